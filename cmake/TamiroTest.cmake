@@ -1,0 +1,23 @@
+# tamiro_add_tests(<glob-dir> <prefix> <libs...>): every *_test.cpp in the
+# folder becomes its own executable, so one broken file never blocks the rest.
+function(tamiro_add_tests dir prefix)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(GLOB support_sources CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  if(support_sources)
+    add_library(${prefix}_support STATIC ${support_sources})
+    target_link_libraries(${prefix}_support PUBLIC ${ARGN} GTest::gtest GTest::gmock)
+    set(extra ${prefix}_support)
+  endif()
+  foreach(src ${test_sources})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${prefix}_${name})
+    add_executable(${target} ${src})
+    target_compile_options(${target} PRIVATE ${TAMIRO_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${extra} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE
+      TAMIRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAMIRO_ASSET_DIR="${TAMIRO_ASSET_DIR}"
+      TAMIRO_TEST_DATA_DIR="${dir}/data" TAMIRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target}")
+  endforeach()
+endfunction()

@@ -1,0 +1,49 @@
+#include "engine/action/Action.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+    originalTarget_ = target;
+}
+
+void Action::stop() { target_ = nullptr; }
+
+bool ActionInterval::initWithDuration(float duration) {
+    duration_ = std::max(duration, 0.f);
+    elapsed_ = 0;
+    return true;
+}
+
+void ActionInterval::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    elapsed_ = 0;
+    started_ = true;
+}
+
+bool ActionInterval::isDone() const { return elapsed_ + kTimeEpsilon >= duration_; }
+
+double ActionInterval::getOvershoot() const { return std::max(0.0, elapsed_ - duration_); }
+
+void ActionInterval::step(float dt) { stepPrecise(dt); }
+
+void ActionInterval::stepPrecise(double dt) {
+    elapsed_ += dt;
+    double t = duration_ > 0 ? elapsed_ / duration_ : 1.0;
+    if (elapsed_ + kTimeEpsilon >= duration_) t = 1.0;
+    update(static_cast<float>(std::clamp(t, 0.0, 1.0)));
+}
+
+void ActionInstant::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    done_ = false;
+}
+
+void ActionInstant::step(float) {
+    done_ = true;
+    update(1);
+}
+
+}  // namespace engine

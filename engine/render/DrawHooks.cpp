@@ -1,0 +1,8 @@
+// Placeholder until the GL renderer lands: drawing requests are dropped.
+#include "engine/render/DrawHooks.h"
+
+namespace engine {
+
+void drawColorRect(Renderer&, const AffineTransform&, const Rect&, const Color4B&, const BlendFunc&) {}
+
+}  // namespace engine

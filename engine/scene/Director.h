@@ -1,0 +1,99 @@
+#pragma once
+// The director owns the running scene, the scheduler and the design
+// resolution, and advances one frame per step(). The host (window loop or
+// automation driver) calls step() with the frame's dt; drawing is done by a
+// render hook the host installs, so the director itself needs no GL.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/base/RefPtr.h"
+#include "engine/base/Types.h"
+#include "engine/scene/Scheduler.h"
+
+namespace engine {
+
+class Scene;
+
+class Director {
+public:
+    static Director* getInstance();
+
+    // --- screen geometry -----------------------------------------------------
+    /// Design resolution with the show-all policy: all of it visible, scaled uniformly, bars around it.
+    void setDesignResolutionSize(float width, float height);
+    const Size& getVisibleSize() const { return designSize_; }
+    Vec2 getVisibleOrigin() const { return {0, 0}; }
+    const Size& getWinSize() const { return designSize_; }
+    /// Size of the window or surface in pixels.
+    void setFrameSize(int width, int height);
+    Size getFrameSize() const { return {float(frameWidth_), float(frameHeight_)}; }
+    /// The pixel rectangle (x, y from the bottom-left, w, h) where the design area is drawn.
+    Rect getViewportRect() const;
+    /// Maps a window pixel (origin top-left, y down) to design points (origin bottom-left).
+    Vec2 convertWindowToDesign(float px, float py) const;
+
+    // --- scenes ----------------------------------------------------------------
+    /// Makes scene the first scene (same as replaceScene when one is running).
+    void runWithScene(Scene* scene);
+    /// The scene takes over at the start of the next frame; the old one exits and is cleaned up.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return running_.get(); }
+    /// Called by a transition when it is done: incoming (already entered) becomes the running scene.
+    void finishTransition(Scene* incoming);
+
+    // --- frame loop -------------------------------------------------------------
+    void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+    double getAnimationInterval() const { return animationInterval_; }
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+    /// While paused no action, update or timer advances (main-thread tasks still run).
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    bool isPaused() const { return paused_; }
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool isDisplayStats() const { return displayStats_; }
+
+    /// One frame: switch scenes, run main-thread tasks, advance time, draw, release autoreleased objects.
+    void step(float dt);
+    int64_t getFrameCount() const { return frames_; }
+    /// Seconds of frame time stepped so far (pauses included).
+    double getClockTime() const { return clock_; }
+
+    /// Installs the drawing of a frame (null = headless, nothing drawn).
+    void setRenderHook(std::function<void(Scene* scene)> hook) { renderHook_ = std::move(hook); }
+    /// Draws the running scene through the render hook (done by step(); exposed for screenshots).
+    void drawScene();
+
+    // --- caches -------------------------------------------------------------------
+    /// Empties the frame, animation and texture caches that registered a purge handler.
+    void purgeCachedData();
+    static void addPurgeHandler(std::function<void()> handler);
+
+    Scheduler& getScheduler() { return *scheduler_; }
+
+    /// Back to a fresh state: no scene, no actions, timers or listeners, pool drained (tests).
+    void reset();
+
+private:
+    Director();
+    void applyPendingScene();
+
+    Size designSize_{1024, 614};
+    int frameWidth_ = 1024, frameHeight_ = 614;
+    RefPtr<Scene> running_, next_;
+    bool nextIsTransitionResult_ = false;
+    std::unique_ptr<Scheduler> scheduler_;
+    double animationInterval_ = 1.0 / 60;
+    bool animating_ = true;
+    bool paused_ = false;
+    bool displayStats_ = false;
+    int64_t frames_ = 0;
+    double clock_ = 0;
+    std::function<void(Scene*)> renderHook_;
+};
+
+}  // namespace engine

@@ -1,0 +1,354 @@
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/action/ActionManager.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scheduler.h"
+
+namespace engine {
+namespace {
+
+uint64_t g_arrivalCounter = 0;
+
+Scheduler& scheduler() { return Director::getInstance()->getScheduler(); }
+ActionManager& actionManager() { return scheduler().getActionManager(); }
+
+}  // namespace
+
+Node* Node::create() { return createAutoreleased<Node>(); }
+
+Node::Node() = default;
+
+Node::~Node() {
+    // A node dropped without cleanup must not leave listeners pointing at it.
+    EventDispatcher::instance().removeEventListenersForTarget(this);
+    for (Node* child : children_) {
+        child->parent_ = nullptr;
+        child->release();
+    }
+}
+
+bool Node::init() { return true; }
+
+void Node::setPosition(const Vec2& p) {
+    position_ = p;
+    transformDirty_ = true;
+}
+
+void Node::setAnchorPoint(const Vec2& anchor) {
+    anchor_ = anchor;
+    transformDirty_ = true;
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    ignoreAnchorForPosition_ = ignore;
+    transformDirty_ = true;
+}
+
+void Node::setContentSize(const Size& size) {
+    contentSize_ = size;
+    transformDirty_ = true;
+}
+
+void Node::setScaleX(float s) {
+    scaleX_ = s;
+    transformDirty_ = true;
+}
+
+void Node::setScaleY(float s) {
+    scaleY_ = s;
+    transformDirty_ = true;
+}
+
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+    transformDirty_ = true;
+}
+
+// --- colour ---------------------------------------------------------------
+
+void Node::setOpacity(uint8_t opacity) {
+    realOpacity_ = opacity;
+    const uint8_t parentOpacity =
+        parent_ && parent_->isCascadeOpacityEnabled() ? parent_->getDisplayedOpacity() : 255;
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    displayedOpacity_ = static_cast<uint8_t>(realOpacity_ * parentOpacity / 255);
+    if (!cascadeOpacity_) return;
+    for (Node* child : children_) child->updateDisplayedOpacity(displayedOpacity_);
+}
+
+void Node::setColor(const Color3B& color) {
+    realColor_ = color;
+    const Color3B parentColor =
+        parent_ && parent_->isCascadeColorEnabled() ? parent_->getDisplayedColor() : Color3B::white();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    displayedColor_ = {static_cast<uint8_t>(realColor_.r * parentColor.r / 255),
+                       static_cast<uint8_t>(realColor_.g * parentColor.g / 255),
+                       static_cast<uint8_t>(realColor_.b * parentColor.b / 255)};
+    if (!cascadeColor_) return;
+    for (Node* child : children_) child->updateDisplayedColor(displayedColor_);
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled) {
+    cascadeOpacity_ = enabled;
+    for (Node* child : children_) child->updateDisplayedOpacity(enabled ? displayedOpacity_ : 255);
+}
+
+void Node::setCascadeColorEnabled(bool enabled) {
+    cascadeColor_ = enabled;
+    for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::white());
+}
+
+// --- hierarchy -------------------------------------------------------------
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    if (!child || child == this) return;
+    if (child->parent_) {
+        log("Node::addChild: child already has a parent; ignored");
+        return;
+    }
+    child->tag_ = tag;
+    insertChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!child || child == this) return;
+    if (child->parent_) {
+        log("Node::addChild: child already has a parent; ignored");
+        return;
+    }
+    child->name_ = name;
+    insertChild(child, localZOrder);
+}
+
+void Node::insertChild(Node* child, int z) {
+    child->retain();
+    child->parent_ = this;
+    child->localZOrder_ = z;
+    child->orderOfArrival_ = ++g_arrivalCounter;
+    children_.push_back(child);
+    childrenDirty_ = true;
+    child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
+    child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::white());
+    if (running_) child->onEnter();
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : children_)
+        if (child->tag_ == tag) return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (Node* child : children_)
+        if (child->name_ == name) return child;
+    return nullptr;
+}
+
+const std::vector<Node*>& Node::getChildren() const {
+    sortChildrenIfNeeded();
+    return children_;
+}
+
+void Node::sortChildrenIfNeeded() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
+        return a->orderOfArrival_ < b->orderOfArrival_;
+    });
+    childrenDirty_ = false;
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    detachChild(static_cast<size_t>(it - children_.begin()), cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+void Node::detachChild(size_t index, bool cleanup) {
+    Node* child = children_[index];
+    if (child->running_) child->onExit();
+    // Cleanup goes down the whole subtree: nothing of a removed branch keeps running.
+    if (cleanup) child->cleanupRecursively();
+    // onExit or cleanup may have reshuffled the list: find the child again.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end()) children_.erase(it);
+    child->parent_ = nullptr;
+    child->release();
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    while (!children_.empty()) detachChild(children_.size() - 1, cleanup);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::setLocalZOrder(int z) {
+    if (parent_) {
+        parent_->reorderChild(this, z);
+    } else {
+        localZOrder_ = z;
+    }
+}
+
+void Node::reorderChild(Node* child, int z) {
+    if (!child || child->parent_ != this) return;
+    child->localZOrder_ = z;
+    child->orderOfArrival_ = ++g_arrivalCounter;
+    childrenDirty_ = true;
+}
+
+// --- transforms --------------------------------------------------------------
+
+const AffineTransform& Node::getNodeToParentTransform() const {
+    if (!transformDirty_) return transform_;
+    const Vec2 anchorPts = getAnchorPointInPoints();
+    Vec2 pos = position_;
+    // With the anchor ignored the position is the unscaled bottom-left corner.
+    if (ignoreAnchorForPosition_) pos += anchorPts;
+    // Clockwise on screen: a positive angle turns +x towards -y.
+    const float rad = -degreesToRadians(rotation_);
+    const float cs = std::cos(rad), sn = std::sin(rad);
+    AffineTransform t;
+    t.a = cs * scaleX_;
+    t.b = sn * scaleX_;
+    t.c = -sn * scaleY_;
+    t.d = cs * scaleY_;
+    // The anchor point maps onto the position.
+    t.tx = pos.x - (t.a * anchorPts.x + t.c * anchorPts.y);
+    t.ty = pos.y - (t.b * anchorPts.x + t.d * anchorPts.y);
+    transform_ = t;
+    transformDirty_ = false;
+    return transform_;
+}
+
+AffineTransform Node::getNodeToWorldTransform() const {
+    AffineTransform t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& world) const { return getWorldToNodeTransform().apply(world); }
+
+Vec2 Node::convertToWorldSpace(const Vec2& local) const { return getNodeToWorldTransform().apply(local); }
+
+Rect Node::getBoundingBox() const {
+    return getNodeToParentTransform().apply(Rect{0, 0, contentSize_.width, contentSize_.height});
+}
+
+// --- actions -----------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    actionManager().addAction(action, this);
+    return action;
+}
+
+void Node::stopAllActions() { actionManager().removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { actionManager().removeAction(action); }
+void Node::stopActionByTag(int tag) { actionManager().removeActionByTag(tag, this); }
+void Node::stopAllActionsByTag(int tag) { actionManager().removeAllActionsByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return actionManager().getActionByTag(tag, this); }
+size_t Node::getNumberOfRunningActions() const { return actionManager().getNumberOfRunningActionsInTarget(this); }
+
+// --- scheduling ----------------------------------------------------------------
+
+void Node::scheduleUpdate() {
+    updateScheduled_ = true;
+    scheduler().scheduleUpdate(this);
+}
+
+void Node::unscheduleUpdate() {
+    updateScheduled_ = false;
+    scheduler().unscheduleUpdate(this);
+}
+
+void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key) {
+    scheduler().schedule(std::move(fn), this, 0, 0, delay, key);
+}
+
+void Node::schedule(std::function<void(float)> fn, float interval, const std::string& key) {
+    scheduler().schedule(std::move(fn), this, interval, -1, 0, key);
+}
+
+void Node::unschedule(const std::string& key) { scheduler().unschedule(key, this); }
+
+void Node::unscheduleAllCallbacks() { scheduler().unscheduleAllForTarget(this); }
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    EventDispatcher::instance().removeEventListenersForTarget(this);
+}
+
+void Node::cleanupRecursively() {
+    std::vector<Node*> stack{this};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->cleanup();
+        stack.insert(stack.end(), n->children_.begin(), n->children_.end());
+    }
+}
+
+void Node::pause() {
+    paused_ = true;
+    EventDispatcher::instance().pauseEventListenersForTarget(this);
+}
+
+void Node::resume() {
+    paused_ = false;
+    EventDispatcher::instance().resumeEventListenersForTarget(this);
+}
+
+// --- lifecycle -----------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    resume();
+    // Copy: an onEnter may add or remove siblings.
+    const std::vector<Node*> children = getChildren();
+    for (Node* child : children) {
+        RefPtr<Node> keep(child);
+        if (child->parent_ == this && !child->running_) child->onEnter();
+    }
+}
+
+void Node::onExit() {
+    const std::vector<Node*> children = getChildren();
+    for (Node* child : children) {
+        RefPtr<Node> keep(child);
+        if (child->parent_ == this && child->running_) child->onExit();
+    }
+    pause();
+    running_ = false;
+}
+
+// --- drawing -------------------------------------------------------------------
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
+    if (!visible_) return;
+    const AffineTransform world = parentToWorld * getNodeToParentTransform();
+    sortChildrenIfNeeded();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);
+    draw(renderer, world);
+    for (; i < children_.size(); ++i) children_[i]->visit(renderer, world);
+}
+
+}  // namespace engine

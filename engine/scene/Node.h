@@ -1,0 +1,218 @@
+#pragma once
+// The scene-graph node: a transform, a colour, children ordered by z-order,
+// running actions, an optional per-frame update and a pause state.
+//
+// Lifecycle: a node is "running" while it is part of the running scene.
+// onEnter runs parent-first when it joins, onExit when it leaves; a node that
+// is not running keeps its actions and listeners paused. Removing a child with
+// cleanup stops its actions, schedules and listeners for good.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/AffineTransform.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+namespace engine {
+
+class Action;
+class Renderer;
+
+class Node : public Ref {
+public:
+    static constexpr int kInvalidTag = -1;
+
+    static Node* create();
+    virtual bool init();
+
+    // --- geometry -----------------------------------------------------------
+    virtual void setPosition(const Vec2& p);
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
+    const Vec2& getPosition() const { return position_; }
+    float getPositionX() const { return position_.x; }
+    float getPositionY() const { return position_.y; }
+    void setPositionX(float x) { setPosition(Vec2{x, position_.y}); }
+    void setPositionY(float y) { setPosition(Vec2{position_.x, y}); }
+
+    /// Anchor in normalised content coordinates: (0,0) bottom-left, (0.5,0.5) centre.
+    virtual void setAnchorPoint(const Vec2& anchor);
+    const Vec2& getAnchorPoint() const { return anchor_; }
+    /// The anchor in content points.
+    Vec2 getAnchorPointInPoints() const { return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height}; }
+    /// When set, position places the node's bottom-left corner; scale and rotation still turn around the anchor.
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchorForPosition_; }
+
+    virtual void setContentSize(const Size& size);
+    const Size& getContentSize() const { return contentSize_; }
+
+    void setScale(float s) { setScaleX(s), setScaleY(s); }
+    void setScale(float sx, float sy) { setScaleX(sx), setScaleY(sy); }
+    virtual void setScaleX(float s);
+    virtual void setScaleY(float s);
+    /// The x scale (callers that use one uniform scale).
+    float getScale() const { return scaleX_; }
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+
+    /// Rotation in degrees, clockwise on screen.
+    virtual void setRotation(float degrees);
+    float getRotation() const { return rotation_; }
+
+    // --- colour and visibility ---------------------------------------------
+    virtual void setOpacity(uint8_t opacity);
+    uint8_t getOpacity() const { return realOpacity_; }
+    /// Opacity after multiplying in cascading ancestors.
+    uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
+    virtual void setColor(const Color3B& color);
+    const Color3B& getColor() const { return realColor_; }
+    const Color3B& getDisplayedColor() const { return displayedColor_; }
+    /// When enabled, children multiply their opacity (colour) by this node's displayed one.
+    void setCascadeOpacityEnabled(bool enabled);
+    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+    void setCascadeColorEnabled(bool enabled);
+    bool isCascadeColorEnabled() const { return cascadeColor_; }
+
+    virtual void setVisible(bool visible) { visible_ = visible; }
+    bool isVisible() const { return visible_; }
+
+    // --- identity ----------------------------------------------------------
+    void setTag(int tag) { tag_ = tag; }
+    int getTag() const { return tag_; }
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& getName() const { return name_; }
+    /// Short type name for dumps and traces ("Node", "Sprite", ...).
+    virtual const char* getTypeName() const { return "Node"; }
+
+    // --- hierarchy ----------------------------------------------------------
+    /// Adds a child (retained). Equal z-orders keep the order of arrival.
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    void addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->getTag()); }
+    void addChild(Node* child) { addChild(child, child->getLocalZOrder(), child->getTag()); }
+    void addChild(Node* child, int localZOrder, const std::string& name);
+    Node* getChildByTag(int tag) const;
+    Node* getChildByName(const std::string& name) const;
+    /// Children in drawing order (z-order, then arrival).
+    const std::vector<Node*>& getChildren() const;
+    size_t getChildrenCount() const { return children_.size(); }
+    Node* getParent() const { return parent_; }
+
+    virtual void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeAllChildrenWithCleanup(bool cleanup = true);
+    void removeAllChildren() { removeAllChildrenWithCleanup(true); }
+    void removeFromParentAndCleanup(bool cleanup);
+    void removeFromParent() { removeFromParentAndCleanup(true); }
+
+    void setLocalZOrder(int z);
+    int getLocalZOrder() const { return localZOrder_; }
+    /// Moves the child to z and makes it the latest arrival among equals.
+    void reorderChild(Node* child, int z);
+
+    // --- transforms ----------------------------------------------------------
+    /// Node space to parent space.
+    const AffineTransform& getNodeToParentTransform() const;
+    AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
+    /// Node space to world (scene) space.
+    AffineTransform getNodeToWorldTransform() const;
+    AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+    Vec2 convertToNodeSpace(const Vec2& world) const;
+    Vec2 convertToWorldSpace(const Vec2& local) const;
+    /// Like the two above but measured from the anchor point.
+    Vec2 convertToNodeSpaceAR(const Vec2& world) const { return convertToNodeSpace(world) - getAnchorPointInPoints(); }
+    Vec2 convertToWorldSpaceAR(const Vec2& local) const { return convertToWorldSpace(local + getAnchorPointInPoints()); }
+    /// The content rectangle in the parent's coordinates.
+    Rect getBoundingBox() const;
+
+    // --- actions -------------------------------------------------------------
+    /// Runs the action on this node; returns it.
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    Action* getActionByTag(int tag) const;
+    size_t getNumberOfRunningActions() const;
+
+    // --- scheduling ------------------------------------------------------------
+    /// Calls update(dt) every frame while the node is running and not paused.
+    void scheduleUpdate();
+    void unscheduleUpdate();
+    virtual void update(float dt) {}
+    /// Calls fn once after delay seconds (a key replaces an earlier one with the same key).
+    void scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key);
+    /// Calls fn every interval seconds (0 = every frame).
+    void schedule(std::function<void(float)> fn, float interval, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+
+    /// Stops actions, schedules and listeners of this node (children untouched).
+    virtual void cleanup();
+    /// cleanup() on this node and every descendant.
+    void cleanupRecursively();
+    /// Pauses / resumes this node's actions, schedules and listeners.
+    virtual void pause();
+    virtual void resume();
+    bool isPaused() const { return paused_; }
+
+    // --- lifecycle ------------------------------------------------------------
+    virtual void onEnter();
+    virtual void onExit();
+    bool isRunning() const { return running_; }
+
+    // --- drawing ---------------------------------------------------------------
+    /// Walks this subtree, drawing children below zero, itself, then the rest.
+    virtual void visit(Renderer& renderer, const AffineTransform& parentToWorld);
+    /// Draws this node alone; world is its node-to-world transform.
+    virtual void draw(Renderer& renderer, const AffineTransform& world) {}
+
+    /// Z-order of arrival, used to keep ties stable (exposed for the input system's ordering).
+    uint64_t getOrderOfArrival() const { return orderOfArrival_; }
+
+    Node();
+    ~Node() override;
+
+protected:
+
+    /// Recomputes displayed opacity/colour from the parent and pushes it down.
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    void markTransformDirty() { transformDirty_ = true; }
+    void sortChildrenIfNeeded() const;
+
+private:
+    void insertChild(Node* child, int z);
+    void detachChild(size_t index, bool cleanup);
+
+    Vec2 position_;
+    Vec2 anchor_;
+    Size contentSize_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    bool ignoreAnchorForPosition_ = false;
+
+    uint8_t realOpacity_ = 255, displayedOpacity_ = 255;
+    Color3B realColor_, displayedColor_;
+    bool cascadeOpacity_ = false, cascadeColor_ = false;
+    bool visible_ = true;
+
+    int tag_ = kInvalidTag;
+    std::string name_;
+    int localZOrder_ = 0;
+    uint64_t orderOfArrival_ = 0;
+
+    Node* parent_ = nullptr;
+    mutable std::vector<Node*> children_;
+    mutable bool childrenDirty_ = false;
+
+    mutable AffineTransform transform_;
+    mutable bool transformDirty_ = true;
+
+    bool running_ = false;
+    bool paused_ = true;
+    bool updateScheduled_ = false;
+};
+
+}  // namespace engine

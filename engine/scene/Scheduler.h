@@ -1,0 +1,52 @@
+#pragma once
+// Drives time: each frame it steps the actions, then the per-frame updates
+// of nodes, then the timed callbacks. A target is skipped while it is paused.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/action/ActionManager.h"
+#include "engine/base/RefPtr.h"
+
+namespace engine {
+
+class Node;
+
+class Scheduler {
+public:
+    Scheduler();
+    ~Scheduler();
+
+    /// One frame: actions, node updates, timers. Time spent paused never counts.
+    void update(float dt);
+
+    void scheduleUpdate(Node* target);
+    void unscheduleUpdate(Node* target);
+    /// Calls fn every interval seconds (0 = every frame) after delay, repeat+1 times (repeat < 0 = forever).
+    void schedule(std::function<void(float)> fn, Node* target, float interval, int repeat, float delay,
+                  const std::string& key);
+    void unschedule(const std::string& key, Node* target);
+    void unscheduleAllForTarget(Node* target);
+    bool isScheduled(const std::string& key, const Node* target) const;
+
+    /// Pauses every target that has actions, updates or timers and is not yet paused; returns them.
+    std::vector<RefPtr<Node>> pauseAllTargets();
+    /// Resumes exactly the targets returned by pauseAllTargets.
+    void resumeTargets(const std::vector<RefPtr<Node>>& targets);
+
+    ActionManager& getActionManager() { return actions_; }
+    /// Seconds of scheduled (unpaused) time since start, summed in double precision.
+    double getTotalTime() const { return totalTime_; }
+
+private:
+    struct Timer;
+    ActionManager actions_;
+    std::vector<RefPtr<Node>> updateTargets_;
+    std::vector<std::unique_ptr<Timer>> timers_;
+    double totalTime_ = 0;
+    bool updating_ = false;
+};
+
+}  // namespace engine
