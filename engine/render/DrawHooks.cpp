@@ -4,5 +4,6 @@
 namespace engine {
 
 void drawColorRect(Renderer&, const AffineTransform&, const Rect&, const Color4B&, const BlendFunc&) {}
+void drawQuads(Renderer&, const AffineTransform&, Texture2D*, const Quad*, size_t, const BlendFunc&) {}
 
 }  // namespace engine

@@ -2,15 +2,24 @@
 // The few drawing entry points that scene nodes call. The GL renderer
 // implements them; without a renderer (headless runs) nothing is drawn.
 
+#include <cstddef>
+
 #include "engine/base/AffineTransform.h"
 #include "engine/base/Types.h"
+#include "engine/render/Quad.h"
 
 namespace engine {
 
 class Renderer;
+class Texture2D;
 
 /// Queues a solid rectangle (in node space) for drawing.
 void drawColorRect(Renderer& renderer, const AffineTransform& world, const Rect& rect, const Color4B& color,
                    const BlendFunc& blend);
+
+/// Queues textured quads (node space) for drawing; consecutive calls with the same texture and blend merge
+/// into one draw call. Vertex colours are premultiplied by the caller.
+void drawQuads(Renderer& renderer, const AffineTransform& world, Texture2D* texture, const Quad* quads,
+               size_t count, const BlendFunc& blend);
 
 }  // namespace engine

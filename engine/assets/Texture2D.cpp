@@ -1,0 +1,73 @@
+#include "engine/assets/Texture2D.h"
+
+#include <cstring>
+
+#include "engine/base/Log.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO_FAILURE_STRINGS
+#include <stb_image.h>
+
+namespace engine {
+
+Texture2D::~Texture2D() {
+    if (glName != 0 && glRelease) glRelease(glName);
+}
+
+Texture2D* Texture2D::createFromFile(const std::string& path) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!data) {
+        log("Texture2D: cannot decode image \"%s\": %s", path.c_str(), stbi_failure_reason());
+        return nullptr;
+    }
+    Texture2D* t = createFromPixels(w, h, data, false);
+    stbi_image_free(data);
+    if (t) t->path_ = path;
+    return t;
+}
+
+Texture2D* Texture2D::createFromPixels(int width, int height, const uint8_t* rgba, bool premultiplied) {
+    auto* t = new Texture2D();
+    if (!t->initWithPixels(width, height, rgba, premultiplied)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture2D* Texture2D::createRenderTarget(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* t = new Texture2D();
+    t->width_ = width;
+    t->height_ = height;
+    t->renderTarget_ = true;
+    t->autorelease();
+    return t;
+}
+
+bool Texture2D::initWithPixels(int width, int height, const uint8_t* rgba, bool premultiplied) {
+    if (width <= 0 || height <= 0 || !rgba) return false;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(rgba, rgba + size_t(width) * height * 4);
+    if (!premultiplied) {
+        for (size_t i = 0; i < pixels_.size(); i += 4) {
+            const unsigned a = pixels_[i + 3];
+            pixels_[i] = uint8_t((pixels_[i] * a + 127) / 255);
+            pixels_[i + 1] = uint8_t((pixels_[i + 1] * a + 127) / 255);
+            pixels_[i + 2] = uint8_t((pixels_[i + 2] * a + 127) / 255);
+        }
+    }
+    ++revision;
+    return true;
+}
+
+void Texture2D::updatePixels(const uint8_t* rgbaPremultiplied) {
+    if (pixels_.empty() || !rgbaPremultiplied) return;
+    std::memcpy(pixels_.data(), rgbaPremultiplied, pixels_.size());
+    ++revision;
+}
+
+}  // namespace engine

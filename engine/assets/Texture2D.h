@@ -1,0 +1,53 @@
+#pragma once
+// An image in memory: size known without a GL context, RGBA8 pixels kept
+// (premultiplied alpha, first row = top of the image) until the renderer
+// uploads them. Textures made by the GPU (render targets) have no pixels.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+namespace engine {
+
+class Texture2D : public Ref {
+public:
+    /// Decodes an image file (PNG, JPEG, ...); null and a log line when it cannot.
+    static Texture2D* createFromFile(const std::string& path);
+    /// Wraps straight-alpha RGBA8 pixels (premultiplied on the way in).
+    static Texture2D* createFromPixels(int width, int height, const uint8_t* rgba, bool premultiplied = false);
+    /// An empty texture of a size, for render targets (the renderer allocates the GL side).
+    static Texture2D* createRenderTarget(int width, int height);
+
+    bool init() { return true; }
+    bool initWithPixels(int width, int height, const uint8_t* rgba, bool premultiplied);
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSize() const { return {float(width_), float(height_)}; }
+    /// RGBA8 premultiplied pixels, or empty for render targets.
+    const std::vector<uint8_t>& getPixels() const { return pixels_; }
+    /// Replaces the pixels (same size); the renderer re-uploads them.
+    void updatePixels(const uint8_t* rgbaPremultiplied);
+    bool isRenderTarget() const { return renderTarget_; }
+    const std::string& getPath() const { return path_; }
+
+    /// GL texture name, owned by the renderer (0 = not uploaded yet).
+    uint32_t glName = 0;
+    /// Bumped whenever pixels change, so the renderer knows to upload again.
+    uint32_t revision = 0;
+    /// Set by the renderer when it uploads, released with the texture.
+    void (*glRelease)(uint32_t name) = nullptr;
+
+    ~Texture2D() override;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    bool renderTarget_ = false;
+    std::string path_;
+};
+
+}  // namespace engine
