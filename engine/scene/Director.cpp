@@ -24,7 +24,22 @@ const char* sceneLabel(Scene* scene) {
     return children.empty() ? scene->getTypeName() : children.front()->getTypeName();
 }
 
+std::vector<std::pair<int, std::function<void(float)>>>& frameHooks() {
+    static std::vector<std::pair<int, std::function<void(float)>>> hooks;
+    return hooks;
+}
+
 }  // namespace
+
+int Director::addFrameHook(std::function<void(float)> fn) {
+    static int nextId = 1;
+    frameHooks().emplace_back(nextId, std::move(fn));
+    return nextId++;
+}
+
+void Director::removeFrameHook(int id) {
+    std::erase_if(frameHooks(), [id](auto& h) { return h.first == id; });
+}
 
 Director* Director::getInstance() {
     static Director director;
@@ -100,6 +115,7 @@ void Director::step(float dt) {
     MainThread::runPending();
     if (!paused_) scheduler_->update(dt);
     clock_ += dt;
+    for (size_t i = 0; i < frameHooks().size(); ++i) frameHooks()[i].second(dt);
     ++frames_;
     drawScene();
     AutoreleasePool::current().drain();

@@ -75,6 +75,11 @@ public:
 
     Scheduler& getScheduler() { return *scheduler_; }
 
+    /// Runs fn(dt) every frame after the scheduler (engine services on the frame clock, e.g. virtual
+    /// audio). It runs while the director is paused too; services check isPaused() themselves.
+    static int addFrameHook(std::function<void(float dt)> fn);
+    static void removeFrameHook(int id);
+
     /// Back to a fresh state: no scene, no actions, timers or listeners, pool drained (tests).
     void reset();
 
