@@ -6,6 +6,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/base/Trace.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/platform/RenderView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
 
@@ -72,6 +73,16 @@ Vec2 Director::convertWindowToDesign(float px, float py) const {
     const float yUp = frameHeight_ - py;
     return {(px - vp.origin.x) / scale, (yUp - vp.origin.y) / scale};
 }
+
+void Director::setRenderView(RenderView* view) {
+    view_ = view;
+    if (view) {
+        const Size frame = view->getFrameSize();
+        setFrameSize(int(frame.width), int(frame.height));
+    }
+}
+
+RenderView* Director::getRenderView() const { return static_cast<RenderView*>(view_.get()); }
 
 void Director::runWithScene(Scene* scene) { replaceScene(scene); }
 

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Scene;
+class RenderView;
 
 class Director {
 public:
@@ -34,6 +35,10 @@ public:
     Rect getViewportRect() const;
     /// Maps a window pixel (origin top-left, y down) to design points (origin bottom-left).
     Vec2 convertWindowToDesign(float px, float py) const;
+
+    /// The surface being drawn on (null before the host or the app made one).
+    void setRenderView(RenderView* view);
+    RenderView* getRenderView() const;
 
     // --- scenes ----------------------------------------------------------------
     /// Makes scene the first scene (same as replaceScene when one is running).
@@ -90,6 +95,7 @@ private:
     Size designSize_{1024, 614};
     int frameWidth_ = 1024, frameHeight_ = 614;
     RefPtr<Scene> running_, next_;
+    RefPtr<Ref> view_;
     bool nextIsTransitionResult_ = false;
     std::unique_ptr<Scheduler> scheduler_;
     double animationInterval_ = 1.0 / 60;
