@@ -85,6 +85,8 @@ public:
     const std::string& getName() const { return name_; }
     /// Short type name for dumps and traces ("Node", "Sprite", ...).
     virtual const char* getTypeName() const { return "Node"; }
+    /// What the node shows, for dumps: a sprite's frame or file, a label's text ("" for plain nodes).
+    virtual std::string getDumpInfo() const { return {}; }
 
     // --- hierarchy ----------------------------------------------------------
     /// Adds a child (retained). Equal z-orders keep the order of arrival.

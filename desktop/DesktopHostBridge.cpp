@@ -1,0 +1,120 @@
+#include "desktop/DesktopHostBridge.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Classes/core/Settings.h"
+#include "Classes/startup/LogoScene.h"
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+
+extern char** environ;
+
+namespace {
+
+void traceCall(const char* method, const std::string& arg = {}) {
+    engine::TraceEvent e("host");
+    e.str("method", method);
+    if (!arg.empty()) e.str("arg", arg);
+    e.emit();
+}
+
+bool isWebAddress(const std::string& s) {
+    if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return false;
+    for (unsigned char c : s)
+        if (c < 0x21 || c == 0x7f) return false;  // no spaces or control characters
+    return true;
+}
+
+}  // namespace
+
+DesktopHostBridge::DesktopHostBridge(bool automation)
+    : automation_(automation),
+      wifi_(Settings::desktopWifiConnected()),
+      network_(Settings::desktopNetworkConnected()) {}
+
+void DesktopHostBridge::playSplashVideo() {
+    traceCall("playSplashVideoJNI");
+    if (automation_) return;
+    // No video on desktop: the "video" ends after a short pause.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        LogoScene::onHostSplashFinished();
+    }).detach();
+}
+
+void DesktopHostBridge::stopMusic() { traceCall("stopMusicJni"); }
+
+void DesktopHostBridge::moveYoutube(const std::string& link) {
+    traceCall("moveYoutubeJni", link);
+    openInBrowser(link);
+}
+
+void DesktopHostBridge::moveAppStore(const std::string& packageId) {
+    traceCall("moveAppStoreJNI", packageId);
+    engine::log("DesktopHost: no app store on desktop; would open the page of %s", packageId.c_str());
+}
+
+bool DesktopHostBridge::isWifiConnected() {
+    traceCall("isWifiConnectedJNI");
+    return wifi_;
+}
+
+bool DesktopHostBridge::isNetworkConnected() {
+    traceCall("isNetWorkConnectedJNI");
+    return network_;
+}
+
+int DesktopHostBridge::getVersionCode() {
+    traceCall("getVersionCodeJni");
+    return Settings::desktopVersionCode();
+}
+
+void DesktopHostBridge::initBanner(int useBanner) {
+    traceCall("initBannerJNI", std::to_string(useBanner));
+    engine::log("DesktopHost: no advertising on desktop (banner %d)", useBanner);
+}
+
+void DesktopHostBridge::initInterstitial(int useInterstitial) {
+    traceCall("initInterstitialJNI", std::to_string(useInterstitial));
+    engine::log("DesktopHost: no advertising on desktop (interstitial %d)", useInterstitial);
+}
+
+void DesktopHostBridge::showWebView(const std::string& address) {
+    traceCall("showWebViewJNI", address);
+    openInBrowser(address);
+}
+
+std::string DesktopHostBridge::getPackageId() {
+    traceCall("getPackageID");
+    return Settings::desktopPackageId();
+}
+
+void DesktopHostBridge::forceUpdateApp() {
+    traceCall("forceUpdateAppJNI");
+    engine::log("DesktopHost: no update page on desktop");
+}
+
+void DesktopHostBridge::openInBrowser(const std::string& address) {
+    if (automation_) return;
+    if (!isWebAddress(address)) {
+        engine::log("DesktopHost: not a web address, not opened: %s", address.c_str());
+        return;
+    }
+    if (access("/usr/bin/xdg-open", X_OK) != 0) {
+        engine::log("DesktopHost: no browser opener (xdg-open); address: %s", address.c_str());
+        return;
+    }
+    // The address is one argument of a program run directly: no shell ever sees it.
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/usr/bin/xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        engine::log("DesktopHost: could not start xdg-open");
+        return;
+    }
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
