@@ -1,15 +1,59 @@
-// Minimal bodies so the core links; the store/files work completes this file.
 #include "engine/platform/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/base/Log.h"
 
 namespace engine {
 namespace fs = std::filesystem;
+namespace {
+
+// Longer names cannot name a file on Linux; refusing them early keeps odd input cheap.
+constexpr size_t kMaxPath = 4096;
+
+bool usableName(const std::string& name) {
+    return !name.empty() && name.size() < kMaxPath && name.find('\0') == std::string::npos;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string joinPath(const std::string& root, const std::string& name) {
+    if (root.empty()) return name;
+    if (root.back() == '/') return root + name;
+    return root + '/' + name;
+}
+
+/// Reads the whole of an open descriptor into out; false on a read error.
+template <typename Buffer>
+bool readAll(int fd, Buffer& out) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+}
+
+}  // namespace
 
 FileUtils& FileUtils::getInstance() {
     static FileUtils f;
@@ -20,38 +64,56 @@ void FileUtils::setSearchRoots(const std::vector<std::string>& roots) { roots_ =
 void FileUtils::addSearchRoot(const std::string& root) { roots_.push_back(root); }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
-    if (name.empty()) return "";
-    std::error_code ec;
-    if (name.front() == '/') return fs::is_regular_file(name, ec) ? name : "";
+    if (!usableName(name)) return "";
+    if (name.front() == '/') return isRegularFile(name) ? name : "";
+    if (roots_.empty()) return isRegularFile(name) ? name : "";
     for (const std::string& root : roots_) {
-        fs::path p = fs::path(root) / name;
-        if (fs::is_regular_file(p, ec)) return p.string();
+        std::string path = joinPath(root, name);
+        if (path.size() < kMaxPath && isRegularFile(path)) return path;
     }
     return "";
 }
 
-bool FileUtils::isFileExist(const std::string& path) const { return !fullPathForFilename(path).empty(); }
+bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
+    if (!usableName(path)) return false;
     std::error_code ec;
-    return fs::is_directory(path, ec);
+    if (path.front() == '/' || roots_.empty()) return fs::is_directory(path, ec);
+    return std::any_of(roots_.begin(), roots_.end(),
+                       [&](const std::string& root) { return fs::is_directory(joinPath(root, path), ec); });
+}
+
+template <typename Buffer>
+static Buffer readWholeFile(const FileUtils& files, const std::string& name) {
+    Buffer out;
+    const std::string full = files.fullPathForFilename(name);
+    if (full.empty()) {
+        log("FileUtils: cannot find \"%s\"", name.c_str());
+        return out;
+    }
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !readAll(fd, out)) {
+        log("FileUtils: cannot read \"%s\": %s", full.c_str(), std::strerror(errno));
+        out.clear();
+    }
+    if (fd >= 0) ::close(fd);
+    return out;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {
-    const std::string full = fullPathForFilename(name);
-    std::ifstream in(full.empty() ? name : full, std::ios::binary);
-    if (!in) {
-        log("FileUtils: cannot read \"%s\"", name.c_str());
-        return "";
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return readWholeFile<std::string>(*this, name);
 }
 
 std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
-    const std::string s = getStringFromFile(name);
-    return {s.begin(), s.end()};
+    return readWholeFile<std::vector<unsigned char>>(*this, name);
+}
+
+long long FileUtils::getFileSize(const std::string& name) const {
+    const std::string full = fullPathForFilename(name);
+    struct stat st;
+    if (full.empty() || ::stat(full.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
 }
 
 std::string FileUtils::getWritablePath() const {
@@ -61,21 +123,94 @@ std::string FileUtils::getWritablePath() const {
         else if (const char* h = std::getenv("HOME"); h && *h) writable_ = std::string(h) + "/.local/share/tamiro";
         else writable_ = "/tmp/tamiro";
         if (writable_.back() != '/') writable_ += '/';
-        createDirectory(writable_);
+        if (!createDirectory(writable_)) log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
     }
     return writable_;
 }
 
 void FileUtils::setWritablePath(const std::string& path) {
     writable_ = path;
-    if (!writable_.empty() && writable_.back() != '/') writable_ += '/';
-    createDirectory(writable_);
+    if (writable_.empty()) return;
+    if (writable_.back() != '/') writable_ += '/';
+    if (!createDirectory(writable_)) log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
 }
 
 bool FileUtils::createDirectory(const std::string& path) const {
+    if (!usableName(path)) return false;
+    // std::filesystem creates folders with mode 0777 filtered by the umask, never wider.
     std::error_code ec;
     fs::create_directories(path, ec);
     return fs::is_directory(path, ec);
+}
+
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& path) const {
+    return writeBytesToFile(data.data(), data.size(), path);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const std::string& path) const {
+    return writeBytesToFile(data.data(), data.size(), path);
+}
+
+bool FileUtils::writeBytesToFile(const void* data, size_t size, const std::string& path) const {
+    if (!usableName(path) || path.back() == '/') {
+        log("FileUtils: refusing to write to \"%s\"", path.c_str());
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        log("FileUtils: cannot write \"%s\": %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    int err = 0;
+    while (left > 0 && err == 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno != EINTR) err = errno;
+            continue;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    // The data must be on disk before the rename makes it visible under the real name.
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        log("FileUtils: cannot write \"%s\": %s", path.c_str(), std::strerror(err));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::removeFile(const std::string& path) const {
+    if (!usableName(path)) return false;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    log("FileUtils: cannot remove \"%s\": %s", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
+    if (!usableName(from) || !usableName(to)) return false;
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    log("FileUtils: cannot rename \"%s\" to \"%s\": %s", from.c_str(), to.c_str(), std::strerror(errno));
+    return false;
+}
+
+std::vector<std::string> FileUtils::listFiles(const std::string& dir) const {
+    std::vector<std::string> names;
+    if (!usableName(dir)) return names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace engine
