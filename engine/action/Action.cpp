@@ -2,14 +2,27 @@
 
 #include <algorithm>
 
+#include "engine/base/Log.h"
+
 namespace engine {
 
 void Action::startWithTarget(Node* target) {
     target_ = target;
     originalTarget_ = target;
+    ++runId_;
 }
 
 void Action::stop() { target_ = nullptr; }
+
+Action* Action::clone() const {
+    log("Action::clone: this kind of action cannot be copied");
+    return nullptr;
+}
+
+FiniteTimeAction* FiniteTimeAction::clone() const {
+    log("FiniteTimeAction::clone: this kind of action cannot be copied");
+    return nullptr;
+}
 
 bool ActionInterval::initWithDuration(float duration) {
     duration_ = std::max(duration, 0.f);
@@ -27,7 +40,10 @@ bool ActionInterval::isDone() const { return elapsed_ + kTimeEpsilon >= duration
 
 double ActionInterval::getOvershoot() const { return std::max(0.0, elapsed_ - duration_); }
 
-void ActionInterval::step(float dt) { stepPrecise(dt); }
+ActionInterval* ActionInterval::clone() const {
+    log("ActionInterval::clone: this kind of action cannot be copied");
+    return nullptr;
+}
 
 void ActionInterval::stepPrecise(double dt) {
     elapsed_ += dt;
@@ -39,10 +55,18 @@ void ActionInterval::stepPrecise(double dt) {
 void ActionInstant::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     done_ = false;
+    overshoot_ = 0;
 }
 
-void ActionInstant::step(float) {
+ActionInstant* ActionInstant::clone() const {
+    log("ActionInstant::clone: this kind of action cannot be copied");
+    return nullptr;
+}
+
+void ActionInstant::stepPrecise(double dt) {
+    if (done_) return;
     done_ = true;
+    overshoot_ = dt;
     update(1);
 }
 

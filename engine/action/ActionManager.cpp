@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -9,7 +10,19 @@ namespace engine {
 struct ActionManager::Entry {
     RefPtr<Node> target;
     std::vector<RefPtr<Action>> actions;  // null slots are removed actions, compacted after a step
+    size_t stepLimit = 0;                 // actions present when the current pass began
 };
+
+namespace {
+
+/// Takes the action out of its slot and stops it (the slot's reference is dropped last).
+void stopSlot(RefPtr<Action>& slot) {
+    RefPtr<Action> action = std::move(slot);
+    slot.reset();
+    if (action && action->getTarget()) action->stop();
+}
+
+}  // namespace
 
 ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() = default;
@@ -21,6 +34,11 @@ ActionManager::Entry* ActionManager::find(const Node* target) const {
 
 void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
+    if (action->getTarget()) {
+        // One action object drives one target at a time; a second run would corrupt the first.
+        log("ActionManager::addAction: action is already running; run a clone() instead");
+        return;
+    }
     Entry* entry = find(target);
     if (!entry) {
         entries_.push_back(std::make_unique<Entry>());
@@ -38,7 +56,7 @@ void ActionManager::removeAction(Action* action) {
     if (!entry) return;
     for (auto& slot : entry->actions) {
         if (slot.get() == action) {
-            slot.reset();
+            stopSlot(slot);
             break;
         }
     }
@@ -50,7 +68,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
     if (!entry) return;
     for (auto& slot : entry->actions) {
         if (slot && slot->getTag() == tag) {
-            slot.reset();
+            stopSlot(slot);
             break;
         }
     }
@@ -61,20 +79,20 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     Entry* entry = find(target);
     if (!entry) return;
     for (auto& slot : entry->actions)
-        if (slot && slot->getTag() == tag) slot.reset();
+        if (slot && slot->getTag() == tag) stopSlot(slot);
     if (!updating_) purgeEmptyEntries();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Entry* entry = find(target);
     if (!entry) return;
-    for (auto& slot : entry->actions) slot.reset();
+    for (auto& slot : entry->actions) stopSlot(slot);
     if (!updating_) purgeEmptyEntries();
 }
 
 void ActionManager::removeAllActions() {
     for (auto& entry : entries_)
-        for (auto& slot : entry->actions) slot.reset();
+        for (auto& slot : entry->actions) stopSlot(slot);
     if (!updating_) purgeEmptyEntries();
 }
 
@@ -102,14 +120,15 @@ std::vector<Node*> ActionManager::getTargets() const {
 
 void ActionManager::update(float dt) {
     updating_ = true;
-    // Entries added during this pass start next frame; existing entry pointers stay valid
-    // because purging waits until the pass is over.
+    // Entries and actions added during this pass start next frame; existing entry pointers and slot
+    // indices stay valid because purging waits until the pass is over.
     const size_t entryCount = entries_.size();
+    for (size_t e = 0; e < entryCount; ++e) entries_[e]->stepLimit = entries_[e]->actions.size();
     for (size_t e = 0; e < entryCount; ++e) {
         Entry* entry = entries_[e].get();
-        if (entry->target->isPaused()) continue;
-        const size_t actionCount = entry->actions.size();
-        for (size_t i = 0; i < actionCount; ++i) {
+        for (size_t i = 0; i < entry->stepLimit; ++i) {
+            // Checked per action: a callback may pause its own node (or every node) mid-pass.
+            if (entry->target->isPaused()) break;
             RefPtr<Action> action = entry->actions[i];  // keeps it alive if it removes itself
             if (!action) continue;
             action->step(dt);

@@ -5,6 +5,7 @@
 
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
+#include "engine/base/RefPtr.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -180,19 +181,22 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::detachChild(size_t index, bool cleanup) {
-    Node* child = children_[index];
+    RefPtr<Node> child(children_[index]);  // alive through the callbacks below
     if (child->running_) child->onExit();
     // Cleanup goes down the whole subtree: nothing of a removed branch keeps running.
     if (cleanup) child->cleanupRecursively();
-    // onExit or cleanup may have reshuffled the list: find the child again.
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
+    // onExit or cleanup may have reshuffled the list, or detached the child already.
+    auto it = std::find(children_.begin(), children_.end(), child.get());
+    if (it == children_.end()) return;
+    children_.erase(it);
     child->parent_ = nullptr;
-    child->release();
+    child->release();  // the parent's reference
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    while (!children_.empty()) detachChild(children_.size() - 1, cleanup);
+    // Front to back in drawing order, as the children were seen.
+    sortChildrenIfNeeded();
+    while (!children_.empty()) detachChild(0, cleanup);
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
@@ -200,6 +204,7 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 }
 
 void Node::setLocalZOrder(int z) {
+    if (z == localZOrder_) return;  // an unchanged z-order keeps the node's place among equals
     if (parent_) {
         parent_->reorderChild(this, z);
     } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -35,6 +36,10 @@ void Scheduler::unscheduleUpdate(Node* target) {
 
 void Scheduler::schedule(std::function<void(float)> fn, Node* target, float interval, int repeat, float delay,
                          const std::string& key) {
+    if (!target || !fn) {
+        log("Scheduler::schedule: no target or no function for \"%s\"; ignored", key.c_str());
+        return;
+    }
     unschedule(key, target);
     auto timer = std::make_unique<Timer>();
     timer->target = target;
@@ -63,6 +68,15 @@ bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
                        [&](auto& t) { return !t->dead && t->target.get() == target && t->key == key; });
 }
 
+void Scheduler::fire(Timer& t, float dt) {
+    RefPtr<Node> keep = t.target;
+    if (t.remaining == 0) t.dead = true;
+    else if (t.remaining > 0) --t.remaining;
+    // Unscheduling only marks timers dead and they are erased after the pass, so the function
+    // outlives its own call even when it unschedules itself.
+    t.fn(dt);
+}
+
 void Scheduler::update(float dt) {
     totalTime_ += dt;
     actions_.update(dt);
@@ -76,40 +90,43 @@ void Scheduler::update(float dt) {
 
     const size_t timerCount = timers_.size();
     for (size_t i = 0; i < timerCount; ++i) {
-        Timer* t = timers_[i].get();
+        Timer* t = timers_[i].get();  // stays put: timers are only erased after the pass
         if (t->dead || t->target->isPaused()) continue;
         t->elapsed += dt;
         if (t->delayed) {
             if (t->elapsed + kTimeEpsilon < t->delay) continue;
             t->elapsed -= t->delay;
             t->delayed = false;
-        } else if (t->interval > 0 && t->elapsed + kTimeEpsilon < t->interval) {
-            continue;
-        } else if (t->interval > 0) {
-            t->elapsed -= t->interval;
-        } else {
+            fire(*t, dt);
+        } else if (t->interval <= 0) {
             t->elapsed = 0;
+            fire(*t, dt);
+        } else {
+            // Several intervals may fit into one long frame; each counts.
+            while (!t->dead && !t->target->isPaused() && t->elapsed + kTimeEpsilon >= t->interval) {
+                t->elapsed -= t->interval;
+                fire(*t, static_cast<float>(t->interval));
+            }
         }
-        RefPtr<Node> keep = t->target;
-        auto fn = t->fn;  // the call may unschedule (and so destroy) this timer's function
-        if (t->remaining == 0) t->dead = true;
-        else if (t->remaining > 0) --t->remaining;
-        fn(dt);
     }
     updating_ = false;
     std::erase_if(updateTargets_, [](auto& t) { return t == nullptr; });
     std::erase_if(timers_, [](auto& t) { return t->dead; });
 }
 
-std::vector<RefPtr<Node>> Scheduler::pauseAllTargets() {
-    std::vector<Node*> candidates = actions_.getTargets();
+std::vector<Node*> Scheduler::collectTargets() const {
+    std::vector<Node*> targets = actions_.getTargets();
     for (auto& t : updateTargets_)
-        if (t) candidates.push_back(t.get());
+        if (t) targets.push_back(t.get());
     for (auto& t : timers_)
-        if (!t->dead) candidates.push_back(t->target.get());
+        if (!t->dead) targets.push_back(t->target.get());
+    return targets;
+}
+
+std::vector<RefPtr<Node>> Scheduler::pauseAllTargets() {
     std::vector<RefPtr<Node>> paused;
-    for (Node* n : candidates) {
-        if (n->isPaused()) continue;
+    for (Node* n : collectTargets()) {
+        if (n->isPaused()) continue;  // also skips repeats: the first sighting paused it
         n->pause();
         paused.emplace_back(n);
     }
@@ -117,7 +134,16 @@ std::vector<RefPtr<Node>> Scheduler::pauseAllTargets() {
 }
 
 void Scheduler::resumeTargets(const std::vector<RefPtr<Node>>& targets) {
-    for (const auto& n : targets) n->resume();
+    // A node that left the scene while paused must stay paused: onEnter resumes it if it comes back.
+    for (const auto& n : targets)
+        if (n && n->isRunning() && n->isPaused()) n->resume();
+}
+
+void Scheduler::resumeAllTargets() {
+    std::vector<RefPtr<Node>> targets;
+    for (Node* n : collectTargets()) targets.emplace_back(n);  // a resume may change the lists
+    for (const auto& n : targets)
+        if (n->isRunning() && n->isPaused()) n->resume();
 }
 
 }  // namespace engine

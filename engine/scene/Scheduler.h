@@ -25,6 +25,8 @@ public:
     void scheduleUpdate(Node* target);
     void unscheduleUpdate(Node* target);
     /// Calls fn every interval seconds (0 = every frame) after delay, repeat+1 times (repeat < 0 = forever).
+    /// The first call comes after delay (or after one interval without delay); intervals shorter than a
+    /// frame fire as often as they elapsed. fn gets the frame's dt, or the interval for interval timers.
     void schedule(std::function<void(float)> fn, Node* target, float interval, int repeat, float delay,
                   const std::string& key);
     void unschedule(const std::string& key, Node* target);
@@ -33,8 +35,10 @@ public:
 
     /// Pauses every target that has actions, updates or timers and is not yet paused; returns them.
     std::vector<RefPtr<Node>> pauseAllTargets();
-    /// Resumes exactly the targets returned by pauseAllTargets.
+    /// Resumes exactly the targets returned by pauseAllTargets (those that left the scene meanwhile stay paused).
     void resumeTargets(const std::vector<RefPtr<Node>>& targets);
+    /// Resumes every running node that has actions, updates or timers, whoever paused it.
+    void resumeAllTargets();
 
     ActionManager& getActionManager() { return actions_; }
     /// Seconds of scheduled (unpaused) time since start, summed in double precision.
@@ -42,6 +46,10 @@ public:
 
 private:
     struct Timer;
+    /// Every node with actions, updates or live timers (may repeat).
+    std::vector<Node*> collectTargets() const;
+    /// Calls the timer's function once and counts the call.
+    void fire(Timer& t, float dt);
     ActionManager actions_;
     std::vector<RefPtr<Node>> updateTargets_;
     std::vector<std::unique_ptr<Timer>> timers_;
