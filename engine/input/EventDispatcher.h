@@ -2,7 +2,18 @@
 // Delivers touches and keys to listeners. Touch listeners tied to a node are
 // ordered by the scene graph (front-most first), paused while their node is
 // paused and removed with it.
+//
+// Order of delivery: fixed priorities below zero (lowest first), then the
+// scene-graph listeners of the running scene, front-most node first (the
+// reverse of drawing order: z-order, then arrival, a child after its parent),
+// then fixed priorities of zero and above. A touch is offered in that order
+// until a swallowing listener claims it; its moves, end or cancel go only to
+// the listeners that claimed it. Listeners added or removed inside a callback
+// take effect from the next event on. Visibility plays no part: a hidden
+// node's listener still hears touches.
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
@@ -12,6 +23,8 @@ namespace engine {
 
 class Node;
 class EventListener;
+class Touch;
+enum class KeyCode;
 
 class EventDispatcher {
 public:
@@ -19,12 +32,13 @@ public:
 
     /// Listener follows node's place in the scene graph; retained until removed.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
-    /// Listener with a fixed priority (lower first; scene-graph listeners sit at 0).
+    /// Listener with a fixed priority (lower first; scene-graph listeners sit between negative and zero).
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* target, bool recursive = false);
     void pauseEventListenersForTarget(Node* target, bool recursive = false);
     void resumeEventListenersForTarget(Node* target, bool recursive = false);
+    /// Removes every listener and forgets every finger that is down.
     void removeAllEventListeners();
 
     /// Touch input in design coordinates.
@@ -34,13 +48,52 @@ public:
     void dispatchTouchCancelled(int id, const Vec2& location);
     /// The back key (Escape / Backspace on desktop, the device's back button on a phone).
     void dispatchBackKeyReleased();
+    /// Any key, to every keyboard listener in listener order (stopPropagation ends it).
+    void dispatchKeyPressed(KeyCode key);
+    void dispatchKeyReleased(KeyCode key);
 
-    /// While disabled (during scene transitions) touches are dropped.
+    /// While disabled (during scene transitions) touches and keys are dropped.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
+    /// Number of registered listeners (all kinds), for tests and dumps.
+    size_t getListenerCount() const;
+    /// Number of fingers currently down.
+    size_t getActiveTouchCount() const { return touches_.size(); }
+
 private:
+    struct TouchRecord {
+        RefPtr<Touch> touch;
+        std::vector<RefPtr<EventListener>> claimants;
+    };
+    enum class Phase { Began, Moved, Ended, Cancelled };
+
+    EventDispatcher() = default;
+    void registerListener(EventListener* listener);
+    void unregister(EventListener* listener);
+    void setPausedForTarget(Node* target, bool recursive, bool paused);
+    bool isActive(const EventListener* listener) const;
+    /// Fills out with the listeners of one kind in delivery order.
+    void collectListeners(int type, std::vector<RefPtr<EventListener>>& out);
+    void collectSceneGraph(Node* node, int type, std::vector<RefPtr<EventListener>>& out);
+    std::vector<RefPtr<EventListener>>& beginDispatch();
+    void endDispatch();
+    TouchRecord* findTouch(int id);
+    void traceTouch(const char* phase, int id, const Vec2& location) const;
+    /// Moves, ends or cancels the touch of record for its claimants (record is consumed on end/cancel).
+    void deliverToClaimants(int id, const Vec2& location, Phase phase);
+    void dispatchKey(KeyCode key, bool pressed);
+
     bool enabled_ = true;
+    std::vector<RefPtr<EventListener>> listeners_;
+    std::vector<EventListener*> fixed_;  // sorted by priority, then arrival
+    std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
+    std::vector<TouchRecord> touches_;
+    // One scratch list per nesting level, so a dispatch from inside a callback does not clobber the outer one.
+    std::vector<std::vector<RefPtr<EventListener>>> scratch_;
+    int depth_ = 0;
+    bool needsCompaction_ = false;
+    uint64_t arrivals_ = 0;
 };
 
 }  // namespace engine
