@@ -172,7 +172,8 @@ public:
         } else {
             temp_.clear();  // it is the target now
             if (written_ > posted_) postProgress(written_);
-            MainThread::post([state = state_, id = id_, bytes = written_] { deliverSuccess(state, id, bytes); });
+            MainThread::post(
+                [state = state_, id = id_, bytes = written_] { deliverSuccess(state, id, bytes); });
             return;
         }
         discard();
@@ -231,12 +232,15 @@ TransferOptions Downloader::defaultOptions() {
     return o;
 }
 
-Downloader::Downloader(const TransferOptions& options) : options_(options), state_(std::make_shared<State>()) {
+Downloader::Downloader(const TransferOptions& options)
+    : options_(options), state_(std::make_shared<State>()) {
     state_->owner = this;
     net::TransferWorker::instance();
 }
 
-Downloader::~Downloader() { cancelAll(); }
+Downloader::~Downloader() {
+    cancelAll();
+}
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& url,
                                                                        const std::string& storagePath,
@@ -247,7 +251,11 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     task->identifier = identifier;
     task->requestURL = url;
     task->storagePath = storagePath;
-    TraceEvent("download.start").str("url", url).str("path", storagePath).str("identifier", identifier).emit();
+    TraceEvent("download.start")
+        .str("url", url)
+        .str("path", storagePath)
+        .str("identifier", identifier)
+        .emit();
     state_->live[task->id] = task;
     worker.submit(task->id, std::make_unique<DownloadTransfer>(task->id, url, storagePath, state_), options_);
     return task;
@@ -266,6 +274,8 @@ void Downloader::cancelAll() {
     for (uint64_t id : ids) cancelTask(id);
 }
 
-size_t Downloader::activeTaskCount() const { return state_->live.size(); }
+size_t Downloader::activeTaskCount() const {
+    return state_->live.size();
+}
 
 }  // namespace engine

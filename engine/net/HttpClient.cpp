@@ -68,7 +68,8 @@ public:
         curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
         if (request_.method == HttpRequest::Method::kPost) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request_.body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.body.data());
         } else {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -144,7 +145,9 @@ HttpClient::HttpClient() : state_(std::make_shared<State>()) {
     net::TransferWorker::instance();  // constructed first so it is destroyed after every client
 }
 
-HttpClient::~HttpClient() { cancelAll(); }
+HttpClient::~HttpClient() {
+    cancelAll();
+}
 
 uint64_t HttpClient::send(const HttpRequest& request, Callback callback) {
     TraceEvent ev("http.request");
@@ -162,7 +165,8 @@ uint64_t HttpClient::send(const HttpRequest& request, Callback callback) {
     const uint64_t id = worker.nextId();
     {
         std::lock_guard lock(state_->mutex);
-        state_->pending[id] = State::Pending{std::move(callback), request.owner, request.aliveToken, request.url};
+        state_->pending[id] =
+            State::Pending{std::move(callback), request.owner, request.aliveToken, request.url};
     }
     worker.submit(id, std::make_unique<HttpTransfer>(id, request, state_), request.options);
     return id;

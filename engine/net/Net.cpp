@@ -4,8 +4,12 @@
 
 namespace engine::net {
 
-int inFlightCount() { return TransferWorker::instance().inFlight(); }
+int inFlightCount() {
+    return TransferWorker::instance().inFlight();
+}
 
-void shutdown() { TransferWorker::instance().shutdown(); }
+void shutdown() {
+    TransferWorker::instance().shutdown();
+}
 
 }  // namespace engine::net

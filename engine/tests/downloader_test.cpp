@@ -53,7 +53,8 @@ struct Events {
             progress.push_back({delta, total, expected});
         };
         d.onFileTaskSuccess = [this](const DownloadTask& t) { successes.push_back(t.identifier); };
-        d.onTaskError = [this](const DownloadTask&, DownloadError code, int internal, const std::string& text) {
+        d.onTaskError = [this](const DownloadTask&, DownloadError code, int internal,
+                               const std::string& text) {
             errors.push_back({code, internal, text});
         };
     }

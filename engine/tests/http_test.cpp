@@ -139,11 +139,12 @@ TEST_F(HttpTest, RepliesRunOnlyOnTheMainThreadAndNeverInsideSend) {
     int replies = 0;
     bool allOnMain = true;
     for (int i = 0; i < 6; ++i) {
-        HttpClient::getInstance()->send(get(i % 2 ? "/ok" : "/status/404"), [&](HttpClient* c, const HttpResponse&) {
-            allOnMain = allOnMain && std::this_thread::get_id() == mainId && MainThread::isMainThread();
-            EXPECT_EQ(c, HttpClient::getInstance());
-            ++replies;
-        });
+        HttpClient::getInstance()->send(
+            get(i % 2 ? "/ok" : "/status/404"), [&](HttpClient* c, const HttpResponse&) {
+                allOnMain = allOnMain && std::this_thread::get_id() == mainId && MainThread::isMainThread();
+                EXPECT_EQ(c, HttpClient::getInstance());
+                ++replies;
+            });
     }
     EXPECT_EQ(replies, 0);
     EXPECT_GT(net::inFlightCount(), 0);

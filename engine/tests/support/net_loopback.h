@@ -41,9 +41,8 @@ public:
             res.status = std::stoi(req.matches[1]);
             if (res.status != 204) res.set_content("status " + std::string(req.matches[1]), "text/plain");
         });
-        server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/ok");
-        });
+        server_.Get("/redirect",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
         server_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(patternBytes(kFileSize), "application/octet-stream");
         });
@@ -52,16 +51,17 @@ public:
         });
         // Same body without a length up front: the cap must hold while it streams.
         server_.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                const std::string body = patternBytes(kBigSize);
-                if (offset >= body.size()) {
-                    sink.done();
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    const std::string body = patternBytes(kBigSize);
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(1000, body.size() - offset);
+                    sink.write(body.data() + offset, n);
                     return true;
-                }
-                const size_t n = std::min<size_t>(1000, body.size() - offset);
-                sink.write(body.data() + offset, n);
-                return true;
-            });
+                });
         });
         // Promises 1000 bytes, sends 100, closes.
         server_.Get("/short", [](const httplib::Request&, httplib::Response& res) {
@@ -108,7 +108,9 @@ public:
         thread_.join();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     /// Lets every stalled handler finish.
     void release() {
