@@ -53,6 +53,14 @@ struct HttpClient::State {
     std::map<uint64_t, Pending> pending;
 
     void deliver(uint64_t id, HttpResponse& response);
+    void forget(uint64_t id) {
+        Pending p;
+        std::lock_guard lock(mutex);
+        auto it = pending.find(id);
+        if (it == pending.end()) return;
+        p = std::move(it->second);
+        pending.erase(it);
+    }
 };
 
 namespace {
@@ -103,7 +111,12 @@ public:
         });
     }
 
-    void abandon() override {}
+    // Cancelled requests are already forgotten; after a shutdown the callback is dropped on the main thread.
+    void abandon() override {
+        MainThread::post([state = state_, id = id_] {
+            if (auto s = state.lock()) s->forget(id);
+        });
+    }
 
 private:
     uint64_t id_;

@@ -263,7 +263,7 @@ TEST_F(HttpTest, ShutdownWithARequestInFlightJoinsAndLaterRequestsWork) {
     net::shutdown();  // twice is harmless
     for (int i = 0; i < 5; ++i) Director::getInstance()->step(1.f / 60);
     EXPECT_EQ(calls, 0);
-    HttpClient::getInstance()->cancelAll();  // its callback is owed nothing now
+    EXPECT_EQ(HttpClient::getInstance()->pendingCount(), 0u) << "the abandoned callback is released";
 
     auto reply = fetch(get("/ok"));
     ASSERT_TRUE(reply);
