@@ -1,5 +1,6 @@
 #include "engine/assets/Texture2D.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -24,6 +25,21 @@ Texture2D* Texture2D::createFromFile(const std::string& path) {
     Texture2D* t = createFromPixels(w, h, data, false);
     stbi_image_free(data);
     if (t) t->path_ = path;
+    return t;
+}
+
+Texture2D* Texture2D::createFromMemory(const unsigned char* data, size_t size, const std::string& name) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = nullptr;
+    if (data && size > 0 && size <= size_t(INT32_MAX))
+        pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+    if (!pixels) {
+        log("Texture2D: cannot decode image \"%s\": %s", name.c_str(), data && size ? stbi_failure_reason() : "empty file");
+        return nullptr;
+    }
+    Texture2D* t = createFromPixels(w, h, pixels, false);
+    stbi_image_free(pixels);
+    if (t) t->path_ = name;
     return t;
 }
 

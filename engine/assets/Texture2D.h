@@ -3,6 +3,7 @@
 // (premultiplied alpha, first row = top of the image) until the renderer
 // uploads them. Textures made by the GPU (render targets) have no pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class Texture2D : public Ref {
 public:
     /// Decodes an image file (PNG, JPEG, ...); null and a log line when it cannot.
     static Texture2D* createFromFile(const std::string& path);
+    /// Decodes an encoded image held in memory; name is only used in the log line when it cannot.
+    static Texture2D* createFromMemory(const unsigned char* data, size_t size, const std::string& name);
     /// Wraps straight-alpha RGBA8 pixels (premultiplied on the way in).
     static Texture2D* createFromPixels(int width, int height, const uint8_t* rgba, bool premultiplied = false);
     /// An empty texture of a size, for render targets (the renderer allocates the GL side).
@@ -33,6 +36,9 @@ public:
     void updatePixels(const uint8_t* rgbaPremultiplied);
     bool isRenderTarget() const { return renderTarget_; }
     const std::string& getPath() const { return path_; }
+    /// The asset name the texture cache knows it by ("" for textures made in code); sprites report it in dumps.
+    const std::string& getName() const { return name_; }
+    void setName(const std::string& name) { name_ = name; }
 
     /// GL texture name, owned by the renderer (0 = not uploaded yet).
     uint32_t glName = 0;
@@ -48,6 +54,7 @@ private:
     std::vector<uint8_t> pixels_;
     bool renderTarget_ = false;
     std::string path_;
+    std::string name_;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/assets/TextureCache.h"
 
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 
@@ -17,11 +18,28 @@ TextureCache::TextureCache() {
 Texture2D* TextureCache::addImage(const std::string& path) {
     auto it = textures_.find(path);
     if (it != textures_.end()) return it->second.get();
-    const std::string full = FileUtils::getInstance().fullPathForFilename(path);
-    Texture2D* texture = Texture2D::createFromFile(full.empty() ? path : full);
+    FileUtils& files = FileUtils::getInstance();
+    const std::string full = files.fullPathForFilename(path);
+    if (full.empty()) {
+        log("TextureCache: image file \"%s\" not found", path.c_str());
+        return nullptr;
+    }
+    const std::vector<unsigned char> data = files.getDataFromFile(full);
+    if (data.empty()) {
+        log("TextureCache: image file \"%s\" is empty or unreadable", path.c_str());
+        return nullptr;
+    }
+    Texture2D* texture = Texture2D::createFromMemory(data.data(), data.size(), full);
     if (!texture) return nullptr;
+    texture->setName(path);
     textures_[path] = texture;
     return texture;
+}
+
+void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
+    if (!texture) return;
+    texture->setName(key);
+    textures_[key] = texture;
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& path) const {

@@ -1,5 +1,7 @@
 #pragma once
-// Textures by file path, decoded once. Purged with the director's caches.
+// Textures by asset name, decoded once. Names are resolved through FileUtils
+// and read whole, then decoded from memory, so every image comes through the
+// same search roots as every other asset. Purged with the director's caches.
 
 #include <string>
 #include <unordered_map>
@@ -13,14 +15,20 @@ class TextureCache {
 public:
     static TextureCache& getInstance();
 
-    /// The texture of an image file (resolved through FileUtils), decoded on first use; null when unreadable.
+    /// The texture of an image file (resolved through FileUtils), decoded on first use; null with one log line
+    /// naming the file when it is missing or cannot be decoded.
     Texture2D* addImage(const std::string& path);
+    /// Puts a texture made in code under a key (replacing any texture there); it keeps the key as its name.
+    void addTexture(Texture2D* texture, const std::string& key);
     /// The cached texture for a key (the path given to addImage), or null.
     Texture2D* getTextureForKey(const std::string& path) const;
     /// Drops textures nothing else holds.
     void removeUnusedTextures();
+    /// Forgets every texture; ones still in use stay alive with their users.
     void removeAllTextures();
     void removeTextureForKey(const std::string& path);
+    /// Number of cached textures.
+    size_t getTextureCount() const { return textures_.size(); }
 
 private:
     TextureCache();

@@ -1,0 +1,67 @@
+#pragma once
+// Sprite frames by name, loaded from plist sheets (formats 0 to 3, trimmed,
+// rotated and aliased frames). Sheets are read through FileUtils and their
+// textures through the TextureCache. A sheet that cannot be read, or a frame
+// that is malformed, costs one log line and is skipped; nothing throws.
+// Emptied by the director's purge.
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/assets/SpriteFrame.h"
+#include "engine/base/RefPtr.h"
+
+namespace engine {
+
+class PlistValue;
+
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& getInstance();
+
+    /// Adds every frame of a plist sheet. The texture is textureFile when given, else the sheet's
+    /// textureFileName (relative to the plist's folder), else the plist's name with ".png". True when the
+    /// sheet was loaded (malformed frames in it are skipped); a sheet already loaded is not read again.
+    bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile = "");
+    /// Same, with a texture the caller already has.
+    bool addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
+    /// Adds the frames of sheet text already in memory; name stands for the file in log lines and
+    /// removeSpriteFramesFromFile. With a null texture the sheet's own texture name is resolved from name.
+    bool addSpriteFramesWithData(const std::string& plistText, const std::string& name, Texture2D* texture);
+    /// True when the sheet was loaded and not removed since.
+    bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+
+    /// Stores a frame under a name (replacing any frame of that name).
+    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+    /// The frame of a name or alias; null and one log line naming it when unknown.
+    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    /// Like getSpriteFrameByName but silent when the name is unknown.
+    SpriteFrame* findSpriteFrame(const std::string& name) const;
+
+    /// Forgets every frame and every loaded sheet.
+    void removeSpriteFrames();
+    /// Forgets the frames (and aliases) that a sheet added.
+    void removeSpriteFramesFromFile(const std::string& plist);
+    void removeSpriteFrameByName(const std::string& name);
+    /// Forgets frames that nothing outside the cache holds.
+    void removeUnusedSpriteFrames();
+    size_t getSpriteFrameCount() const { return frames_.size(); }
+
+private:
+    struct Entry {
+        RefPtr<SpriteFrame> frame;
+        std::string sheet;  // the plist that added it ("" for frames added one by one)
+    };
+
+    SpriteFrameCache();
+    bool loadSheet(const PlistValue& root, const std::string& name, Texture2D* texture,
+                   const std::string& textureFile);
+    void forgetDanglingAliases();
+
+    std::unordered_map<std::string, Entry> frames_;
+    std::unordered_map<std::string, std::string> aliases_;  // alias -> frame name
+    std::unordered_set<std::string> loadedSheets_;
+};
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+#include "engine/scene/Sprite.h"
+
+#include <utility>
+
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/render/DrawHooks.h"
+
+namespace engine {
+namespace {
+
+Rect wholeTexture(const Texture2D* texture) {
+    return Rect(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh()));
+}
+
+}  // namespace
+
+Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
+
+Sprite* Sprite::create(const std::string& file) {
+    Texture2D* texture = TextureCache::getInstance().addImage(file);  // logs the file when unusable
+    if (!texture) return nullptr;
+    Sprite* sprite = createWithTexture(texture);
+    if (sprite) sprite->resourceName_ = file;
+    return sprite;
+}
+
+Sprite* Sprite::create(const std::string& file, const Rect& rect) {
+    Texture2D* texture = TextureCache::getInstance().addImage(file);
+    if (!texture) return nullptr;
+    Sprite* sprite = createWithTexture(texture, rect);
+    if (sprite) sprite->resourceName_ = file;
+    return sprite;
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    if (!texture) return nullptr;
+    return createWithTexture(texture, wholeTexture(texture));
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
+    if (!texture) return nullptr;
+    return createAutoreleased<Sprite>(texture, rect, rotated);
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    if (!frame) return nullptr;
+    return createAutoreleased<Sprite>(frame);
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    return createWithSpriteFrame(SpriteFrameCache::getInstance().getSpriteFrameByName(name));
+}
+
+bool Sprite::init() {
+    if (!Node::init()) return false;
+    setAnchorPoint({0.5f, 0.5f});
+    return true;
+}
+
+bool Sprite::init(Texture2D* texture, const Rect& rect, bool rotated) {
+    if (!init()) return false;
+    texture_ = texture;
+    if (texture) resourceName_ = texture->getName();
+    setTextureRect(rect, rotated, rect.size);
+    return true;
+}
+
+bool Sprite::init(SpriteFrame* frame) {
+    if (!init()) return false;
+    setSpriteFrame(frame);
+    return true;
+}
+
+// --- what it shows ------------------------------------------------------------
+
+void Sprite::setSpriteFrame(SpriteFrame* frame) {
+    if (!frame) {
+        texture_.reset();
+        frame_.reset();
+        resourceName_.clear();
+        setTextureRect(Rect(), false, Size());
+        return;
+    }
+    RefPtr<SpriteFrame> keep = frame;  // frame_ may hold the only reference to it
+    texture_ = frame->getTexture();
+    if (!frame->getName().empty()) resourceName_ = frame->getName();
+    setTextureRect(frame->getRect(), frame->isRotated(), frame->getOriginalSize());
+    offset_ = frame->getOffset();
+    frame_ = std::move(keep);
+    if (frame->hasAnchorPoint()) setAnchorPoint(frame->getAnchorPoint());
+}
+
+void Sprite::setSpriteFrame(const std::string& name) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance().getSpriteFrameByName(name);
+    if (!frame) return;
+    setSpriteFrame(frame);
+    resourceName_ = name;  // an alias is reported as asked for
+}
+
+SpriteFrame* Sprite::getSpriteFrame() const {
+    if (frame_) return frame_.get();
+    if (!texture_) return nullptr;
+    SpriteFrame* frame = SpriteFrame::create(texture_.get(), rect_, rotated_, offset_, untrimmedSize_);
+    frame->setName(resourceName_);
+    return frame;
+}
+
+bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {
+    if (!frame) return !texture_;
+    return frame->getTexture() == texture_.get() && frame->getRect() == rect_ && frame->isRotated() == rotated_ &&
+           frame->getOffset() == offset_ && frame->getOriginalSize() == untrimmedSize_;
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    if (texture == texture_.get()) return;
+    texture_ = texture;
+    frame_.reset();
+    resourceName_ = texture ? texture->getName() : std::string();
+    quadDirty_ = true;
+}
+
+void Sprite::setTexture(const std::string& file) {
+    Texture2D* texture = TextureCache::getInstance().addImage(file);
+    if (!texture) return;
+    setTexture(texture);
+    setTextureRect(wholeTexture(texture));
+    resourceName_ = file;
+}
+
+void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+
+void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+    frame_.reset();
+    rect_ = rect;
+    rotated_ = rotated;
+    offset_ = {0, 0};
+    untrimmedSize_ = untrimmedSize;
+    setContentSize(untrimmedSize);
+    quadDirty_ = true;
+}
+
+// --- looks --------------------------------------------------------------------
+
+void Sprite::setFlippedX(bool flipped) {
+    flippedX_ = flipped;
+    quadDirty_ = true;
+}
+
+void Sprite::setFlippedY(bool flipped) {
+    flippedY_ = flipped;
+    quadDirty_ = true;
+}
+
+void Sprite::updateDisplayedOpacity(uint8_t parentOpacity) {
+    Node::updateDisplayedOpacity(parentOpacity);
+    quadDirty_ = true;
+}
+
+void Sprite::updateDisplayedColor(const Color3B& parentColor) {
+    Node::updateDisplayedColor(parentColor);
+    quadDirty_ = true;
+}
+
+const Quad& Sprite::getQuad() const {
+    if (quadDirty_) rebuildQuad();
+    return quad_;
+}
+
+void Sprite::rebuildQuad() const {
+    quadDirty_ = false;
+    const float w = rect_.size.width, h = rect_.size.height;
+    const float ox = flippedX_ ? -offset_.x : offset_.x;
+    const float oy = flippedY_ ? -offset_.y : offset_.y;
+    const float x0 = (untrimmedSize_.width - w) / 2 + ox, y0 = (untrimmedSize_.height - h) / 2 + oy;
+    const float x1 = x0 + w, y1 = y0 + h;
+
+    FrameUVs uv;
+    if (texture_) uv = computeFrameUVs(float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()), rect_, rotated_);
+    if (flippedX_) {
+        std::swap(uv.bl, uv.br);
+        std::swap(uv.tl, uv.tr);
+    }
+    if (flippedY_) {
+        std::swap(uv.bl, uv.tl);
+        std::swap(uv.br, uv.tr);
+    }
+
+    const uint8_t a = getDisplayedOpacity();
+    const Color3B& c = getDisplayedColor();
+    const auto premultiply = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
+    const uint8_t r = premultiply(c.r), g = premultiply(c.g), b = premultiply(c.b);
+    const auto vertex = [&](float x, float y, const Vec2& t) { return QuadVertex{x, y, t.x, t.y, r, g, b, a}; };
+    quad_.bl = vertex(x0, y0, uv.bl);
+    quad_.br = vertex(x1, y0, uv.br);
+    quad_.tl = vertex(x0, y1, uv.tl);
+    quad_.tr = vertex(x1, y1, uv.tr);
+}
+
+void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
+    if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
+    drawQuads(renderer, world, texture_.get(), &getQuad(), 1, blend_);
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#pragma once
+// A node that shows a rectangle of a texture: a whole image file, a rectangle
+// of it, or a sprite frame from a sheet. The content size is the frame's
+// untrimmed size; a trimmed frame's quad sits inside that box where its
+// offset puts it, so trimmed and untrimmed sheets look the same. Setters only
+// mark the quad dirty; it is rebuilt when asked for (drawing, tests).
+
+#include <string>
+
+#include "engine/assets/SpriteFrame.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/base/RefPtr.h"
+#include "engine/render/Quad.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Sprite : public Node {
+public:
+    /// An empty sprite: no texture, zero size, draws nothing until given a frame or texture.
+    static Sprite* create();
+    /// The whole image file (through the texture cache); null with a log line naming the file when unusable.
+    static Sprite* create(const std::string& file);
+    /// A rectangle of an image file (pixels, origin top-left, y down).
+    static Sprite* create(const std::string& file, const Rect& rect);
+    /// The whole texture; null for a null texture.
+    static Sprite* createWithTexture(Texture2D* texture);
+    /// A rectangle of a texture (pixels, origin top-left); rotated = stored turned 90° clockwise.
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    /// Shows a frame; null for a null frame.
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    /// Shows a frame of the frame cache; null when the cache does not know the name (it logs the name).
+    static Sprite* createWithSpriteFrameName(const std::string& name);
+
+    bool init() override;
+    bool init(Texture2D* texture, const Rect& rect, bool rotated);
+    bool init(SpriteFrame* frame);
+
+    // --- what it shows ----------------------------------------------------------
+    /// Shows frame: its texture, rect, rotation, trim and original size (the new content size). Null clears the
+    /// sprite back to empty.
+    void setSpriteFrame(SpriteFrame* frame);
+    /// Shows the named frame of the frame cache; an unknown name leaves the sprite as it is (the cache logs it).
+    void setSpriteFrame(const std::string& name);
+    /// The frame shown: the one set, or one made from the current texture and rect; null when empty.
+    SpriteFrame* getSpriteFrame() const;
+    /// True when the sprite shows exactly that frame's picture.
+    bool isFrameDisplayed(const SpriteFrame* frame) const;
+
+    /// Swaps the texture, keeping the rect; null empties the sprite's picture.
+    void setTexture(Texture2D* texture);
+    /// Swaps to an image file's texture and shows it whole; an unusable file leaves the sprite as it is.
+    void setTexture(const std::string& file);
+    Texture2D* getTexture() const { return texture_.get(); }
+    /// Shows a rectangle of the current texture, untrimmed; the content size becomes its size.
+    void setTextureRect(const Rect& rect);
+    /// Shows rect (upright size) stored rotated or not, centred in a content box of untrimmedSize.
+    void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    const Rect& getTextureRect() const { return rect_; }
+    bool isTextureRectRotated() const { return rotated_; }
+    /// The trimmed quad's centre minus the content box's centre (y up, before flipping).
+    const Vec2& getOffsetPosition() const { return offset_; }
+
+    /// The file or frame name the sprite was made from or last set to ("" for textures made in code).
+    const std::string& getResourceName() const { return resourceName_; }
+
+    // --- looks ------------------------------------------------------------------
+    /// Mirrors the picture left-right inside the content box (trim offsets mirror too).
+    void setFlippedX(bool flipped);
+    bool isFlippedX() const { return flippedX_; }
+    void setFlippedY(bool flipped);
+    bool isFlippedY() const { return flippedY_; }
+    /// Blend function used when drawing (default: premultiplied alpha over).
+    void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
+    const BlendFunc& getBlendFunc() const { return blend_; }
+
+    /// The quad in node space (v = 0 at the picture's top row), colour = displayed colour × opacity,
+    /// premultiplied; rebuilt here if anything changed since.
+    const Quad& getQuad() const;
+
+    const char* getTypeName() const override { return "Sprite"; }
+    std::string getDumpInfo() const override { return resourceName_; }
+    void draw(Renderer& renderer, const AffineTransform& world) override;
+
+    Sprite() = default;
+
+protected:
+    void updateDisplayedOpacity(uint8_t parentOpacity) override;
+    void updateDisplayedColor(const Color3B& parentColor) override;
+
+private:
+    void rebuildQuad() const;
+
+    RefPtr<Texture2D> texture_;
+    RefPtr<SpriteFrame> frame_;  // the frame last set; null when shown from a texture and rect
+    Rect rect_;
+    bool rotated_ = false;
+    Vec2 offset_;
+    Size untrimmedSize_;
+    bool flippedX_ = false, flippedY_ = false;
+    BlendFunc blend_ = BlendFunc::alphaPremultiplied();
+    std::string resourceName_;
+
+    mutable Quad quad_;
+    mutable bool quadDirty_ = true;
+};
+
+}  // namespace engine
