@@ -60,8 +60,12 @@ FileUtils& FileUtils::getInstance() {
     return f;
 }
 
-void FileUtils::setSearchRoots(const std::vector<std::string>& roots) { roots_ = roots; }
-void FileUtils::addSearchRoot(const std::string& root) { roots_.push_back(root); }
+void FileUtils::setSearchRoots(const std::vector<std::string>& roots) {
+    roots_ = roots;
+}
+void FileUtils::addSearchRoot(const std::string& root) {
+    roots_.push_back(root);
+}
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (!usableName(name)) return "";
@@ -74,7 +78,9 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return "";
 }
 
-bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
+bool FileUtils::isFileExist(const std::string& name) const {
+    return !fullPathForFilename(name).empty();
+}
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
     if (!usableName(path)) return false;
@@ -118,12 +124,17 @@ long long FileUtils::getFileSize(const std::string& name) const {
 
 std::string FileUtils::getWritablePath() const {
     if (writable_.empty()) {
-        if (const char* d = std::getenv("TAMIRO_DATA_DIR"); d && *d) writable_ = d;
-        else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) writable_ = std::string(x) + "/tamiro";
-        else if (const char* h = std::getenv("HOME"); h && *h) writable_ = std::string(h) + "/.local/share/tamiro";
-        else writable_ = "/tmp/tamiro";
+        if (const char* d = std::getenv("TAMIRO_DATA_DIR"); d && *d)
+            writable_ = d;
+        else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+            writable_ = std::string(x) + "/tamiro";
+        else if (const char* h = std::getenv("HOME"); h && *h)
+            writable_ = std::string(h) + "/.local/share/tamiro";
+        else
+            writable_ = "/tmp/tamiro";
         if (writable_.back() != '/') writable_ += '/';
-        if (!createDirectory(writable_)) log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
+        if (!createDirectory(writable_))
+            log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
     }
     return writable_;
 }
@@ -132,7 +143,8 @@ void FileUtils::setWritablePath(const std::string& path) {
     writable_ = path;
     if (writable_.empty()) return;
     if (writable_.back() != '/') writable_ += '/';
-    if (!createDirectory(writable_)) log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
+    if (!createDirectory(writable_))
+        log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
 }
 
 bool FileUtils::createDirectory(const std::string& path) const {

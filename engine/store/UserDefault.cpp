@@ -41,11 +41,16 @@ std::optional<double> parseNumber(const std::string& s) {
 
 std::optional<double> asDouble(const std::variant<bool, int, float, double, std::string>& v) {
     switch (v.index()) {
-        case kBool: return std::get<bool>(v) ? 1.0 : 0.0;
-        case kInt: return std::get<int>(v);
-        case kFloat: return std::get<float>(v);
-        case kDouble: return std::get<double>(v);
-        default: return parseNumber(std::get<std::string>(v));
+        case kBool:
+            return std::get<bool>(v) ? 1.0 : 0.0;
+        case kInt:
+            return std::get<int>(v);
+        case kFloat:
+            return std::get<float>(v);
+        case kDouble:
+            return std::get<double>(v);
+        default:
+            return parseNumber(std::get<std::string>(v));
     }
 }
 
@@ -70,11 +75,18 @@ std::optional<int> asInt(const std::variant<bool, int, float, double, std::strin
 std::string asText(const std::variant<bool, int, float, double, std::string>& v) {
     char buf[40];
     switch (v.index()) {
-        case kBool: return std::get<bool>(v) ? "true" : "false";
-        case kInt: return std::to_string(std::get<int>(v));
-        case kFloat: std::snprintf(buf, sizeof buf, "%.9g", double(std::get<float>(v))); return buf;
-        case kDouble: std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(v)); return buf;
-        default: return std::get<std::string>(v);
+        case kBool:
+            return std::get<bool>(v) ? "true" : "false";
+        case kInt:
+            return std::to_string(std::get<int>(v));
+        case kFloat:
+            std::snprintf(buf, sizeof buf, "%.9g", double(std::get<float>(v)));
+            return buf;
+        case kDouble:
+            std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(v));
+            return buf;
+        default:
+            return std::get<std::string>(v);
     }
 }
 
@@ -82,11 +94,21 @@ void traceSet(const std::string& key, const std::variant<bool, int, float, doubl
     TraceEvent event("store.set");
     event.str("key", key).str("kind", kindName(v.index()));  // "type" names the event itself
     switch (v.index()) {
-        case kBool: event.flag("value", std::get<bool>(v)); break;
-        case kInt: event.integer("value", std::get<int>(v)); break;
-        case kFloat: event.num("value", std::get<float>(v)); break;
-        case kDouble: event.num("value", std::get<double>(v)); break;
-        default: event.str("value", std::get<std::string>(v)); break;
+        case kBool:
+            event.flag("value", std::get<bool>(v));
+            break;
+        case kInt:
+            event.integer("value", std::get<int>(v));
+            break;
+        case kFloat:
+            event.num("value", std::get<float>(v));
+            break;
+        case kDouble:
+            event.num("value", std::get<double>(v));
+            break;
+        default:
+            event.str("value", std::get<std::string>(v));
+            break;
     }
     event.emit();
 }
@@ -125,7 +147,9 @@ private:
     int rc_;
 };
 
-int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -144,11 +168,17 @@ std::string UserDefault::getFilePath() {
     return FileUtils::getInstance().getWritablePath() + "UserDefault.sqlite";
 }
 
-void UserDefault::setFilePath(const std::string& path) { g_pathOverride = path; }
+void UserDefault::setFilePath(const std::string& path) {
+    g_pathOverride = path;
+}
 
-UserDefault::UserDefault() { open(); }
+UserDefault::UserDefault() {
+    open();
+}
 
-UserDefault::~UserDefault() { closeDb(); }
+UserDefault::~UserDefault() {
+    closeDb();
+}
 
 void UserDefault::open() {
     const std::string path = getFilePath();
@@ -205,10 +235,18 @@ bool UserDefault::openFile(const std::string& path, std::string& error, bool& un
             if (!key) continue;
             Value value;
             switch (sqlite3_column_int(s, 1)) {
-                case kBool: value = sqlite3_column_int64(s, 2) != 0; break;
-                case kInt: value = static_cast<int>(sqlite3_column_int64(s, 2)); break;
-                case kFloat: value = static_cast<float>(sqlite3_column_double(s, 2)); break;
-                case kDouble: value = sqlite3_column_double(s, 2); break;
+                case kBool:
+                    value = sqlite3_column_int64(s, 2) != 0;
+                    break;
+                case kInt:
+                    value = static_cast<int>(sqlite3_column_int64(s, 2));
+                    break;
+                case kFloat:
+                    value = static_cast<float>(sqlite3_column_double(s, 2));
+                    break;
+                case kDouble:
+                    value = sqlite3_column_double(s, 2);
+                    break;
                 default: {
                     const unsigned char* text = sqlite3_column_text(s, 2);
                     value = std::string(text ? reinterpret_cast<const char*>(text) : "",
@@ -263,7 +301,9 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
     return v ? asText(*v) : defaultValue;
 }
 
-bool UserDefault::isKeyPresent(const std::string& key) const { return find(key) != nullptr; }
+bool UserDefault::isKeyPresent(const std::string& key) const {
+    return find(key) != nullptr;
+}
 
 void UserDefault::set(const std::string& key, Value value) {
     traceSet(key, value);
@@ -271,11 +311,21 @@ void UserDefault::set(const std::string& key, Value value) {
     pending_.insert(key);
 }
 
-void UserDefault::setBoolForKey(const std::string& key, bool value) { set(key, value); }
-void UserDefault::setIntegerForKey(const std::string& key, int value) { set(key, value); }
-void UserDefault::setFloatForKey(const std::string& key, float value) { set(key, value); }
-void UserDefault::setDoubleForKey(const std::string& key, double value) { set(key, value); }
-void UserDefault::setStringForKey(const std::string& key, const std::string& value) { set(key, value); }
+void UserDefault::setBoolForKey(const std::string& key, bool value) {
+    set(key, value);
+}
+void UserDefault::setIntegerForKey(const std::string& key, int value) {
+    set(key, value);
+}
+void UserDefault::setFloatForKey(const std::string& key, float value) {
+    set(key, value);
+}
+void UserDefault::setDoubleForKey(const std::string& key, double value) {
+    set(key, value);
+}
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    set(key, value);
+}
 
 void UserDefault::deleteValueForKey(const std::string& key) {
     TraceEvent("store.delete").str("key", key).emit();
@@ -306,10 +356,18 @@ bool UserDefault::writePending(std::string& error) {
         if (v) {
             sqlite3_bind_int(s, 2, static_cast<int>(v->index()));
             switch (v->index()) {
-                case kBool: sqlite3_bind_int(s, 3, std::get<bool>(*v) ? 1 : 0); break;
-                case kInt: sqlite3_bind_int64(s, 3, std::get<int>(*v)); break;
-                case kFloat: sqlite3_bind_double(s, 3, std::get<float>(*v)); break;
-                case kDouble: sqlite3_bind_double(s, 3, std::get<double>(*v)); break;
+                case kBool:
+                    sqlite3_bind_int(s, 3, std::get<bool>(*v) ? 1 : 0);
+                    break;
+                case kInt:
+                    sqlite3_bind_int64(s, 3, std::get<int>(*v));
+                    break;
+                case kFloat:
+                    sqlite3_bind_double(s, 3, std::get<float>(*v));
+                    break;
+                case kDouble:
+                    sqlite3_bind_double(s, 3, std::get<double>(*v));
+                    break;
                 default: {
                     const std::string& text = std::get<std::string>(*v);
                     sqlite3_bind_text(s, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -332,8 +390,10 @@ bool UserDefault::flush() {
     if (count > 0) {
         std::string error;
         ok = writePending(error);
-        if (ok) pending_.clear();
-        else log("UserDefault: flush of %zu changes failed (%s); they stay pending", count, error.c_str());
+        if (ok)
+            pending_.clear();
+        else
+            log("UserDefault: flush of %zu changes failed (%s); they stay pending", count, error.c_str());
     }
     TraceEvent("store.flush").integer("count", static_cast<int64_t>(count)).flag("ok", ok).emit();
     return ok && persistent_;

@@ -50,8 +50,13 @@ TEST_F(Files, SearchRootsInOrderAndOddNames) {
     EXPECT_EQ(files().getFileSize("sound/x.mp3"), 6);
     EXPECT_TRUE(files().isDirectoryExist("sound"));
 
-    const std::string odd[] = {"", "sound", "sound/", "missing.png", std::string("x\0y", 3),
-                               std::string(10000, 'n'), "../../../../../../../../etc/passwd/"};
+    const std::string odd[] = {"",
+                               "sound",
+                               "sound/",
+                               "missing.png",
+                               std::string("x\0y", 3),
+                               std::string(10000, 'n'),
+                               "../../../../../../../../etc/passwd/"};
     for (const std::string& name : odd) {
         EXPECT_EQ(files().fullPathForFilename(name), "") << name.size();
         EXPECT_FALSE(files().isFileExist(name));

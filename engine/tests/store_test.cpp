@@ -71,7 +71,8 @@ std::string makeTempDir() {
 int runWriterProcess(const std::string& mode, const std::string& dir) {
     std::vector<std::string> env = {"TAMIRO_STORE_WRITER=" + mode, "TAMIRO_DATA_DIR=" + dir};
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "TAMIRO_DATA_DIR=", 16) != 0 && std::strncmp(*e, "TAMIRO_STORE_WRITER=", 20) != 0)
+        if (std::strncmp(*e, "TAMIRO_DATA_DIR=", 16) != 0 &&
+            std::strncmp(*e, "TAMIRO_STORE_WRITER=", 20) != 0)
             env.emplace_back(*e);
     }
     std::vector<char*> envp;

@@ -1,0 +1,22 @@
+#pragma once
+// SDL_mixer, opened once per process for whichever audio backend runs: on a
+// real device for the SDL backend, or on SDL's silent dummy driver for the
+// virtual backend, which only needs it to decode files and learn their length.
+
+#include <string>
+
+namespace engine::audio {
+
+/// Opens the mixer on the default audio driver ($SDL_AUDIODRIVER is honoured). False with a reason in
+/// error when no device opens.
+bool openMixerDevice(std::string& error);
+/// Opens the mixer on the silent dummy driver: files decode, nothing is heard.
+bool openSilentMixer(std::string& error);
+/// Closes the mixer (halting everything) and forgets the cached durations.
+void closeMixer();
+bool isMixerOpen();
+/// Length of the audio in a file in seconds, decoded once per path; -1 with a reason in error when the
+/// file cannot be decoded (or no mixer is open).
+double mixerDuration(const std::string& path, std::string* error = nullptr);
+
+}  // namespace engine::audio

@@ -1,0 +1,77 @@
+#pragma once
+// The background-music player with its effects channel: one music stream with
+// its own volume, and short effects sharing the effects volume. Effects have
+// ids but no finish callbacks (the audio player is for sounds that must be
+// watched). end() shuts the player down; the next getInstance() creates it
+// afresh with both volumes at 1.0.
+//
+// Every call is traced ("music.play", "music.stop", "music.pause",
+// "music.resume", "music.volume", "effects.volume", "effect.play", ...).
+// Main thread only.
+
+#include <map>
+#include <string>
+
+namespace engine {
+
+class MusicPlayer {
+public:
+    /// The player, created on first use.
+    static MusicPlayer* getInstance();
+    /// Stops the music and every effect, forgets preloaded effects and destroys the player.
+    static void end();
+
+    /// Replaces the music with file (resolved through FileUtils), from its start, at the music volume.
+    void playBackgroundMusic(const std::string& file, bool loop = false);
+    void stopBackgroundMusic();
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    /// True while music plays and is not paused.
+    bool isBackgroundMusicPlaying() const;
+    float getBackgroundMusicVolume() const { return musicVolume_; }
+    /// 0..1; applies to the music now and to later music.
+    void setBackgroundMusicVolume(float volume);
+    float getEffectsVolume() const { return effectsVolume_; }
+    /// 0..1; scales every effect, those playing included.
+    void setEffectsVolume(float volume);
+
+    /// Plays an effect at gain × the effects volume; its id, or -1 (with a log line) when it cannot play.
+    /// pitch is accepted and traced but does not change the speed; pan runs from -1 (left) to 1 (right).
+    int playEffect(const std::string& file, bool loop = false, float pitch = 1.f, float pan = 0.f,
+                   float gain = 1.f);
+    void stopEffect(int id);
+    void pauseEffect(int id);
+    void resumeEffect(int id);
+    void stopAllEffects();
+    void pauseAllEffects();
+    void resumeAllEffects();
+    /// Decodes an effect ahead of its first play.
+    void preloadEffect(const std::string& file);
+    /// Stops the effect's voices and forgets its decoded data.
+    void unloadEffect(const std::string& file);
+
+    MusicPlayer(const MusicPlayer&) = delete;
+    MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+private:
+    struct Effect {
+        std::string file;
+        std::string path;
+        float gain = 1.f;
+        bool paused = false;
+    };
+
+    MusicPlayer() = default;
+    ~MusicPlayer();
+    void effectFinished(int id);
+
+    float musicVolume_ = 1.f;
+    float effectsVolume_ = 1.f;
+    std::string musicFile_;
+    bool musicPlaying_ = false;
+    bool musicPaused_ = false;
+    std::map<int, Effect> effects_;
+    std::map<std::string, std::string> preloaded_;  // file -> resolved path
+};
+
+}  // namespace engine
