@@ -1,9 +1,18 @@
-// Placeholder until the GL renderer lands: drawing requests are dropped.
+// The drawing entry points forward to the renderer's batcher.
 #include "engine/render/DrawHooks.h"
+
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
-void drawColorRect(Renderer&, const AffineTransform&, const Rect&, const Color4B&, const BlendFunc&) {}
-void drawQuads(Renderer&, const AffineTransform&, Texture2D*, const Quad*, size_t, const BlendFunc&) {}
+void drawColorRect(Renderer& renderer, const AffineTransform& world, const Rect& rect, const Color4B& color,
+                   const BlendFunc& blend) {
+    renderer.drawColorRect(world, rect, color, blend);
+}
+
+void drawQuads(Renderer& renderer, const AffineTransform& world, Texture2D* texture, const Quad* quads,
+               size_t count, const BlendFunc& blend) {
+    renderer.drawQuads(world, texture, quads, count, blend);
+}
 
 }  // namespace engine

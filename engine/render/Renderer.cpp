@@ -1,0 +1,668 @@
+#include "engine/render/Renderer.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/assets/Texture2D.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+
+Renderer* g_current = nullptr;
+
+constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2;
+
+// Positions arrive in clip space (the projection is applied on the CPU with the world transform).
+const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+}
+)";
+
+const char* kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+
+// Clipping masks: fragments at or below the threshold leave no mark in the stencil.
+const char* kAlphaTestFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform float u_alphaThreshold;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+    vec4 c = texture2D(u_texture, v_texCoord) * v_color;
+    if (c.a <= u_alphaThreshold) discard;
+    gl_FragColor = c;
+}
+)";
+
+GLuint compileShader(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(shader, sizeof info - 1, nullptr, info);
+        log("Renderer: shader does not compile: %s", info);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+AffineTransform ortho(float width, float height, bool topRowFirst) {
+    // Design (0..w, 0..h) to clip space; a top-first surface stores the picture's top in row 0.
+    const float sy = topRowFirst ? -2.f / height : 2.f / height;
+    return {2.f / width, 0, 0, sy, -1.f, topRowFirst ? 1.f : -1.f};
+}
+
+}  // namespace
+
+struct Renderer::Program {
+    GLuint id = 0;
+    GLint thresholdLocation = -1;
+    float threshold = -1;
+
+    bool build(const char* fragmentSource) {
+        GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
+        GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            if (fs) glDeleteShader(fs);
+            return false;
+        }
+        id = glCreateProgram();
+        glAttachShader(id, vs);
+        glAttachShader(id, fs);
+        glBindAttribLocation(id, kAttrPosition, "a_position");
+        glBindAttribLocation(id, kAttrTexCoord, "a_texCoord");
+        glBindAttribLocation(id, kAttrColor, "a_color");
+        glLinkProgram(id);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char info[1024] = {};
+            glGetProgramInfoLog(id, sizeof info - 1, nullptr, info);
+            log("Renderer: shader program does not link: %s", info);
+            glDeleteProgram(id);
+            id = 0;
+            return false;
+        }
+        glUseProgram(id);
+        glUniform1i(glGetUniformLocation(id, "u_texture"), 0);
+        thresholdLocation = glGetUniformLocation(id, "u_alphaThreshold");
+        return true;
+    }
+    ~Program() {
+        if (id) glDeleteProgram(id);
+    }
+};
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    if (g_current == this) g_current = nullptr;
+    if (!ready_) return;
+    for (auto& [name, fbo] : framebuffers_) {
+        glDeleteFramebuffers(1, &fbo.framebuffer);
+        if (fbo.stencil) glDeleteRenderbuffers(1, &fbo.stencil);
+    }
+    // Textures outlive the context: forget their names so a later renderer uploads them again.
+    for (auto& [name, up] : uploaded_) {
+        up.texture->glName = 0;
+        up.texture->glRelease = nullptr;
+        glDeleteTextures(1, &name);
+    }
+    glDeleteBuffers(1, &vertexBuffer_);
+    glDeleteBuffers(1, &indexBuffer_);
+    textured_.reset();
+    alphaTest_.reset();
+}
+
+Renderer* Renderer::getCurrent() { return g_current; }
+
+bool Renderer::init() {
+    if (ready_) return true;
+    textured_ = std::make_unique<Program>();
+    alphaTest_ = std::make_unique<Program>();
+    if (!textured_->build(kFragmentShader) || !alphaTest_->build(kAlphaTestFragmentShader)) {
+        textured_.reset();
+        alphaTest_.reset();
+        return false;
+    }
+
+    vertices_ = std::make_unique<QuadVertex[]>(kMaxQuads * 4);
+    std::vector<uint16_t> indices(kMaxQuads * 6);
+    for (size_t q = 0; q < kMaxQuads; ++q) {
+        const auto base = uint16_t(q * 4);
+        // bl, br, tl and tl, br, tr
+        const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2),
+                                  uint16_t(base + 1), uint16_t(base + 3)};
+        std::memcpy(&indices[q * 6], quad, sizeof quad);
+    }
+    glGenBuffers(1, &vertexBuffer_);
+    glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(QuadVertex)), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = Texture2D::createFromPixels(1, 1, white, true);
+
+    ready_ = true;
+    g_current = this;
+    bindPipeline();
+    if (glGetError() != GL_NO_ERROR) log("Renderer: GL reported an error while setting up");
+    return true;
+}
+
+void Renderer::bindPipeline() {
+    // Cheap, and it makes the renderer robust against a host that touched GL state between frames.
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glEnableVertexAttribArray(kAttrPosition);
+    glEnableVertexAttribArray(kAttrTexCoord);
+    glEnableVertexAttribArray(kAttrColor);
+    glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, x)));
+    glVertexAttribPointer(kAttrTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, u)));
+    glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    applied_ = Batch{};
+    applied_.blend = BlendFunc::alphaPremultiplied();
+    applied_.texture = std::numeric_limits<uint32_t>::max();
+    glUseProgram(0);
+    batchTexture_ = nullptr;
+}
+
+void Renderer::setDefaultSurface(const Surface& surface) { default_ = surface; }
+
+Rect Renderer::showAllViewport(const Size& design, int surfaceWidth, int surfaceHeight) {
+    if (design.width <= 0 || design.height <= 0) return {0, 0, float(surfaceWidth), float(surfaceHeight)};
+    const float scale = std::min(surfaceWidth / design.width, surfaceHeight / design.height);
+    const float w = design.width * scale, h = design.height * scale;
+    return {(surfaceWidth - w) / 2, (surfaceHeight - h) / 2, w, h};
+}
+
+// --- frames --------------------------------------------------------------------------
+
+void Renderer::beginSurface(const Surface& surface, const Size& design, const Rect& designViewport,
+                            const Color4F& clear) {
+    flush();
+    bindPipeline();
+    targets_.clear();
+    Target t;
+    t.surface = surface;
+    Rect vp = designViewport;
+    if (surface.topRowFirst) vp.origin.y = surface.height - (vp.origin.y + vp.size.height);
+    t.viewport = vp;
+    t.projection = ortho(design.width, design.height, surface.topRowFirst);
+    targets_.push_back(t);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glViewport(0, 0, surface.width, surface.height);
+    glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | (surface.hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+    applyTarget();
+}
+
+void Renderer::applyTarget() {
+    const Target& t = targets_.back();
+    glBindFramebuffer(GL_FRAMEBUFFER, t.surface.framebuffer);
+    glViewport(GLint(t.viewport.origin.x), GLint(t.viewport.origin.y), GLsizei(t.viewport.size.width),
+               GLsizei(t.viewport.size.height));
+    projection_ = t.projection;
+    applyClipTest();
+}
+
+void Renderer::finishFrame() {
+    flush();
+    frameStats_ = stats_;
+    stats_ = {};
+}
+
+void Renderer::render(Scene* scene) {
+    if (!ready_) return;
+    const Size design = Director::getInstance()->getVisibleSize();
+    beginSurface(default_, design, showAllViewport(design, default_.width, default_.height),
+                 Color4F{0, 0, 0, 1});
+    if (scene) scene->visit(*this, AffineTransform::identity());
+    finishFrame();
+}
+
+void Renderer::renderNode(Node* node, const Color4F& clear) {
+    if (!ready_) return;
+    const Size design = Director::getInstance()->getVisibleSize();
+    beginSurface(default_, design, showAllViewport(design, default_.width, default_.height), clear);
+    if (node) {
+        const AffineTransform parent =
+            node->getParent() ? node->getParent()->getNodeToWorldTransform() : AffineTransform::identity();
+        node->visit(*this, parent);
+    }
+    finishFrame();
+}
+
+// --- batching ------------------------------------------------------------------------
+
+void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
+    const uint32_t name = prepareTexture(texture);
+    const Program* program = (maskPass_ && maskThreshold_ < 1) ? alphaTest_.get() : textured_.get();
+    const float threshold = program == alphaTest_.get() ? maskThreshold_ : 1.f;
+    if (quadCount_ > 0 && (name != batch_.texture || program != batch_.program || !(blend == batch_.blend) ||
+                           threshold != batch_.threshold)) {
+        flush();
+    }
+    batch_.texture = name;
+    batch_.program = program;
+    batch_.blend = blend;
+    batch_.threshold = threshold;
+    batchTexture_ = name ? texture : nullptr;
+}
+
+void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
+                         const BlendFunc& blend) {
+    if (!ready_ || count == 0 || targets_.empty()) return;
+    if (!texture) texture = white_.get();
+    if (texture != batchTexture_ || !(blend == batch_.blend)) {
+        setBatch(texture, blend);
+        if (!batch_.texture) return;
+    }
+    const AffineTransform m = projection_ * world;
+    while (count > 0) {
+        if (quadCount_ == kMaxQuads) flush();
+        const size_t n = std::min(count, kMaxQuads - quadCount_);
+        appendQuads(m, quads, n);
+        quads += n;
+        count -= n;
+    }
+}
+
+void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t count) {
+    const QuadVertex* in = &quads[0].bl;
+    QuadVertex* out = vertices_.get() + quadCount_ * 4;
+    const size_t corners = count * 4;
+    for (size_t i = 0; i < corners; ++i) {
+        out[i] = in[i];
+        out[i].x = m.a * in[i].x + m.c * in[i].y + m.tx;
+        out[i].y = m.b * in[i].x + m.d * in[i].y + m.ty;
+    }
+    if (maskPass_) {
+        for (size_t i = 0; i < corners; ++i) {
+            maskMinX_ = std::min(maskMinX_, out[i].x);
+            maskMaxX_ = std::max(maskMaxX_, out[i].x);
+            maskMinY_ = std::min(maskMinY_, out[i].y);
+            maskMaxY_ = std::max(maskMaxY_, out[i].y);
+        }
+    }
+    quadCount_ += count;
+}
+
+void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
+                             const BlendFunc& blend) {
+    const unsigned a = color.a;
+    QuadVertex v;
+    v.u = v.v = 0.5f;
+    v.r = uint8_t((color.r * a + 127) / 255);
+    v.g = uint8_t((color.g * a + 127) / 255);
+    v.b = uint8_t((color.b * a + 127) / 255);
+    v.a = color.a;
+    Quad q{v, v, v, v};
+    q.bl.x = q.tl.x = rect.getMinX();
+    q.br.x = q.tr.x = rect.getMaxX();
+    q.bl.y = q.br.y = rect.getMinY();
+    q.tl.y = q.tr.y = rect.getMaxY();
+    drawQuads(world, nullptr, &q, 1, blend);
+}
+
+void Renderer::flush() {
+    if (quadCount_ == 0) return;
+    Program* program = const_cast<Program*>(batch_.program);
+    if (applied_.program != program) {
+        glUseProgram(program->id);
+        applied_.program = program;
+    }
+    if (program->thresholdLocation >= 0 && program->threshold != batch_.threshold) {
+        glUniform1f(program->thresholdLocation, batch_.threshold);
+        program->threshold = batch_.threshold;
+    }
+    if (applied_.texture != batch_.texture) {
+        glBindTexture(GL_TEXTURE_2D, batch_.texture);
+        applied_.texture = batch_.texture;
+    }
+    if (!(applied_.blend == batch_.blend)) {
+        glBlendFunc(batch_.blend.src, batch_.blend.dst);
+        applied_.blend = batch_.blend;
+    }
+    // Orphan and refill: the driver never waits for the previous draw that read this buffer.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount_ * 4 * sizeof(QuadVertex)), vertices_.get(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, GLsizei(quadCount_ * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++stats_.drawCalls;
+    stats_.quads += int(quadCount_);
+    quadCount_ = 0;
+}
+
+// --- textures --------------------------------------------------------------------------
+
+uint32_t Renderer::prepareTexture(Texture2D* texture) {
+    if (!ready_ || !texture) return 0;
+    if (texture->glName != 0) {
+        auto it = uploaded_.find(texture->glName);
+        if (it != uploaded_.end() && it->second.texture == texture) {
+            if (texture->isRenderTarget() || it->second.revision == texture->revision) return texture->glName;
+            // New pixels, same size: replace them in place.
+            flush();
+            glBindTexture(GL_TEXTURE_2D, texture->glName);
+            applied_.texture = texture->glName;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->getPixelsWide(), texture->getPixelsHigh(), GL_RGBA,
+                            GL_UNSIGNED_BYTE, texture->getPixels().data());
+            it->second.revision = texture->revision;
+            return texture->glName;
+        }
+        texture->glName = 0;  // a name from a renderer that is gone
+    }
+    if (!texture->isRenderTarget() && texture->getPixels().empty()) return 0;
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    applied_.texture = name;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->getPixelsWide(), texture->getPixelsHigh(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texture->isRenderTarget() ? nullptr : texture->getPixels().data());
+    if (glGetError() != GL_NO_ERROR) {
+        log("Renderer: cannot upload a %dx%d texture \"%s\"", texture->getPixelsWide(), texture->getPixelsHigh(),
+            texture->getPath().c_str());
+        glDeleteTextures(1, &name);
+        return 0;
+    }
+    texture->glName = name;
+    texture->glRelease = &Renderer::releaseTexture;
+    uploaded_[name] = {texture, texture->revision};
+    return name;
+}
+
+void Renderer::releaseTexture(uint32_t name) {
+    Renderer* r = g_current;
+    if (!r || !r->ready_) return;
+    auto it = r->uploaded_.find(name);
+    if (it == r->uploaded_.end()) return;
+    if (r->batch_.texture == name) {
+        r->flush();
+        r->batch_.texture = 0;
+        r->batchTexture_ = nullptr;
+    }
+    auto fb = r->framebuffers_.find(name);
+    if (fb != r->framebuffers_.end()) {
+        glDeleteFramebuffers(1, &fb->second.framebuffer);
+        if (fb->second.stencil) glDeleteRenderbuffers(1, &fb->second.stencil);
+        r->framebuffers_.erase(fb);
+    }
+    r->uploaded_.erase(it);
+    if (r->applied_.texture == name) r->applied_.texture = std::numeric_limits<uint32_t>::max();
+    glDeleteTextures(1, &name);
+}
+
+// --- render targets ------------------------------------------------------------------------
+
+uint32_t Renderer::framebufferFor(Texture2D* target) {
+    const uint32_t name = prepareTexture(target);
+    if (!name) return 0;
+    auto it = framebuffers_.find(name);
+    if (it != framebuffers_.end()) return it->second.framebuffer;
+
+    TargetFbo fbo;
+    glGenFramebuffers(1, &fbo.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    glGenRenderbuffers(1, &fbo.stencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, fbo.stencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, target->getPixelsWide(), target->getPixelsHigh());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fbo.stencil);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("Renderer: a %dx%d render target is incomplete (0x%x)", target->getPixelsWide(),
+            target->getPixelsHigh(), status);
+        glDeleteFramebuffers(1, &fbo.framebuffer);
+        glDeleteRenderbuffers(1, &fbo.stencil);
+        glBindFramebuffer(GL_FRAMEBUFFER, targets_.empty() ? default_.framebuffer
+                                                           : targets_.back().surface.framebuffer);
+        return 0;
+    }
+    // A new target starts transparent whatever the driver left in fresh memory.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    framebuffers_[name] = fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER,
+                      targets_.empty() ? default_.framebuffer : targets_.back().surface.framebuffer);
+    if (!targets_.empty()) applyClipTest();
+    return fbo.framebuffer;
+}
+
+bool Renderer::pushTarget(Texture2D* target) {
+    if (!ready_ || !target || !target->isRenderTarget()) return false;
+    flush();
+    const bool outsideFrame = targets_.empty();
+    if (outsideFrame) bindPipeline();
+    const uint32_t fbo = framebufferFor(target);
+    if (!fbo) return false;
+    Target t;
+    t.surface = {fbo, target->getPixelsWide(), target->getPixelsHigh(), true, true};
+    t.viewport = {0, 0, float(t.surface.width), float(t.surface.height)};
+    t.projection = ortho(float(t.surface.width), float(t.surface.height), true);
+    targets_.push_back(t);
+    applyTarget();
+    return true;
+}
+
+void Renderer::popTarget() {
+    if (targets_.size() <= 1) {
+        // A target pushed outside a frame: back to the screen's framebuffer.
+        if (!targets_.empty()) {
+            flush();
+            targets_.clear();
+            glDisable(GL_STENCIL_TEST);
+            glBindFramebuffer(GL_FRAMEBUFFER, default_.framebuffer);
+        }
+        return;
+    }
+    flush();
+    targets_.pop_back();
+    applyTarget();
+}
+
+void Renderer::clearTarget(const Color4F& c) {
+    if (!ready_ || targets_.empty()) return;
+    flush();
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+std::vector<uint8_t> Renderer::readTargetPixels() {
+    std::vector<uint8_t> pixels;
+    if (!ready_) return pixels;
+    flush();
+    const Surface& s = targets_.empty() ? default_ : targets_.back().surface;
+    if (targets_.empty()) glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    pixels.resize(size_t(s.width) * s.height * 4);
+    glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (!s.topRowFirst) {
+        const size_t row = size_t(s.width) * 4;
+        for (int y = 0; y < s.height / 2; ++y)
+            std::swap_ranges(pixels.begin() + y * row, pixels.begin() + (y + 1) * row,
+                             pixels.begin() + (s.height - 1 - y) * row);
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> Renderer::readTexturePixels(Texture2D* target) {
+    std::vector<uint8_t> pixels;
+    if (!ready_ || !target || !target->glName) return pixels;
+    auto it = framebuffers_.find(target->glName);
+    if (it == framebuffers_.end()) return pixels;
+    flush();
+    glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
+    pixels.resize(size_t(target->getPixelsWide()) * target->getPixelsHigh() * 4);
+    glReadPixels(0, 0, target->getPixelsWide(), target->getPixelsHigh(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER,
+                      targets_.empty() ? default_.framebuffer : targets_.back().surface.framebuffer);
+    return pixels;
+}
+
+// --- clipping ----------------------------------------------------------------------------
+//
+// Level d owns stencil bit d. Its mask writes 1 where the stencil shape drew (inside the levels
+// around it); content then needs bit d = 1, or 0 when the level is inverted. When a level ends
+// its bit is cleared again over the mask's bounds, so every bit is 0 outside the active levels.
+
+uint32_t Renderer::expectedClipBits(const Target& t, int depth) const {
+    uint32_t bits = 0;
+    for (int i = 0; i < depth; ++i)
+        if (!t.clipInverted[i]) bits |= 1u << i;
+    return bits;
+}
+
+void Renderer::applyClipTest() {
+    const Target& t = targets_.back();
+    if (t.clipDepth == 0 || !t.surface.hasStencil) {
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        return;
+    }
+    const uint32_t all = (1u << t.clipDepth) - 1;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, GLint(expectedClipBits(t, t.clipDepth)), all);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0);
+}
+
+bool Renderer::beginClip(bool inverted, float alphaThreshold) {
+    if (!ready_ || targets_.empty() || maskPass_) return false;
+    Target& t = targets_.back();
+    if (!t.surface.hasStencil || t.clipDepth >= kMaxClipDepth) {
+        static bool told = false;
+        if (!told) log("Renderer: clipping is not available here (no stencil or %d levels used)", kMaxClipDepth);
+        told = true;
+        return false;
+    }
+    flush();
+    const int d = t.clipDepth;
+    const uint32_t bit = 1u << d, below = bit - 1;
+    t.clipInverted[d] = inverted;
+    t.maskPixels[d] = Rect{};
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, GLint(expectedClipBits(t, d) | bit), below);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilMask(bit);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    maskPass_ = true;
+    maskThreshold_ = alphaThreshold;
+    maskMinX_ = maskMinY_ = std::numeric_limits<float>::max();
+    maskMaxX_ = maskMaxY_ = std::numeric_limits<float>::lowest();
+    batchTexture_ = nullptr;  // the next quads pick the mask shader
+    return true;
+}
+
+void Renderer::endClipMask() {
+    if (!maskPass_) return;
+    flush();
+    maskPass_ = false;
+    batchTexture_ = nullptr;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Target& t = targets_.back();
+    const int d = t.clipDepth;
+    if (maskMinX_ <= maskMaxX_) {
+        const Rect& vp = t.viewport;
+        const float x0 = vp.origin.x + (maskMinX_ + 1) * 0.5f * vp.size.width;
+        const float x1 = vp.origin.x + (maskMaxX_ + 1) * 0.5f * vp.size.width;
+        const float y0 = vp.origin.y + (maskMinY_ + 1) * 0.5f * vp.size.height;
+        const float y1 = vp.origin.y + (maskMaxY_ + 1) * 0.5f * vp.size.height;
+        const float left = std::floor(x0) - 1, bottom = std::floor(y0) - 1;
+        t.maskPixels[d] = Rect{left, bottom, std::ceil(x1) + 1 - left, std::ceil(y1) + 1 - bottom};
+    }
+    t.clipDepth = d + 1;
+    applyClipTest();
+}
+
+void Renderer::endClip() {
+    if (targets_.empty()) return;
+    if (maskPass_) endClipMask();
+    Target& t = targets_.back();
+    if (t.clipDepth == 0) return;
+    flush();
+    const int d = --t.clipDepth;
+    const Rect& r = t.maskPixels[d];
+    if (r.size.width > 0 && r.size.height > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(r.origin.x), GLint(r.origin.y), GLsizei(r.size.width), GLsizei(r.size.height));
+        glStencilMask(1u << d);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    applyClipTest();
+}
+
+}  // namespace engine

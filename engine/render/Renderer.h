@@ -1,0 +1,184 @@
+#pragma once
+// The OpenGL ES 2.0 renderer: one batcher for the whole engine.
+//
+// Nodes hand it quads in node space with their world transform; it applies
+// the transform and the projection on the CPU and appends the corners to one
+// preallocated vertex array. Consecutive quads that share texture, shader and
+// blend function go out in one draw call; anything else flushes first. Colour
+// rectangles use a 1x1 white texture so they batch with sprites. Every colour
+// is premultiplied alpha, like every texture.
+//
+// The renderer does not make a GL context: a window (SDL2) or an offscreen
+// context makes one current, creates the renderer in it and tells it which
+// framebuffer is the screen (setDefaultTarget). One renderer is live at a
+// time; getCurrent() is how render textures find it outside the draw pass.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/AffineTransform.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/Types.h"
+#include "engine/render/Quad.h"
+
+namespace engine {
+
+class Node;
+class Scene;
+class Texture2D;
+
+class Renderer {
+public:
+    /// Quads of one batch at most (16-bit indices: 4 corners each).
+    static constexpr size_t kMaxQuads = 16384;
+    /// Nested clipping levels (one stencil bit each).
+    static constexpr int kMaxClipDepth = 8;
+
+    struct Stats {
+        int drawCalls = 0;
+        int quads = 0;
+    };
+
+    /// Where drawing goes: a framebuffer, its pixel size, and whether its first row is the picture's top
+    /// (offscreen buffers and render textures: then pixels read back and textures sampled need no flip).
+    struct Surface {
+        uint32_t framebuffer = 0;
+        int width = 0, height = 0;
+        bool topRowFirst = false;
+        bool hasStencil = false;
+    };
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Compiles the shaders and allocates the buffers in the current GL context; false (and a log line)
+    /// when the context cannot run them. Makes this the current renderer.
+    bool init();
+    /// The live renderer, or null (headless).
+    static Renderer* getCurrent();
+
+    /// The surface render() draws on (the window's framebuffer or an offscreen one).
+    void setDefaultSurface(const Surface& surface);
+    const Surface& getDefaultSurface() const { return default_; }
+
+    /// One frame: clears the default surface to black, projects the design size (the director's visible
+    /// size) into its show-all rectangle, draws the scene and flushes.
+    void render(Scene* scene);
+    /// Same for any node (drawn with its ancestors' transform) over a clear colour; no node draws nothing.
+    void renderNode(Node* node, const Color4F& clear);
+    /// The show-all rectangle (x, y from the bottom-left, width, height) of a design size in a surface.
+    static Rect showAllViewport(const Size& design, int surfaceWidth, int surfaceHeight);
+
+    // --- batching ----------------------------------------------------------------
+    /// Appends quads (node space, premultiplied colours); null texture = white.
+    void drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
+                   const BlendFunc& blend);
+    /// Appends a solid rectangle in node space; colour is straight alpha.
+    void drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
+                       const BlendFunc& blend);
+    /// Sends the pending batch to GL.
+    void flush();
+
+    // --- render targets ------------------------------------------------------------
+    /// Makes the texture's framebuffer the target until popTarget, projecting its pixel size 1:1. The
+    /// texture must be a render target; false (nothing changes) when it cannot be made.
+    bool pushTarget(Texture2D* target);
+    void popTarget();
+    /// Clears the current target (the whole of it) to a colour given straight alpha.
+    void clearTarget(const Color4F& color);
+    /// RGBA8 pixels of the current target, first row = top (premultiplied as drawn).
+    std::vector<uint8_t> readTargetPixels();
+    /// RGBA8 pixels of a render-target texture, first row = top; empty if it was never drawn.
+    std::vector<uint8_t> readTexturePixels(Texture2D* target);
+
+    // --- clipping --------------------------------------------------------------------
+    /// Starts a clipping level: what is drawn until endClipMask() marks the mask (nothing is shown);
+    /// alphaThreshold < 1 keeps only fragments with alpha above it. False when the surface has no
+    /// stencil or the levels are used up; then the caller draws its content unclipped and calls nothing else.
+    bool beginClip(bool inverted, float alphaThreshold);
+    /// Ends the mask; content drawn until endClip() appears only inside it (outside when inverted).
+    void endClipMask();
+    void endClip();
+
+    // --- textures ----------------------------------------------------------------------
+    /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on failure).
+    uint32_t prepareTexture(Texture2D* texture);
+
+    // --- counters ----------------------------------------------------------------------
+    /// Draw calls and quads of the last render() / renderNode(), including render-texture drawing since
+    /// the frame before it.
+    const Stats& getFrameStats() const { return frameStats_; }
+    /// Counters since the last frame ended.
+    const Stats& getPendingStats() const { return stats_; }
+
+private:
+    struct Program;
+    struct Target {
+        Surface surface;
+        Rect viewport;  // GL window coordinates
+        AffineTransform projection;
+        int clipDepth = 0;
+        bool clipInverted[kMaxClipDepth] = {};
+        Rect maskPixels[kMaxClipDepth];  // where each level's mask drew, to clear its bit after
+    };
+    struct Batch {
+        uint32_t texture = 0;
+        const Program* program = nullptr;
+        BlendFunc blend;
+        float threshold = 1;
+    };
+    struct TargetFbo {
+        uint32_t framebuffer = 0;
+        uint32_t stencil = 0;
+    };
+
+    void bindPipeline();
+    void beginSurface(const Surface& surface, const Size& design, const Rect& designViewport,
+                      const Color4F& clear);
+    void applyTarget();
+    uint32_t expectedClipBits(const Target& t, int depth) const;
+    void applyClipTest();
+    void setBatch(Texture2D* texture, const BlendFunc& blend);
+    void appendQuads(const AffineTransform& m, const Quad* quads, size_t count);
+    void finishFrame();
+    static void releaseTexture(uint32_t name);
+    uint32_t framebufferFor(Texture2D* target);
+
+    bool ready_ = false;
+    Surface default_;
+    std::vector<Target> targets_;
+
+    std::unique_ptr<Program> textured_, alphaTest_;
+    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
+    std::unique_ptr<QuadVertex[]> vertices_;
+    size_t quadCount_ = 0;
+
+    // The batch being filled and the GL state last applied.
+    Batch batch_;
+    Batch applied_;
+    Texture2D* batchTexture_ = nullptr;
+    AffineTransform projection_;
+
+    // While a mask is drawn: its bounds in clip space, so the stencil bit is cleared only there after.
+    bool maskPass_ = false;
+    float maskThreshold_ = 1;
+    float maskMinX_ = 0, maskMinY_ = 0, maskMaxX_ = 0, maskMaxY_ = 0;
+
+    RefPtr<Texture2D> white_;
+    // Uploaded textures by GL name, with the pixel revision uploaded.
+    struct Uploaded {
+        Texture2D* texture;
+        uint32_t revision;
+    };
+    std::unordered_map<uint32_t, Uploaded> uploaded_;
+    std::unordered_map<uint32_t, TargetFbo> framebuffers_;  // by colour texture name
+
+    Stats stats_, frameStats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,216 @@
+// The GL renderer on an offscreen EGL context: batching into few draw calls,
+// premultiplied tint and opacity, blend functions, orientation, show-all
+// placement, texture re-upload, and render targets.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/assets/Texture2D.h"
+#include "engine/render/DrawHooks.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/tests/support/render_gl.h"
+
+using namespace engine;
+using rendertest::GLTest;
+using rendertest::Picture;
+
+namespace {
+
+/// A w x h texture: top half one colour, bottom half another (straight alpha).
+Texture2D* twoBandTexture(int w, int h, Color4B top, Color4B bottom) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color4B c = y < h / 2 ? top : bottom;
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return Texture2D::createFromPixels(w, h, px.data());
+}
+
+Texture2D* solidTexture(Color4B c, int size = 8) { return twoBandTexture(size, size, c, c); }
+
+Sprite* spriteAt(Texture2D* t, float x, float y) {
+    Sprite* s = Sprite::createWithTexture(t);
+    s->setPosition(x, y);
+    return s;
+}
+
+class RenderTest : public GLTest {};
+
+TEST(RenderViewport, ShowAllKeepsTheDesignAspectWithBars) {
+    struct Case {
+        int w, h;
+        Rect expected;
+    } cases[] = {
+        {1024, 614, {0, 0, 1024, 614}},
+        {2048, 1228, {0, 0, 2048, 1228}},
+        {1280, 614, {128, 0, 1024, 614}},     // bars left and right
+        {1024, 1024, {0, 205, 1024, 614}},    // bars top and bottom
+        {512, 307, {0, 0, 512, 307}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = Renderer::showAllViewport({1024, 614}, c.w, c.h);
+        EXPECT_NEAR(r.origin.x, c.expected.origin.x, 0.5f) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.origin.y, c.expected.origin.y, 0.5f) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.size.width, c.expected.size.width, 0.5f) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.size.height, c.expected.size.height, 0.5f) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(RenderTest, ManySpritesOfOneTextureAreOneDrawCall) {
+    Texture2D* sheet = solidTexture({200, 100, 50, 255});
+    Scene* scene = Scene::create();
+    for (int i = 0; i < 2000; ++i) scene->addChild(spriteAt(sheet, float(i % 1000), float(i % 600)));
+    gl().renderScene(scene);
+    EXPECT_EQ(renderer().getFrameStats().drawCalls, 1);
+    EXPECT_EQ(renderer().getFrameStats().quads, 2000);
+}
+
+TEST_F(RenderTest, BatchesBreakOnlyWhereTextureOrBlendChanges) {
+    Texture2D* a = solidTexture({255, 0, 0, 255});
+    Texture2D* b = solidTexture({0, 0, 255, 255});
+    struct Case {
+        const char* name;
+        std::vector<int> textures;  // 0 = a, 1 = b, 2 = colour rect, 3 = a with additive blend
+        int drawCalls;
+    } cases[] = {
+        {"two runs", {0, 0, 0, 1, 1, 1}, 2},
+        {"alternating", {0, 1, 0, 1}, 4},
+        {"colour rects batch together", {2, 2, 2, 2}, 1},
+        {"blend change splits", {0, 0, 3, 3, 0}, 3},
+        {"colour rects between sprites", {0, 2, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        for (int k : c.textures) {
+            if (k == 2) {
+                scene->addChild(LayerColor::create({10, 20, 30, 255}, 10, 10));
+            } else {
+                Sprite* s = spriteAt(k == 1 ? b : a, 50, 50);
+                if (k == 3) s->setBlendFunc(BlendFunc::additive());
+                scene->addChild(s);
+            }
+        }
+        gl().renderScene(scene);
+        EXPECT_EQ(renderer().getFrameStats().drawCalls, c.drawCalls) << c.name;
+        EXPECT_EQ(renderer().getFrameStats().quads, int(c.textures.size())) << c.name;
+    }
+}
+
+TEST_F(RenderTest, PictureKeepsItsTopUpAndLandsWhereTheNodeIs) {
+    Texture2D* t = twoBandTexture(100, 100, {255, 0, 0, 255}, {0, 0, 255, 255});
+    Sprite* s = spriteAt(t, 300, 200);  // anchor in the middle: covers 250..350 x 150..250
+    Picture p = draw(s);
+    rendertest::savePicture(p, "render_orientation");
+    EXPECT_TRUE(rendertest::near(p.at(300, 240), {255, 0, 0, 255})) << rendertest::str(p.at(300, 240));
+    EXPECT_TRUE(rendertest::near(p.at(300, 160), {0, 0, 255, 255})) << rendertest::str(p.at(300, 160));
+    EXPECT_TRUE(rendertest::near(p.at(245, 200), {0, 0, 0, 255}));
+    EXPECT_TRUE(rendertest::near(p.at(355, 200), {0, 0, 0, 255}));
+    EXPECT_TRUE(rendertest::near(p.at(300, 255), {0, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, TintAndOpacityArePremultiplied) {
+    struct Case {
+        Color3B tint;
+        uint8_t opacity;
+        Color4B texel;
+        Color4B expected;  // over opaque black
+    } cases[] = {
+        {{255, 255, 255}, 255, {200, 100, 50, 255}, {200, 100, 50, 255}},
+        {{255, 255, 255}, 128, {200, 100, 50, 255}, {100, 50, 25, 255}},
+        {{255, 0, 255}, 255, {200, 100, 50, 255}, {200, 0, 50, 255}},
+        {{255, 255, 255}, 255, {255, 255, 255, 128}, {128, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        Sprite* s = spriteAt(solidTexture(c.texel), 100, 100);
+        s->setColor(c.tint);
+        s->setOpacity(c.opacity);
+        const Picture p = draw(s);
+        EXPECT_TRUE(rendertest::near(p.at(100, 100), c.expected, 3))
+            << rendertest::str(p.at(100, 100)) << " expected " << rendertest::str(c.expected);
+    }
+}
+
+TEST_F(RenderTest, EraseBlendClearsWhatItCovers) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create({255, 0, 0, 255}, 200, 200));
+    LayerColor* eraser = LayerColor::create({0, 255, 0, 255}, 50, 50);
+    eraser->setPosition(100, 100);
+    eraser->setBlendFunc(BlendFunc::erase());
+    scene->addChild(eraser);
+    const Picture p = draw(scene, {0, 0, 0, 0});
+    EXPECT_TRUE(rendertest::near(p.at(125, 125), {0, 0, 0, 0})) << rendertest::str(p.at(125, 125));
+    EXPECT_TRUE(rendertest::near(p.at(50, 50), {255, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, ChangedPixelsAreUploadedAgain) {
+    Texture2D* t = solidTexture({255, 0, 0, 255}, 4);
+    Sprite* s = spriteAt(t, 10, 10);
+    s->retain();
+    EXPECT_TRUE(rendertest::near(draw(s).at(10, 10), {255, 0, 0, 255}));
+    std::vector<uint8_t> green(4 * 4 * 4);
+    for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = 255, green[i + 3] = 255;
+    t->updatePixels(green.data());
+    EXPECT_TRUE(rendertest::near(draw(s).at(10, 10), {0, 255, 0, 255}));
+    s->release();
+}
+
+TEST_F(RenderTest, QuadsBeyondOneBatchAreSplitNotLost) {
+    const size_t n = Renderer::kMaxQuads + 10;
+    std::vector<Quad> quads(n);
+    for (Quad& q : quads) {
+        q.bl = {0, 0, 0.5f, 0.5f, 255, 255, 255, 255};
+        q.br = q.bl, q.tl = q.bl, q.tr = q.bl;
+        q.br.x = q.tr.x = 1;
+        q.tl.y = q.tr.y = 1;
+    }
+    struct Drawer : Node {
+        std::vector<Quad>* quads;
+        void draw(Renderer& r, const AffineTransform& world) override {
+            drawQuads(r, world, nullptr, quads->data(), quads->size(), BlendFunc::alphaPremultiplied());
+        }
+    };
+    auto* d = createAutoreleased<Drawer>();
+    d->quads = &quads;
+    draw(d);
+    EXPECT_EQ(renderer().getFrameStats().drawCalls, 2);
+    EXPECT_EQ(renderer().getFrameStats().quads, int(n));
+}
+
+TEST_F(RenderTest, RenderTargetKeepsWhatWasDrawnAndShowsUpright) {
+    RefPtr<Texture2D> target = Texture2D::createRenderTarget(64, 32);
+    ASSERT_TRUE(renderer().pushTarget(target));
+    renderer().clearTarget({0, 0, 0, 0});
+    // Lower half green in the target's own coordinates (y up).
+    renderer().drawColorRect(AffineTransform::identity(), {0, 0, 64, 16}, {0, 255, 0, 255},
+                             BlendFunc::alphaPremultiplied());
+    renderer().popTarget();
+
+    const std::vector<uint8_t> px = renderer().readTexturePixels(target);
+    ASSERT_EQ(px.size(), size_t(64 * 32 * 4));
+    auto at = [&](int x, int yFromTop) { return &px[(size_t(yFromTop) * 64 + x) * 4]; };
+    EXPECT_EQ(at(10, 30)[1], 255);  // bottom rows green
+    EXPECT_EQ(at(10, 2)[3], 0);     // top rows transparent
+
+    // Shown through a sprite, the green is at the bottom as drawn.
+    Sprite* s = spriteAt(target, 200, 200);  // covers 168..232 x 184..216
+    const Picture p = draw(s);
+    EXPECT_TRUE(rendertest::near(p.at(200, 190), {0, 255, 0, 255})) << rendertest::str(p.at(200, 190));
+    EXPECT_TRUE(rendertest::near(p.at(200, 210), {0, 0, 0, 255})) << rendertest::str(p.at(200, 210));
+}
+
+TEST_F(RenderTest, DrawingWithoutRendererOrTextureIsHarmless) {
+    Renderer idle;  // never initialised: every call is a no-op
+    idle.drawColorRect(AffineTransform::identity(), {0, 0, 1, 1}, {1, 2, 3, 4}, BlendFunc::alphaPremultiplied());
+    idle.flush();
+    EXPECT_FALSE(idle.pushTarget(nullptr));
+    EXPECT_EQ(idle.getPendingStats().drawCalls, 0);
+    EXPECT_EQ(renderer().prepareTexture(nullptr), 0u);
+    EXPECT_FALSE(renderer().pushTarget(solidTexture({1, 1, 1, 1})));  // not a render target
+}
+
+}  // namespace
