@@ -19,6 +19,6 @@ function(tamiro_add_tests dir prefix)
       TAMIRO_TEST_DATA_DIR="${dir}/data" TAMIRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set_property(GLOBAL APPEND PROPERTY TAMIRO_ALL_TEST_TARGETS ${target})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target}")
+      PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target};TAMIRO_AUDIO=virtual")
   endforeach()
 endfunction()
