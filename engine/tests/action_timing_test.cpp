@@ -55,6 +55,13 @@ TEST_F(SceneFixture, ACallAfterAnActionFiresOnTheStepThatEndsIt) {
                                      DelayTime::create(0.5f));
          },
          60},
+        {"built from a list",
+         [] {
+             std::vector<FiniteTimeAction*> parts{DelayTime::create(0.25f), DelayTime::create(0.5f),
+                                                  DelayTime::create(0.25f)};
+             return Sequence::create(parts);
+         },
+         60},
         {"110 s countdown", [] { return DelayTime::create(110); }, 6600},
     };
     for (const auto& c : cases) {
@@ -79,18 +86,45 @@ TEST_F(SceneFixture, AnIntervalEndsOnTheStepThatReachesItsDuration) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+struct LeftoverCase {
+    const char* what;
+    std::function<FiniteTimeAction*()> make;
+    Vec2 after[4];  // positions after each of four frames of 0.3 s
+};
+
 TEST_F(SceneFixture, LeftoverTimeCarriesIntoTheNextChild) {
-    // Frames of 0.3 s over two 0.5 s moves: the second frame ends the first move 0.1 s early.
-    node->runAction(Sequence::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {0, 50})));
-    Director::getInstance()->step(0.3f);
-    EXPECT_FLOAT_EQ(node->getPositionX(), 18);
-    Director::getInstance()->step(0.3f);
-    EXPECT_FLOAT_EQ(node->getPositionX(), 30);
-    EXPECT_NEAR(node->getPositionY(), 10, 1e-4);
-    Director::getInstance()->step(0.3f);
-    EXPECT_NEAR(node->getPositionY(), 40, 1e-4);
-    Director::getInstance()->step(0.3f);
-    EXPECT_EQ(node->getPosition(), Vec2(30, 50));
+    // Frames of 0.3 s over 0.5 s parts: the second frame ends a part 0.1 s early, and that 0.1 s
+    // belongs to what follows.
+    const LeftoverCase cases[] = {
+        {"sequence", [] { return Sequence::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {0, 50})); },
+         {{18, 0}, {30, 10}, {30, 40}, {30, 50}}},
+        {"repeat", [] { return Repeat::create(MoveBy::create(0.5f, {10, 0}), 2); },
+         {{6, 0}, {12, 0}, {18, 0}, {20, 0}}},
+        {"repeat forever", [] { return RepeatForever::create(MoveBy::create(0.5f, {10, 0})); },
+         {{6, 0}, {12, 0}, {18, 0}, {24, 0}}},
+        {"spawn in a sequence",
+         [] {
+             return Sequence::create(Spawn::create(DelayTime::create(0.2f), MoveBy::create(0.5f, {30, 0})),
+                                     MoveBy::create(0.5f, {0, 50}));
+         },
+         {{18, 0}, {30, 10}, {30, 40}, {30, 50}}},
+        {"eased part in a sequence",
+         [] {
+             return Sequence::create(EaseSineIn::create(DelayTime::create(0.5f)), MoveBy::create(0.5f, {0, 50}));
+         },
+         {{0, 0}, {0, 10}, {0, 40}, {0, 50}}},
+    };
+    for (const auto& c : cases) {
+        Node* n = Node::create();
+        scene->addChild(n);
+        n->runAction(c.make());
+        for (int i = 0; i < 4; ++i) {
+            Director::getInstance()->step(0.3f);
+            EXPECT_NEAR(n->getPositionX(), c.after[i].x, 1e-4) << c.what << " frame " << i + 1;
+            EXPECT_NEAR(n->getPositionY(), c.after[i].y, 1e-4) << c.what << " frame " << i + 1;
+        }
+        n->removeFromParent();
+    }
 }
 
 TEST_F(SceneFixture, CallsRightAfterAnIntervalSeeItsEndInTheSameFrame) {
@@ -217,4 +251,26 @@ TEST_F(SceneFixture, ActionsOfANodeOutsideTheSceneWaitUntilItEnters) {
     scene->addChild(loose);
     step(30);
     EXPECT_EQ(loose->getPositionX(), 30);
+}
+
+TEST_F(SceneFixture, EndlessChildrenRunInsideContainers) {
+    // Wait, then beat forever; and two endless loops side by side.
+    std::vector<int64_t> beats;
+    int scales = 0;
+    const int64_t start = frame();
+    node->runAction(Sequence::create(
+        DelayTime::create(1), RepeatForever::create(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] {
+                                                                          beats.push_back(frame() - start + 1);
+                                                                      })))));
+    Node* runner = Node::create();
+    scene->addChild(runner);
+    runner->runAction(Spawn::create(RepeatForever::create(RotateBy::create(1, 90)),
+                                    RepeatForever::create(Sequence::create(ScaleTo::create(0.2f, 1, 0.98f),
+                                                                           ScaleTo::create(0.2f, 1, 1),
+                                                                           CallFunc::create([&] { ++scales; })))));
+    step(180);
+    EXPECT_EQ(beats, (std::vector<int64_t>{90, 120, 150, 180}));
+    EXPECT_EQ(scales, 7);
+    EXPECT_NEAR(runner->getRotation(), 270, 1e-2);
+    EXPECT_EQ(runner->getNumberOfRunningActions(), 1u);
 }
