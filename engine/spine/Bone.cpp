@@ -1,0 +1,117 @@
+#include "engine/spine/Bone.h"
+
+#include <cmath>
+
+#include "engine/spine/Skeleton.h"
+
+namespace engine::spine {
+namespace {
+
+float cosDeg(float d) { return std::cos(degreesToRadians(d)); }
+float sinDeg(float d) { return std::sin(degreesToRadians(d)); }
+
+}  // namespace
+
+void Bone::setToSetupPose() {
+    x = data_->x;
+    y = data_->y;
+    rotation = data_->rotation;
+    scaleX = data_->scaleX;
+    scaleY = data_->scaleY;
+    shearX = data_->shearX;
+    shearY = data_->shearY;
+}
+
+float Bone::getWorldRotationX() const { return radiansToDegrees(std::atan2(c, a)); }
+float Bone::getWorldScaleX() const { return std::sqrt(a * a + c * c); }
+float Bone::getWorldScaleY() const { return std::sqrt(b * b + d * d); }
+
+void Bone::updateWorldTransform(const Skeleton& skeleton) {
+    const float sx = skeleton.scaleX, sy = skeleton.scaleY;
+    const float rotX = rotation + shearX, rotY = rotation + 90 + shearY;
+    if (!parent_) {
+        a = cosDeg(rotX) * scaleX * sx;
+        b = cosDeg(rotY) * scaleY * sx;
+        c = sinDeg(rotX) * scaleX * sy;
+        d = sinDeg(rotY) * scaleY * sy;
+        worldX = x * sx + skeleton.x;
+        worldY = y * sy + skeleton.y;
+        return;
+    }
+    float pa = parent_->a, pb = parent_->b, pc = parent_->c, pd = parent_->d;
+    worldX = pa * x + pb * y + parent_->worldX;
+    worldY = pc * x + pd * y + parent_->worldY;
+
+    switch (data_->transformMode) {
+        case TransformMode::Normal: {
+            const float la = cosDeg(rotX) * scaleX, lb = cosDeg(rotY) * scaleY;
+            const float lc = sinDeg(rotX) * scaleX, ld = sinDeg(rotY) * scaleY;
+            a = pa * la + pb * lc;
+            b = pa * lb + pb * ld;
+            c = pc * la + pd * lc;
+            d = pc * lb + pd * ld;
+            return;
+        }
+        case TransformMode::OnlyTranslation:
+            a = cosDeg(rotX) * scaleX;
+            b = cosDeg(rotY) * scaleY;
+            c = sinDeg(rotX) * scaleX;
+            d = sinDeg(rotY) * scaleY;
+            break;
+        case TransformMode::NoRotationOrReflection: {
+            // Keep the parent's scale along its x axis; drop its rotation, shear and reflection.
+            float s = pa * pa + pc * pc;
+            float parentRotation;
+            if (s > 0.0001f) {
+                s = std::fabs(pa * pd - pb * pc) / s;
+                pa /= sx;
+                pc /= sy;
+                pb = pc * s;
+                pd = pa * s;
+                parentRotation = radiansToDegrees(std::atan2(pc, pa));
+            } else {
+                pa = 0;
+                pc = 0;
+                parentRotation = 90 - radiansToDegrees(std::atan2(pd, pb));
+            }
+            const float rx = rotX - parentRotation, ry = rotY - parentRotation;
+            const float la = cosDeg(rx) * scaleX, lb = cosDeg(ry) * scaleY;
+            const float lc = sinDeg(rx) * scaleX, ld = sinDeg(ry) * scaleY;
+            a = pa * la - pb * lc;
+            b = pa * lb - pb * ld;
+            c = pc * la + pd * lc;
+            d = pc * lb + pd * ld;
+            break;
+        }
+        case TransformMode::NoScale:
+        case TransformMode::NoScaleOrReflection: {
+            // Keep the parent's rotation (the bone's own rotation taken through it), drop its scale.
+            const float cs = cosDeg(rotation), sn = sinDeg(rotation);
+            float za = (pa * cs + pb * sn) / sx;
+            float zc = (pc * cs + pd * sn) / sy;
+            float s = std::sqrt(za * za + zc * zc);
+            if (s > 0.00001f) s = 1 / s;
+            za *= s;
+            zc *= s;
+            s = std::sqrt(za * za + zc * zc);
+            if (data_->transformMode == TransformMode::NoScale &&
+                (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
+                s = -s;
+            const float r = 90 + radiansToDegrees(std::atan2(zc, za));
+            const float zb = cosDeg(r) * s, zd = sinDeg(r) * s;
+            const float la = cosDeg(shearX) * scaleX, lb = cosDeg(90 + shearY) * scaleY;
+            const float lc = sinDeg(shearX) * scaleX, ld = sinDeg(90 + shearY) * scaleY;
+            a = za * la + zb * lc;
+            b = za * lb + zb * ld;
+            c = zc * la + zd * lc;
+            d = zc * lb + zd * ld;
+            break;
+        }
+    }
+    a *= sx;
+    b *= sx;
+    c *= sy;
+    d *= sy;
+}
+
+}  // namespace engine::spine

@@ -1,0 +1,122 @@
+#include "engine/spine/Skeleton.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace engine::spine {
+
+Skeleton::Skeleton(SkeletonData* data) : data_(data) {
+    bones_.reserve(data->getBones().size());
+    for (const BoneData& b : data->getBones()) bones_.emplace_back(b, b.parent >= 0 ? &bones_[size_t(b.parent)] : nullptr);
+    slots_.reserve(data->getSlots().size());
+    for (const SlotData& s : data->getSlots()) slots_.emplace_back(s, bones_[size_t(s.bone)]);
+    drawOrder_.resize(slots_.size());
+    setToSetupPose();
+    updateWorldTransform();
+}
+
+Bone* Skeleton::findBone(const std::string& name) {
+    for (Bone& b : bones_)
+        if (b.getName() == name) return &b;
+    return nullptr;
+}
+
+Slot* Skeleton::findSlot(const std::string& name) {
+    for (Slot& s : slots_)
+        if (s.getName() == name) return &s;
+    return nullptr;
+}
+
+void Skeleton::updateWorldTransform() {
+    for (Bone& b : bones_) b.updateWorldTransform(*this);
+}
+
+void Skeleton::setToSetupPose() {
+    setBonesToSetupPose();
+    setSlotsToSetupPose();
+}
+
+void Skeleton::setBonesToSetupPose() {
+    for (Bone& b : bones_) b.setToSetupPose();
+}
+
+void Skeleton::setSlotsToSetupPose() {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        const SlotData& data = slot.getData();
+        slot.color = data.color;
+        slot.darkColor = data.darkColor;
+        setSlotAttachment(int(i), data.attachmentName.empty() ? nullptr : &data.attachmentName);
+        drawOrder_[i] = &slot;
+    }
+}
+
+bool Skeleton::setSkin(const std::string& name) {
+    const Skin* skin = nullptr;
+    if (!name.empty()) {
+        skin = data_->findSkin(name);
+        if (!skin) return false;
+    }
+    skin_ = skin;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        slot.attachment_ = slot.attachmentName_ ? getAttachment(int(i), *slot.attachmentName_) : nullptr;
+    }
+    return true;
+}
+
+const RegionAttachment* Skeleton::getAttachment(int slot, const std::string& key) const {
+    if (skin_)
+        if (const RegionAttachment* a = skin_->getAttachment(slot, key)) return a;
+    const Skin* fallback = data_->getDefaultSkin();
+    return fallback ? fallback->getAttachment(slot, key) : nullptr;
+}
+
+bool Skeleton::setAttachment(const std::string& slotName, const std::string& attachmentName) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].getName() != slotName) continue;
+        if (attachmentName.empty()) {
+            setSlotAttachment(int(i), nullptr);
+            return true;
+        }
+        // The slot keeps a pointer to a name owned by the data: the attachment's own copy of its key.
+        const RegionAttachment* a = getAttachment(int(i), attachmentName);
+        if (!a) return false;
+        slots_[i].attachmentName_ = &a->key;
+        slots_[i].attachment_ = a;
+        return true;
+    }
+    return false;
+}
+
+void Skeleton::setSlotAttachment(int index, const std::string* name) {
+    Slot& slot = slots_[size_t(index)];
+    if (name == slot.attachmentName_) return;
+    if (name && slot.attachmentName_ && *name == *slot.attachmentName_) {
+        slot.attachmentName_ = name;
+        return;
+    }
+    slot.attachmentName_ = name;
+    slot.attachment_ = name ? getAttachment(index, *name) : nullptr;
+}
+
+Rect Skeleton::computeBounds() const {
+    float minX = std::numeric_limits<float>::max(), minY = minX;
+    float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
+    bool any = false;
+    for (const Slot* slot : drawOrder_) {
+        const RegionAttachment* a = slot->getAttachment();
+        if (!a) continue;
+        const float* corners = a->getLocalCorners();
+        for (int k = 0; k < 4; ++k) {
+            const Vec2 p = slot->getBone().localToWorld({corners[k * 2], corners[k * 2 + 1]});
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            any = true;
+        }
+    }
+    if (!any) return {};
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+}  // namespace engine::spine

@@ -1,0 +1,69 @@
+#pragma once
+// A posed instance of skeleton data: bones, slots, draw order and the active
+// skin. Animations write local poses; updateWorldTransform() turns them into
+// world transforms (skeleton space, y up, degrees counter-clockwise).
+
+#include <string>
+#include <vector>
+
+#include "engine/base/RefPtr.h"
+#include "engine/base/Types.h"
+#include "engine/spine/Bone.h"
+#include "engine/spine/SkeletonData.h"
+#include "engine/spine/Slot.h"
+
+namespace engine::spine {
+
+class Skeleton {
+public:
+    /// A skeleton in the setup pose of data (retained), world transforms computed.
+    explicit Skeleton(SkeletonData* data);
+    Skeleton(const Skeleton&) = delete;
+    Skeleton& operator=(const Skeleton&) = delete;
+
+    SkeletonData& getData() const { return *data_; }
+    std::vector<Bone>& getBones() { return bones_; }
+    const std::vector<Bone>& getBones() const { return bones_; }
+    std::vector<Slot>& getSlots() { return slots_; }
+    const std::vector<Slot>& getSlots() const { return slots_; }
+    /// Slots in drawing order, back to front.
+    std::vector<Slot*>& getDrawOrder() { return drawOrder_; }
+    const std::vector<Slot*>& getDrawOrder() const { return drawOrder_; }
+    Bone* getRootBone() { return bones_.empty() ? nullptr : &bones_[0]; }
+    Bone* findBone(const std::string& name);
+    Slot* findSlot(const std::string& name);
+
+    /// Bones in file order (parents first).
+    void updateWorldTransform();
+    /// Bones, slot colours, setup attachments and draw order back to the setup pose.
+    void setToSetupPose();
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+
+    /// Switches the active skin ("" = none: only the default skin). Shown attachments are looked up
+    /// again by name in the new skin; false (and nothing changes) when no skin has that name.
+    bool setSkin(const std::string& name);
+    const Skin* getSkin() const { return skin_; }
+    /// The attachment named key for a slot: active skin first, then the default skin; null if neither has it.
+    const RegionAttachment* getAttachment(int slot, const std::string& key) const;
+    /// Shows an attachment on a slot by name; an empty name hides it. False if the slot or name is unknown.
+    bool setAttachment(const std::string& slotName, const std::string& attachmentName);
+    /// Shows the attachment keyed name (a string owned by the skeleton data), or none for null.
+    void setSlotAttachment(int slot, const std::string* name);
+
+    /// Axis-aligned bounds of the region quads of the current pose (skeleton space); empty rect when none.
+    Rect computeBounds() const;
+
+    /// Skeleton placement and flip (negative scale) applied at the root.
+    float x = 0, y = 0, scaleX = 1, scaleY = 1;
+    Color4F color{1, 1, 1, 1};
+
+private:
+    RefPtr<SkeletonData> data_;
+    std::vector<Bone> bones_;
+    std::vector<Slot> slots_;
+    std::vector<Slot*> drawOrder_;
+    const Skin* skin_ = nullptr;
+};
+
+}  // namespace engine::spine

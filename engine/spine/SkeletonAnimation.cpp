@@ -1,0 +1,268 @@
+#include "engine/spine/SkeletonAnimation.h"
+
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/render/DrawHooks.h"
+#include "engine/spine/SkeletonDataCache.h"
+
+namespace engine {
+namespace {
+
+// Every engine texture is premultiplied, so "normal" and "additive" take the source as is.
+BlendFunc blendFor(spine::BlendMode mode) {
+    switch (mode) {
+        case spine::BlendMode::Normal: return BlendFunc::alphaPremultiplied();
+        case spine::BlendMode::Additive: return BlendFunc::additive();
+        case spine::BlendMode::Multiply: return {BlendFunc::kDstColor, BlendFunc::kOneMinusSrcAlpha};
+        case spine::BlendMode::Screen: return {BlendFunc::kOne, BlendFunc::kOneMinusSrcColor};
+    }
+    return BlendFunc::alphaPremultiplied();
+}
+
+uint8_t toByte(float v) {
+    v = v < 0 ? 0 : (v > 1 ? 1 : v);
+    return uint8_t(std::lround(v * 255));
+}
+
+const char* eventName(spine::EventType type) {
+    switch (type) {
+        case spine::EventType::Start: return "spine.start";
+        case spine::EventType::Interrupt: return "spine.interrupt";
+        case spine::EventType::End: return "spine.end";
+        case spine::EventType::Dispose: return "spine.dispose";
+        case spine::EventType::Complete: return "spine.complete";
+        case spine::EventType::Event: return "spine.event";
+    }
+    return "spine";
+}
+
+}  // namespace
+
+SkeletonAnimation* SkeletonAnimation::create(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+    auto* node = new SkeletonAnimation();
+    if (!node->initWithJsonFile(jsonFile, atlasFile, scale)) {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithData(spine::SkeletonData* data) {
+    auto* node = new SkeletonAnimation();
+    if (!node->initWithData(data)) {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+bool SkeletonAnimation::initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+    spine::SkeletonData* data = spine::SkeletonDataCache::getInstance().get(jsonFile, atlasFile, scale);
+    if (!data) {
+        log("SkeletonAnimation: cannot create from \"%s\" with atlas \"%s\"", jsonFile.c_str(), atlasFile.c_str());
+        return false;
+    }
+    if (!initWithData(data)) return false;
+    jsonFile_ = jsonFile;
+    return true;
+}
+
+bool SkeletonAnimation::initWithData(spine::SkeletonData* data) {
+    if (!data || !Node::init()) return false;
+    jsonFile_ = data->getFileName();
+    skeleton_ = std::make_unique<spine::Skeleton>(data);
+    state_ = std::make_unique<spine::AnimationState>(data);
+    state_->setListener([this](spine::EventType type, spine::TrackEntry* entry, const spine::Event* event) {
+        onStateEvent(type, entry, event);
+    });
+    quads_.reserve(skeleton_->getSlots().size());
+    batches_.reserve(4);
+    fitContentToSetupPose();
+    return true;
+}
+
+void SkeletonAnimation::fitContentToSetupPose() {
+    // Measure the setup pose without disturbing the current one.
+    spine::Skeleton probe(&skeleton_->getData());
+    if (const spine::Skin* skin = skeleton_->getSkin()) probe.setSkin(skin->getName());
+    probe.setToSetupPose();
+    probe.updateWorldTransform();
+    const Rect bounds = probe.computeBounds();
+    origin_ = bounds.origin;
+    setContentSize(bounds.size);
+    const float ax = bounds.size.width > 0 ? -bounds.origin.x / bounds.size.width : 0;
+    const float ay = bounds.size.height > 0 ? -bounds.origin.y / bounds.size.height : 0;
+    if (bounds.size.width <= 0) origin_.x = 0;
+    if (bounds.size.height <= 0) origin_.y = 0;
+    setAnchorPoint({ax, ay});
+}
+
+// --- playing ---------------------------------------------------------------------------
+
+spine::TrackEntry* SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
+    RefPtr<SkeletonAnimation> keep(this);  // a listener may remove this node
+    return state_->setAnimation(track, name, loop);
+}
+
+spine::TrackEntry* SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
+    RefPtr<SkeletonAnimation> keep(this);
+    return state_->addAnimation(track, name, loop, delay);
+}
+
+void SkeletonAnimation::clearTracks() {
+    RefPtr<SkeletonAnimation> keep(this);
+    state_->clearTracks();
+}
+
+void SkeletonAnimation::clearTrack(int track) {
+    RefPtr<SkeletonAnimation> keep(this);
+    state_->clearTrack(track);
+}
+
+void SkeletonAnimation::setMix(const std::string& from, const std::string& to, float duration) {
+    state_->setMix(from, to, duration);
+}
+
+std::string SkeletonAnimation::getCurrentAnimationName(int track) const {
+    const spine::TrackEntry* e = state_->getCurrent(track);
+    return e ? e->getAnimation()->getName() : std::string();
+}
+
+// --- pose --------------------------------------------------------------------------------
+
+void SkeletonAnimation::setToSetupPose() {
+    skeleton_->setToSetupPose();
+    skeleton_->updateWorldTransform();
+}
+
+void SkeletonAnimation::setBonesToSetupPose() {
+    skeleton_->setBonesToSetupPose();
+    skeleton_->updateWorldTransform();
+}
+
+void SkeletonAnimation::setSlotsToSetupPose() { skeleton_->setSlotsToSetupPose(); }
+
+bool SkeletonAnimation::setSkin(const std::string& name) {
+    if (!skeleton_->setSkin(name)) {
+        log("SkeletonAnimation: %s has no skin \"%s\"", jsonFile_.c_str(), name.c_str());
+        return false;
+    }
+    fitContentToSetupPose();
+    return true;
+}
+
+bool SkeletonAnimation::setAttachment(const std::string& slot, const std::string& attachment) {
+    return skeleton_->setAttachment(slot, attachment);
+}
+
+// --- listeners ----------------------------------------------------------------------------
+
+namespace {
+template <class F>
+std::shared_ptr<const F> share(F fn) {
+    return fn ? std::make_shared<const F>(std::move(fn)) : nullptr;
+}
+}  // namespace
+
+void SkeletonAnimation::setStartListener(TrackListener l) { start_ = share(std::move(l)); }
+void SkeletonAnimation::setInterruptListener(TrackListener l) { interrupt_ = share(std::move(l)); }
+void SkeletonAnimation::setEndListener(TrackListener l) { end_ = share(std::move(l)); }
+void SkeletonAnimation::setDisposeListener(TrackListener l) { dispose_ = share(std::move(l)); }
+void SkeletonAnimation::setCompleteListener(TrackListener l) { complete_ = share(std::move(l)); }
+void SkeletonAnimation::setEventListener(EventListener l) { event_ = share(std::move(l)); }
+
+void SkeletonAnimation::onStateEvent(spine::EventType type, spine::TrackEntry* entry, const spine::Event* event) {
+    if (type != spine::EventType::Dispose && type != spine::EventType::Interrupt) {
+        TraceEvent trace(eventName(type));
+        trace.str("file", jsonFile_).integer("track", entry->getTrackIndex()).str("anim", entry->getAnimation()->getName());
+        if (type == spine::EventType::Start) trace.flag("loop", entry->getLoop());
+        if (event) trace.str("event", event->getName());
+        trace.emit();
+    }
+    RefPtr<SkeletonAnimation> keep(this);
+    std::shared_ptr<const TrackListener> fn;
+    switch (type) {
+        case spine::EventType::Start: fn = start_; break;
+        case spine::EventType::Interrupt: fn = interrupt_; break;
+        case spine::EventType::End: fn = end_; break;
+        case spine::EventType::Dispose: fn = dispose_; break;
+        case spine::EventType::Complete: fn = complete_; break;
+        case spine::EventType::Event:
+            if (std::shared_ptr<const EventListener> e = event_) (*e)(entry, event);
+            return;
+    }
+    if (fn) (*fn)(entry);
+}
+
+// --- frame ------------------------------------------------------------------------------------
+
+void SkeletonAnimation::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void SkeletonAnimation::update(float dt) {
+    RefPtr<SkeletonAnimation> keep(this);
+    state_->update(dt * timeScale_);
+    state_->apply(*skeleton_);
+    skeleton_->updateWorldTransform();
+}
+
+void SkeletonAnimation::updateQuads() {
+    quads_.clear();
+    batches_.clear();
+    const Color3B nodeColor = getDisplayedColor();
+    const float nodeAlpha = getDisplayedOpacity() / 255.f;
+    const Color4F& sk = skeleton_->color;
+    for (const spine::Slot* slot : skeleton_->getDrawOrder()) {
+        const spine::RegionAttachment* att = slot->getAttachment();
+        if (!att || !att->getTexture()) continue;
+        const Color4F& sc = slot->color;
+        const Color4F& ac = att->color;
+        const float a = sk.a * sc.a * ac.a * nodeAlpha;
+        if (a <= 0) continue;
+        const float r = sk.r * sc.r * ac.r * nodeColor.r / 255.f;
+        const float g = sk.g * sc.g * ac.g * nodeColor.g / 255.f;
+        const float b = sk.b * sc.b * ac.b * nodeColor.b / 255.f;
+        const uint8_t R = toByte(r * a), G = toByte(g * a), B = toByte(b * a), A = toByte(a);
+
+        const spine::Bone& bone = slot->getBone();
+        const float* corners = att->getLocalCorners();
+        const float* uvs = att->getUVs();
+        auto vertex = [&](int corner) {
+            const Vec2 p = bone.localToWorld({corners[corner * 2], corners[corner * 2 + 1]}) - origin_;
+            return QuadVertex{p.x, p.y, uvs[corner * 2], uvs[corner * 2 + 1], R, G, B, A};
+        };
+        using C = spine::RegionAttachment::Corner;
+        quads_.push_back(Quad{vertex(C::BL), vertex(C::BR), vertex(C::TL), vertex(C::TR)});
+
+        const BlendFunc blend = blendFor(slot->getData().blendMode);
+        if (!batches_.empty() && batches_.back().texture == att->getTexture() && batches_.back().blend == blend)
+            ++batches_.back().count;
+        else
+            batches_.push_back({att->getTexture(), blend, quads_.size() - 1, 1});
+    }
+}
+
+void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
+    updateQuads();
+    for (const Batch& b : batches_) drawQuads(renderer, world, b.texture, &quads_[b.first], b.count, b.blend);
+}
+
+std::string SkeletonAnimation::getDumpInfo() const {
+    std::string info = jsonFile_;
+    state_->forEachCurrent([&](const spine::TrackEntry* e) {
+        info += ' ';
+        info += std::to_string(e->getTrackIndex());
+        info += ':';
+        info += e->getAnimation()->getName();
+        if (e->getLoop()) info += "(loop)";
+    });
+    return info;
+}
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+#pragma once
+// A scene node that shows and plays a skeleton (Spine JSON + atlas). It
+// advances its animation state on the scheduler while it is running (so it
+// pauses with its node), poses the skeleton each frame and draws the region
+// quads of the pose, batched by texture and blend mode.
+//
+// Node space: the content rectangle is the setup pose's bounds, and the
+// anchor point sits on the skeleton's origin, so setPosition() places the
+// origin and getBoundingBox() covers the setup pose.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Quad.h"
+#include "engine/scene/Node.h"
+#include "engine/spine/AnimationState.h"
+#include "engine/spine/Skeleton.h"
+
+namespace engine {
+
+class Texture2D;
+
+class SkeletonAnimation : public Node {
+public:
+    using TrackListener = std::function<void(spine::TrackEntry* entry)>;
+    using EventListener = std::function<void(spine::TrackEntry* entry, const spine::Event* event)>;
+
+    /// A node for a skeleton file and its atlas (resolved through FileUtils; positions scaled by scale);
+    /// null and a log line naming the file when either cannot be loaded.
+    static SkeletonAnimation* create(const std::string& jsonFile, const std::string& atlasFile, float scale = 1);
+    static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
+                                                 float scale = 1) {
+        return create(jsonFile, atlasFile, scale);
+    }
+    /// A node for already loaded data (retained).
+    static SkeletonAnimation* createWithData(spine::SkeletonData* data);
+
+    bool initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile, float scale);
+    bool initWithData(spine::SkeletonData* data);
+
+    // --- playing -------------------------------------------------------------------
+    /// Plays an animation on a track now (see AnimationState::setAnimation); null if it does not exist.
+    spine::TrackEntry* setAnimation(int track, const std::string& name, bool loop);
+    /// Queues an animation on a track (see AnimationState::addAnimation); null if it does not exist.
+    spine::TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0);
+    spine::TrackEntry* getCurrent(int track = 0) const { return state_->getCurrent(track); }
+    void clearTracks();
+    void clearTrack(int track = 0);
+    /// Mix duration between two animations by name (default 0).
+    void setMix(const std::string& from, const std::string& to, float duration);
+    /// Speed of the whole skeleton (1 = normal).
+    void setTimeScale(float scale) { timeScale_ = scale; }
+    float getTimeScale() const { return timeScale_; }
+
+    // --- pose --------------------------------------------------------------------------
+    void setToSetupPose();
+    void setBonesToSetupPose();
+    void setSlotsToSetupPose();
+    /// Switches skin ("" = default only) and recomputes the node's size from the setup pose; false if unknown.
+    bool setSkin(const std::string& name);
+    /// Shows an attachment on a slot ("" hides it); false if either is unknown.
+    bool setAttachment(const std::string& slot, const std::string& attachment);
+    spine::Bone* findBone(const std::string& name) { return skeleton_->findBone(name); }
+    spine::Slot* findSlot(const std::string& name) { return skeleton_->findSlot(name); }
+    spine::Skeleton& getSkeleton() { return *skeleton_; }
+    spine::AnimationState& getState() { return *state_; }
+    /// Converts a skeleton-space point (y up, origin at the skeleton's root) to node space.
+    Vec2 skeletonToNodeSpace(const Vec2& p) const { return p - origin_; }
+
+    // --- listeners (called with the entry; its getTrackIndex() tells the track) ----------------
+    void setStartListener(TrackListener listener);
+    void setInterruptListener(TrackListener listener);
+    void setEndListener(TrackListener listener);
+    void setDisposeListener(TrackListener listener);
+    /// Called at every loop end of a looping entry, and once when a non-looping one reaches its end.
+    void setCompleteListener(TrackListener listener);
+    void setEventListener(EventListener listener);
+
+    // --- drawing and inspection --------------------------------------------------------------
+    struct Batch {
+        Texture2D* texture;
+        BlendFunc blend;
+        size_t first, count;
+    };
+    /// Rebuilds the quads of the current pose (node space, premultiplied colours); draw() calls it.
+    void updateQuads();
+    const std::vector<Quad>& getQuads() const { return quads_; }
+    /// Runs of consecutive quads sharing texture and blend: one draw call each.
+    const std::vector<Batch>& getBatches() const { return batches_; }
+    const std::string& getJsonFile() const { return jsonFile_; }
+    /// Name of the animation current on a track, or "" when the track is empty.
+    std::string getCurrentAnimationName(int track = 0) const;
+
+    void onEnter() override;
+    void update(float dt) override;
+    void draw(Renderer& renderer, const AffineTransform& world) override;
+    const char* getTypeName() const override { return "SkeletonAnimation"; }
+    /// The json file and what each track plays, e.g. "hero.json 0:idle(loop) 1:jump".
+    std::string getDumpInfo() const override;
+
+private:
+    void onStateEvent(spine::EventType type, spine::TrackEntry* entry, const spine::Event* event);
+    void fitContentToSetupPose();
+
+    std::unique_ptr<spine::Skeleton> skeleton_;
+    std::unique_ptr<spine::AnimationState> state_;
+    std::string jsonFile_;
+    Vec2 origin_;  // skeleton-space point at the node's content origin
+    float timeScale_ = 1;
+    std::vector<Quad> quads_;
+    std::vector<Batch> batches_;
+    // Shared so a listener may replace itself while it runs.
+    std::shared_ptr<const TrackListener> start_, interrupt_, end_, dispose_, complete_;
+    std::shared_ptr<const EventListener> event_;
+};
+
+}  // namespace engine

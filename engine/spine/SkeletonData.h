@@ -1,0 +1,72 @@
+#pragma once
+// Everything a skeleton file declares, shared by every skeleton made from
+// it: bones, slots, skins with their region attachments (bound to an atlas),
+// event definitions and animations. Immutable once loaded.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
+#include "engine/spine/Animation.h"
+#include "engine/spine/Atlas.h"
+#include "engine/spine/BoneData.h"
+#include "engine/spine/Event.h"
+#include "engine/spine/Skin.h"
+#include "engine/spine/SlotData.h"
+
+namespace engine::spine {
+
+class SkeletonData : public Ref {
+public:
+    /// Loads a skeleton JSON file and its atlas (both resolved through FileUtils), positions and sizes
+    /// multiplied by scale; null and a log line naming the file when either is missing or malformed.
+    static SkeletonData* createFromFiles(const std::string& jsonFile, const std::string& atlasFile, float scale);
+    /// Parses skeleton JSON text against a loaded atlas; null and a log line on failure.
+    static SkeletonData* createFromJson(const std::string& json, Atlas* atlas, float scale,
+                                        const std::string& nameForLogs);
+
+    const std::string& getFileName() const { return fileName_; }
+    /// The editor version the file was written by ("3.8.99"), or "" when it does not say.
+    const std::string& getVersion() const { return version_; }
+    const std::string& getHash() const { return hash_; }
+    /// Setup-pose bounds the editor stored (information only).
+    float getX() const { return x_; }
+    float getY() const { return y_; }
+    float getWidth() const { return width_; }
+    float getHeight() const { return height_; }
+    float getFps() const { return fps_; }
+
+    const std::vector<BoneData>& getBones() const { return bones_; }
+    const std::vector<SlotData>& getSlots() const { return slots_; }
+    const std::vector<std::unique_ptr<Skin>>& getSkins() const { return skins_; }
+    const Skin* getDefaultSkin() const { return defaultSkin_; }
+    const std::vector<std::unique_ptr<EventData>>& getEvents() const { return events_; }
+    const std::vector<std::unique_ptr<Animation>>& getAnimations() const { return animations_; }
+    Atlas* getAtlas() const { return atlas_.get(); }
+
+    const BoneData* findBone(const std::string& name) const;
+    int findBoneIndex(const std::string& name) const;
+    const SlotData* findSlot(const std::string& name) const;
+    int findSlotIndex(const std::string& name) const;
+    const Skin* findSkin(const std::string& name) const;
+    const EventData* findEvent(const std::string& name) const;
+    const Animation* findAnimation(const std::string& name) const;
+
+private:
+    friend class SkeletonJsonReader;
+    SkeletonData() = default;
+
+    std::string fileName_, version_, hash_;
+    float x_ = 0, y_ = 0, width_ = 0, height_ = 0, fps_ = 30;
+    std::vector<BoneData> bones_;
+    std::vector<SlotData> slots_;
+    std::vector<std::unique_ptr<Skin>> skins_;
+    const Skin* defaultSkin_ = nullptr;
+    std::vector<std::unique_ptr<EventData>> events_;
+    std::vector<std::unique_ptr<Animation>> animations_;
+    RefPtr<Atlas> atlas_;
+};
+
+}  // namespace engine::spine

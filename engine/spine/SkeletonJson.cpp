@@ -1,0 +1,567 @@
+#include "engine/spine/SkeletonJson.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/spine/BoneTimelines.h"
+#include "engine/spine/SkeletonData.h"
+#include "engine/spine/SkeletonTimelines.h"
+#include "engine/spine/SlotTimelines.h"
+
+namespace engine::spine {
+namespace {
+
+using Value = rapidjson::Value;
+
+float getFloat(const Value& obj, const char* key, float fallback) {
+    auto it = obj.FindMember(key);
+    return it != obj.MemberEnd() && it->value.IsNumber() ? it->value.GetFloat() : fallback;
+}
+
+int getInt(const Value& obj, const char* key, int fallback) {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsNumber()) return fallback;
+    return it->value.IsInt() ? it->value.GetInt() : int(it->value.GetDouble());
+}
+
+bool getBool(const Value& obj, const char* key, bool fallback) {
+    auto it = obj.FindMember(key);
+    return it != obj.MemberEnd() && it->value.IsBool() ? it->value.GetBool() : fallback;
+}
+
+const char* getString(const Value& obj, const char* key, const char* fallback) {
+    auto it = obj.FindMember(key);
+    return it != obj.MemberEnd() && it->value.IsString() ? it->value.GetString() : fallback;
+}
+
+const Value* getMember(const Value& obj, const char* key) {
+    auto it = obj.FindMember(key);
+    return it == obj.MemberEnd() ? nullptr : &it->value;
+}
+
+int hexByte(char hi, char lo) {
+    auto nibble = [](char ch) {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
+    const int h = nibble(hi), l = nibble(lo);
+    return h < 0 || l < 0 ? -1 : h * 16 + l;
+}
+
+// "RRGGBBAA" (or "RRGGBB" for dark colours, alpha 1).
+bool parseColor(const char* text, Color4F& out) {
+    const size_t n = std::char_traits<char>::length(text);
+    if (n != 6 && n != 8) return false;
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < n / 2; ++i) {
+        const int v = hexByte(text[i * 2], text[i * 2 + 1]);
+        if (v < 0) return false;
+        c[i] = v / 255.f;
+    }
+    out = {c[0], c[1], c[2], c[3]};
+    return true;
+}
+
+}  // namespace
+
+class SkeletonJsonReader {
+public:
+    SkeletonJsonReader(Atlas* atlas, float scale, const std::string& file) : atlas_(atlas), scale_(scale), file_(file) {}
+
+    SkeletonData* read(const std::string& json);
+
+private:
+    bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void skip(const std::string& what, int count = 1) {
+        if (count > 0) skipped_[what] += count;
+    }
+    bool readBones(const Value& root);
+    bool readSlots(const Value& root);
+    bool readSkins(const Value& root);
+    bool readSkin(const std::string& name, const Value& attachments);
+    bool readAttachment(Skin& skin, int slot, const std::string& key, const Value& map);
+    bool readEvents(const Value& root);
+    bool readAnimation(const std::string& name, const Value& map);
+    bool readBoneTimelines(Animation& anim, const Value& bones);
+    bool readSlotTimelines(Animation& anim, const Value& slots);
+    bool readDrawOrder(Animation& anim, const Value& keys);
+    bool readEventKeys(Animation& anim, const Value& keys);
+    bool readCurve(const Value& key, Curve& curve);
+    bool readColorKey(const Value& key, const char* field, Color4F& out);
+
+    Atlas* atlas_;
+    float scale_;
+    std::string file_;
+    SkeletonData* data_ = nullptr;
+    std::map<std::string, int> skipped_;
+};
+
+bool SkeletonJsonReader::fail(const char* format, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    log("Spine: %s: %s", file_.c_str(), buf);
+    return false;
+}
+
+SkeletonData* SkeletonJsonReader::read(const std::string& json) {
+    rapidjson::Document doc;
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError()) {
+        fail("malformed JSON at offset %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
+        return nullptr;
+    }
+    if (!doc.IsObject()) {
+        fail("not a skeleton (top level is not an object)");
+        return nullptr;
+    }
+    data_ = new SkeletonData();
+    data_->fileName_ = file_;
+    data_->atlas_ = atlas_;
+    if (const Value* skel = getMember(doc, "skeleton"); skel && skel->IsObject()) {
+        data_->version_ = getString(*skel, "spine", "");
+        data_->hash_ = getString(*skel, "hash", "");
+        data_->x_ = getFloat(*skel, "x", 0) * scale_;
+        data_->y_ = getFloat(*skel, "y", 0) * scale_;
+        data_->width_ = getFloat(*skel, "width", 0) * scale_;
+        data_->height_ = getFloat(*skel, "height", 0) * scale_;
+        data_->fps_ = getFloat(*skel, "fps", 30);
+    }
+    const std::string& version = data_->version_;
+    bool ok = true;
+    // 4.x changed the timeline and curve layout; older 3.x and 2.x files read like 3.7.
+    if (!version.empty() && version[0] >= '4' && version[0] <= '9')
+        ok = fail("version %s is not supported (3.x only)", version.c_str());
+    ok = ok && readBones(doc) && readSlots(doc);
+    if (ok) {
+        for (const char* kind : {"ik", "transform", "path"}) {
+            if (const Value* v = getMember(doc, kind); v && v->IsArray())
+                skip(std::string(kind) + " constraints", int(v->Size()));
+        }
+    }
+    ok = ok && readSkins(doc) && readEvents(doc);
+    if (ok) {
+        if (const Value* anims = getMember(doc, "animations"); anims && anims->IsObject()) {
+            for (auto it = anims->MemberBegin(); ok && it != anims->MemberEnd(); ++it) {
+                if (!it->value.IsObject()) {
+                    ok = fail("animation \"%s\" is not an object", it->name.GetString());
+                    break;
+                }
+                ok = readAnimation(it->name.GetString(), it->value);
+            }
+        }
+    }
+    if (!ok) {
+        delete data_;
+        return nullptr;
+    }
+    if (!skipped_.empty()) {
+        std::string list;
+        for (const auto& [what, count] : skipped_) {
+            if (!list.empty()) list += ", ";
+            list += what + " x" + std::to_string(count);
+        }
+        log("Spine: %s: skipped what this runtime does not support: %s", file_.c_str(), list.c_str());
+    }
+    data_->autorelease();
+    return data_;
+}
+
+bool SkeletonJsonReader::readBones(const Value& root) {
+    const Value* bones = getMember(root, "bones");
+    if (!bones) return true;
+    if (!bones->IsArray()) return fail("\"bones\" is not an array");
+    for (const Value& b : bones->GetArray()) {
+        if (!b.IsObject() || !getMember(b, "name") || !getMember(b, "name")->IsString())
+            return fail("a bone has no name");
+        BoneData bone;
+        bone.index = int(data_->bones_.size());
+        bone.name = getString(b, "name", "");
+        if (const char* parent = getString(b, "parent", nullptr)) {
+            bone.parent = data_->findBoneIndex(parent);
+            if (bone.parent < 0) return fail("bone \"%s\": parent \"%s\" is not declared before it", bone.name.c_str(), parent);
+        }
+        bone.length = getFloat(b, "length", 0) * scale_;
+        bone.x = getFloat(b, "x", 0) * scale_;
+        bone.y = getFloat(b, "y", 0) * scale_;
+        bone.rotation = getFloat(b, "rotation", 0);
+        bone.scaleX = getFloat(b, "scaleX", 1);
+        bone.scaleY = getFloat(b, "scaleY", 1);
+        bone.shearX = getFloat(b, "shearX", 0);
+        bone.shearY = getFloat(b, "shearY", 0);
+        if (const char* mode = getString(b, "transform", nullptr)) {
+            static const std::pair<const char*, TransformMode> modes[] = {
+                {"normal", TransformMode::Normal},
+                {"onlyTranslation", TransformMode::OnlyTranslation},
+                {"noRotationOrReflection", TransformMode::NoRotationOrReflection},
+                {"noScale", TransformMode::NoScale},
+                {"noScaleOrReflection", TransformMode::NoScaleOrReflection}};
+            auto it = std::find_if(std::begin(modes), std::end(modes),
+                                   [&](const auto& m) { return std::string_view(m.first) == mode; });
+            if (it == std::end(modes)) return fail("bone \"%s\": unknown transform \"%s\"", bone.name.c_str(), mode);
+            bone.transformMode = it->second;
+        } else {
+            // 3.4 and older: two flags.
+            const bool rotation = getBool(b, "inheritRotation", true), scale = getBool(b, "inheritScale", true);
+            bone.transformMode = rotation && scale   ? TransformMode::Normal
+                                 : scale             ? TransformMode::NoRotationOrReflection
+                                 : rotation          ? TransformMode::NoScale
+                                                     : TransformMode::OnlyTranslation;
+        }
+        if (getBool(b, "skin", false)) skip("skin-only bones (drawn always)");
+        data_->bones_.push_back(std::move(bone));
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readSlots(const Value& root) {
+    const Value* slots = getMember(root, "slots");
+    if (!slots) return true;
+    if (!slots->IsArray()) return fail("\"slots\" is not an array");
+    for (const Value& s : slots->GetArray()) {
+        if (!s.IsObject() || !getString(s, "name", nullptr)) return fail("a slot has no name");
+        SlotData slot;
+        slot.index = int(data_->slots_.size());
+        slot.name = getString(s, "name", "");
+        const char* bone = getString(s, "bone", "");
+        slot.bone = data_->findBoneIndex(bone);
+        if (slot.bone < 0) return fail("slot \"%s\": unknown bone \"%s\"", slot.name.c_str(), bone);
+        if (const char* color = getString(s, "color", nullptr); color && !parseColor(color, slot.color))
+            return fail("slot \"%s\": bad colour \"%s\"", slot.name.c_str(), color);
+        if (const char* dark = getString(s, "dark", nullptr)) {
+            if (!parseColor(dark, slot.darkColor)) return fail("slot \"%s\": bad dark colour \"%s\"", slot.name.c_str(), dark);
+            slot.darkColor.a = 1;
+            slot.hasDarkColor = true;
+        }
+        slot.attachmentName = getString(s, "attachment", "");
+        const std::string blend = getString(s, "blend", "normal");
+        if (blend == "additive") slot.blendMode = BlendMode::Additive;
+        else if (blend == "multiply") slot.blendMode = BlendMode::Multiply;
+        else if (blend == "screen") slot.blendMode = BlendMode::Screen;
+        else if (blend != "normal") return fail("slot \"%s\": unknown blend \"%s\"", slot.name.c_str(), blend.c_str());
+        data_->slots_.push_back(std::move(slot));
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readSkins(const Value& root) {
+    const Value* skins = getMember(root, "skins");
+    if (skins && skins->IsArray()) {
+        // 3.8: [{"name": ..., "attachments": {...}, "bones": [...], ...}]
+        for (const Value& s : skins->GetArray()) {
+            if (!s.IsObject() || !getString(s, "name", nullptr)) return fail("a skin has no name");
+            for (const char* kind : {"bones", "ik", "transform", "path"})
+                if (const Value* v = getMember(s, kind); v && v->IsArray())
+                    skip(std::string("skin ") + kind, int(v->Size()));
+            const Value* attachments = getMember(s, "attachments");
+            static const Value empty(rapidjson::kObjectType);
+            if (!readSkin(getString(s, "name", ""), attachments ? *attachments : empty)) return false;
+        }
+    } else if (skins && skins->IsObject()) {
+        // 3.7 and older: {"default": {SLOT: {...}}}
+        for (auto it = skins->MemberBegin(); it != skins->MemberEnd(); ++it)
+            if (!readSkin(it->name.GetString(), it->value)) return false;
+    } else if (skins) {
+        return fail("\"skins\" is neither an array nor an object");
+    }
+    data_->defaultSkin_ = data_->findSkin("default");
+    return true;
+}
+
+bool SkeletonJsonReader::readSkin(const std::string& name, const Value& attachments) {
+    if (!attachments.IsObject()) return fail("skin \"%s\": attachments are not an object", name.c_str());
+    auto skin = std::make_unique<Skin>(name);
+    for (auto s = attachments.MemberBegin(); s != attachments.MemberEnd(); ++s) {
+        const int slot = data_->findSlotIndex(s->name.GetString());
+        if (slot < 0) return fail("skin \"%s\": unknown slot \"%s\"", name.c_str(), s->name.GetString());
+        if (!s->value.IsObject()) return fail("skin \"%s\": slot \"%s\" is not an object", name.c_str(), s->name.GetString());
+        for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a) {
+            if (!a->value.IsObject()) return fail("skin \"%s\": attachment \"%s\" is not an object", name.c_str(), a->name.GetString());
+            if (!readAttachment(*skin, slot, a->name.GetString(), a->value)) return false;
+        }
+    }
+    data_->skins_.push_back(std::move(skin));
+    return true;
+}
+
+bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string& key, const Value& map) {
+    const std::string type = getString(map, "type", "region");
+    if (type != "region") {
+        skip(type + " attachments");
+        return true;
+    }
+    auto a = std::make_unique<RegionAttachment>();
+    a->key = key;
+    a->name = getString(map, "name", key.c_str());
+    a->path = getString(map, "path", a->name.c_str());
+    a->x = getFloat(map, "x", 0) * scale_;
+    a->y = getFloat(map, "y", 0) * scale_;
+    a->rotation = getFloat(map, "rotation", 0);
+    a->scaleX = getFloat(map, "scaleX", 1);
+    a->scaleY = getFloat(map, "scaleY", 1);
+    if (!getMember(map, "width") || !getMember(map, "height"))
+        return fail("region attachment \"%s\" has no width or height", key.c_str());
+    a->width = getFloat(map, "width", 0) * scale_;
+    a->height = getFloat(map, "height", 0) * scale_;
+    if (const char* color = getString(map, "color", nullptr); color && !parseColor(color, a->color))
+        return fail("attachment \"%s\": bad colour \"%s\"", key.c_str(), color);
+    const AtlasRegion* region = atlas_->findRegion(a->path);
+    if (!region)
+        return fail("region \"%s\" (attachment \"%s\") is missing from atlas %s", a->path.c_str(), key.c_str(),
+                    atlas_->getFileName().c_str());
+    a->setRegion(*region, atlas_->getPages()[size_t(region->page)]);
+    skin.addAttachment(slot, key, std::move(a));
+    return true;
+}
+
+bool SkeletonJsonReader::readEvents(const Value& root) {
+    const Value* events = getMember(root, "events");
+    if (!events) return true;
+    if (!events->IsObject()) return fail("\"events\" is not an object");
+    for (auto it = events->MemberBegin(); it != events->MemberEnd(); ++it) {
+        if (!it->value.IsObject()) return fail("event \"%s\" is not an object", it->name.GetString());
+        auto e = std::make_unique<EventData>();
+        e->name = it->name.GetString();
+        e->intValue = getInt(it->value, "int", 0);
+        e->floatValue = getFloat(it->value, "float", 0);
+        e->stringValue = getString(it->value, "string", "");
+        e->audioPath = getString(it->value, "audio", "");
+        e->volume = getFloat(it->value, "volume", 1);
+        e->balance = getFloat(it->value, "balance", 0);
+        data_->events_.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readCurve(const Value& key, Curve& curve) {
+    curve = Curve::linear();
+    const Value* c = getMember(key, "curve");
+    if (!c) return true;
+    if (c->IsString()) {
+        const std::string_view s = c->GetString();
+        if (s == "stepped") curve = Curve::stepped();
+        else if (s != "linear") return fail("unknown curve \"%s\"", c->GetString());
+        return true;
+    }
+    if (c->IsArray()) {
+        // 3.7: [cx1, cy1, cx2, cy2]
+        if (c->Size() < 4) return fail("a Bezier curve needs four numbers");
+        float v[4];
+        for (rapidjson::SizeType i = 0; i < 4; ++i) {
+            if (!(*c)[i].IsNumber()) return fail("a Bezier curve needs four numbers");
+            v[i] = (*c)[i].GetFloat();
+        }
+        curve = Curve::bezier(v[0], v[1], v[2], v[3]);
+        return true;
+    }
+    if (c->IsNumber()) {
+        // 3.8: "curve": cx1, "c2": cy1, "c3": cx2, "c4": cy2
+        curve = Curve::bezier(c->GetFloat(), getFloat(key, "c2", 0), getFloat(key, "c3", 1), getFloat(key, "c4", 1));
+        return true;
+    }
+    return fail("unreadable curve");
+}
+
+bool SkeletonJsonReader::readColorKey(const Value& key, const char* field, Color4F& out) {
+    const char* text = getString(key, field, nullptr);
+    if (!text || !parseColor(text, out)) return fail("a colour key has no valid \"%s\"", field);
+    return true;
+}
+
+bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map) {
+    auto anim = std::make_unique<Animation>(name);
+    if (const Value* bones = getMember(map, "bones"); bones && !readBoneTimelines(*anim, *bones)) return false;
+    if (const Value* slots = getMember(map, "slots"); slots && !readSlotTimelines(*anim, *slots)) return false;
+    const Value* order = getMember(map, "drawOrder");
+    if (!order) order = getMember(map, "draworder");
+    if (order && !readDrawOrder(*anim, *order)) return false;
+    if (const Value* events = getMember(map, "events"); events && !readEventKeys(*anim, *events)) return false;
+    for (const char* kind : {"ik", "transform", "path", "paths", "deform"}) {
+        const Value* v = getMember(map, kind);
+        if (v && ((v->IsObject() && v->MemberCount() > 0) || (v->IsArray() && v->Size() > 0)))
+            skip(std::string(kind) + " timelines");
+    }
+    data_->animations_.push_back(std::move(anim));
+    return true;
+}
+
+bool SkeletonJsonReader::readBoneTimelines(Animation& anim, const Value& bones) {
+    if (!bones.IsObject()) return fail("animation \"%s\": \"bones\" is not an object", anim.getName().c_str());
+    for (auto b = bones.MemberBegin(); b != bones.MemberEnd(); ++b) {
+        const int bone = data_->findBoneIndex(b->name.GetString());
+        if (bone < 0) return fail("animation \"%s\": unknown bone \"%s\"", anim.getName().c_str(), b->name.GetString());
+        if (!b->value.IsObject()) return fail("animation \"%s\": bone \"%s\" is not an object", anim.getName().c_str(), b->name.GetString());
+        for (auto t = b->value.MemberBegin(); t != b->value.MemberEnd(); ++t) {
+            const std::string_view kind = t->name.GetString();
+            BoneTimeline::Property property;
+            float fallback = 0, valueScale = 1;
+            if (kind == "rotate") property = BoneTimeline::Property::Rotate;
+            else if (kind == "translate") property = BoneTimeline::Property::Translate, valueScale = scale_;
+            else if (kind == "scale") property = BoneTimeline::Property::Scale, fallback = 1;
+            else if (kind == "shear") property = BoneTimeline::Property::Shear;
+            else return fail("animation \"%s\": unknown bone timeline \"%s\"", anim.getName().c_str(), t->name.GetString());
+            if (!t->value.IsArray()) return fail("animation \"%s\": timeline \"%s\" is not an array", anim.getName().c_str(), t->name.GetString());
+            auto timeline = std::make_unique<BoneTimeline>(property, bone);
+            for (const Value& key : t->value.GetArray()) {
+                if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
+                Curve curve;
+                if (!readCurve(key, curve)) return false;
+                float v[2];
+                if (property == BoneTimeline::Property::Rotate) {
+                    v[0] = getFloat(key, "angle", 0);
+                } else {
+                    v[0] = getFloat(key, "x", fallback) * valueScale;
+                    v[1] = getFloat(key, "y", fallback) * valueScale;
+                }
+                timeline->addFrame(getFloat(key, "time", 0), v, curve);
+            }
+            if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+        }
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) {
+    const char* animName = anim.getName().c_str();
+    if (!slots.IsObject()) return fail("animation \"%s\": \"slots\" is not an object", animName);
+    for (auto s = slots.MemberBegin(); s != slots.MemberEnd(); ++s) {
+        const int slot = data_->findSlotIndex(s->name.GetString());
+        if (slot < 0) return fail("animation \"%s\": unknown slot \"%s\"", animName, s->name.GetString());
+        if (!s->value.IsObject()) return fail("animation \"%s\": slot \"%s\" is not an object", animName, s->name.GetString());
+        for (auto t = s->value.MemberBegin(); t != s->value.MemberEnd(); ++t) {
+            const std::string_view kind = t->name.GetString();
+            if (!t->value.IsArray()) return fail("animation \"%s\": timeline \"%s\" is not an array", animName, t->name.GetString());
+            if (kind == "attachment") {
+                auto timeline = std::make_unique<AttachmentTimeline>(slot);
+                for (const Value& key : t->value.GetArray()) {
+                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                    const char* name = getString(key, "name", nullptr);
+                    timeline->addFrame(getFloat(key, "time", 0), name != nullptr, name ? name : "");
+                }
+                if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+            } else if (kind == "color") {
+                auto timeline = std::make_unique<ColorTimeline>(slot);
+                for (const Value& key : t->value.GetArray()) {
+                    Color4F c;
+                    Curve curve;
+                    if (!key.IsObject() || !readColorKey(key, "color", c) || !readCurve(key, curve)) return false;
+                    const float v[4] = {c.r, c.g, c.b, c.a};
+                    timeline->addFrame(getFloat(key, "time", 0), v, curve);
+                }
+                if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+            } else if (kind == "twoColor") {
+                auto timeline = std::make_unique<TwoColorTimeline>(slot);
+                for (const Value& key : t->value.GetArray()) {
+                    Color4F light, dark;
+                    Curve curve;
+                    if (!key.IsObject() || !readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) ||
+                        !readCurve(key, curve))
+                        return false;
+                    const float v[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
+                    timeline->addFrame(getFloat(key, "time", 0), v, curve);
+                }
+                if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+            } else {
+                return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
+            }
+        }
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readDrawOrder(Animation& anim, const Value& keys) {
+    const char* animName = anim.getName().c_str();
+    if (!keys.IsArray()) return fail("animation \"%s\": draw order is not an array", animName);
+    const int slotCount = int(data_->slots_.size());
+    auto timeline = std::make_unique<DrawOrderTimeline>();
+    for (const Value& key : keys.GetArray()) {
+        if (!key.IsObject()) return fail("animation \"%s\": a draw-order key is not an object", animName);
+        std::vector<int> order;
+        const Value* offsets = getMember(key, "offsets");
+        if (offsets && offsets->IsArray() && offsets->Size() > 0) {
+            std::vector<std::pair<int, int>> moves;  // slot index, offset
+            for (const Value& o : offsets->GetArray()) {
+                const char* slotName = o.IsObject() ? getString(o, "slot", "") : "";
+                const int slot = data_->findSlotIndex(slotName);
+                if (slot < 0) return fail("animation \"%s\": draw order names unknown slot \"%s\"", animName, slotName);
+                moves.emplace_back(slot, getInt(o, "offset", 0));
+            }
+            std::sort(moves.begin(), moves.end());
+            // Listed slots move by their offset from the setup index; the rest fill the gaps in setup order.
+            order.assign(size_t(slotCount), -1);
+            std::vector<int> unchanged;
+            int original = 0;
+            for (const auto& [slot, offset] : moves) {
+                while (original != slot) unchanged.push_back(original++);
+                const int target = original + offset;
+                if (target < 0 || target >= slotCount || order[size_t(target)] != -1)
+                    return fail("animation \"%s\": draw-order offset of slot %d is out of range", animName, slot);
+                order[size_t(target)] = original++;
+            }
+            while (original < slotCount) unchanged.push_back(original++);
+            for (int i = slotCount - 1; i >= 0; --i) {
+                if (order[size_t(i)] != -1) continue;
+                order[size_t(i)] = unchanged.back();
+                unchanged.pop_back();
+            }
+        }
+        timeline->addFrame(getFloat(key, "time", 0), std::move(order));
+    }
+    if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
+bool SkeletonJsonReader::readEventKeys(Animation& anim, const Value& keys) {
+    const char* animName = anim.getName().c_str();
+    if (!keys.IsArray()) return fail("animation \"%s\": events are not an array", animName);
+    auto timeline = std::make_unique<EventTimeline>();
+    for (const Value& key : keys.GetArray()) {
+        const char* name = key.IsObject() ? getString(key, "name", "") : "";
+        const EventData* def = data_->findEvent(name);
+        if (!def) return fail("animation \"%s\": unknown event \"%s\"", animName, name);
+        Event e(*def, getFloat(key, "time", 0));
+        e.setIntValue(getInt(key, "int", def->intValue));
+        e.setFloatValue(getFloat(key, "float", def->floatValue));
+        e.setStringValue(getString(key, "string", def->stringValue.c_str()));
+        e.setVolume(getFloat(key, "volume", def->volume));
+        e.setBalance(getFloat(key, "balance", def->balance));
+        timeline->addEvent(e);
+    }
+    if (!timeline->getEvents().empty()) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
+SkeletonData* SkeletonJson::readFiles(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+    FileUtils& files = FileUtils::getInstance();
+    if (files.fullPathForFilename(jsonFile).empty()) {
+        log("Spine: skeleton file \"%s\" not found", jsonFile.c_str());
+        return nullptr;
+    }
+    RefPtr<Atlas> atlas = Atlas::createFromFile(atlasFile);
+    if (!atlas) {
+        log("Spine: %s: atlas \"%s\" could not be loaded", jsonFile.c_str(), atlasFile.c_str());
+        return nullptr;
+    }
+    return read(files.getStringFromFile(jsonFile), atlas.get(), scale, jsonFile);
+}
+
+SkeletonData* SkeletonJson::read(const std::string& json, Atlas* atlas, float scale, const std::string& nameForLogs) {
+    if (!atlas) {
+        log("Spine: %s: no atlas", nameForLogs.c_str());
+        return nullptr;
+    }
+    return SkeletonJsonReader(atlas, scale, nameForLogs).read(json);
+}
+
+}  // namespace engine::spine

@@ -1,0 +1,42 @@
+#include "engine/spine/SkeletonTimelines.h"
+
+#include <limits>
+
+#include "engine/spine/Skeleton.h"
+
+namespace engine::spine {
+
+void DrawOrderTimeline::addFrame(float time, std::vector<int> order) {
+    times_.push_back(time);
+    orders_.push_back(std::move(order));
+}
+
+void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float) const {
+    if (times_.empty() || time < times_.front()) return;
+    const std::vector<int>& order = orders_[size_t(findFrame(times_, time))];
+    std::vector<Slot*>& drawOrder = skeleton.getDrawOrder();
+    std::vector<Slot>& slots = skeleton.getSlots();
+    if (order.empty()) {
+        for (size_t i = 0; i < slots.size(); ++i) drawOrder[i] = &slots[i];
+        return;
+    }
+    for (size_t i = 0; i < order.size() && i < drawOrder.size(); ++i) drawOrder[i] = &slots[size_t(order[i])];
+}
+
+void EventTimeline::addEvent(const Event& event) { events_.push_back(event); }
+
+void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired, float) const {
+    if (!fired || events_.empty()) return;
+    auto fire = [&](float from, float to) {
+        for (const Event& e : events_)
+            if (e.getTime() > from && e.getTime() <= to) fired->push_back(&e);
+    };
+    if (lastTime > time) {
+        // Looped: the rest of the previous pass, then the start of this one (a key at 0 included).
+        fire(lastTime, std::numeric_limits<float>::max());
+        lastTime = -1;
+    }
+    fire(lastTime, time);
+}
+
+}  // namespace engine::spine

@@ -1,0 +1,52 @@
+#include "engine/spine/SlotTimelines.h"
+
+#include "engine/spine/Skeleton.h"
+
+namespace engine::spine {
+namespace {
+
+void blendColor(Color4F& c, const float* v, float alpha, bool withAlpha) {
+    if (alpha >= 1) {
+        c.r = v[0], c.g = v[1], c.b = v[2];
+        if (withAlpha) c.a = v[3];
+        return;
+    }
+    c.r += (v[0] - c.r) * alpha;
+    c.g += (v[1] - c.g) * alpha;
+    c.b += (v[2] - c.b) * alpha;
+    if (withAlpha) c.a += (v[3] - c.a) * alpha;
+}
+
+}  // namespace
+
+void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha) const {
+    float v[4];
+    if (!sample(time, v)) return;
+    blendColor(skeleton.getSlots()[size_t(slot_)].color, v, alpha, true);
+}
+
+void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                             float alpha) const {
+    float v[7];
+    if (!sample(time, v)) return;
+    Slot& slot = skeleton.getSlots()[size_t(slot_)];
+    blendColor(slot.color, v, alpha, true);
+    blendColor(slot.darkColor, v + 4, alpha, false);
+}
+
+void AttachmentTimeline::addFrame(float time, bool hasName, const std::string& name) {
+    times_.push_back(time);
+    names_.push_back(name);
+    hasName_.push_back(hasName);
+}
+
+const std::string* AttachmentTimeline::getName(int frame) const {
+    return hasName_[size_t(frame)] ? &names_[size_t(frame)] : nullptr;
+}
+
+void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float) const {
+    if (times_.empty() || time < times_.front()) return;
+    skeleton.setSlotAttachment(slot_, getName(findFrame(times_, time)));
+}
+
+}  // namespace engine::spine
