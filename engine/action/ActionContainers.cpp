@@ -21,7 +21,8 @@ std::vector<FiniteTimeAction*> cloneAll(const std::vector<RefPtr<FiniteTimeActio
     return copies;
 }
 
-bool collect(const char* who, const std::vector<FiniteTimeAction*>& in, std::vector<RefPtr<FiniteTimeAction>>& out) {
+bool collect(const char* who, const std::vector<FiniteTimeAction*>& in,
+             std::vector<RefPtr<FiniteTimeAction>>& out) {
     out.clear();
     for (FiniteTimeAction* a : in) {
         if (!a) {
@@ -138,7 +139,9 @@ void Sequence::update(float t) {
 
 // --- Spawn ---------------------------------------------------------------------
 
-Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return createAutoreleased<Spawn>(actions); }
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
+    return createAutoreleased<Spawn>(actions);
+}
 
 bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
     if (!collect("Spawn", actions, actions_)) return false;
@@ -289,10 +292,10 @@ void Repeat::update(float t) {
     const double rounds = double(t) * times_;
     const bool instant = inner_->getDuration() <= 0;
     // Instants finish their last round too; an interval's last round stays open for overshoot.
-    const unsigned goal = instant && t >= 1 ? times_
-                            : rounds >= times_ ? times_ - 1
-                            : rounds <= 0      ? 0
-                                               : static_cast<unsigned>(std::floor(rounds));
+    const unsigned goal = instant && t >= 1  ? times_
+                          : rounds >= times_ ? times_ - 1
+                          : rounds <= 0      ? 0
+                                             : static_cast<unsigned>(std::floor(rounds));
     while (count_ < goal) {
         if (!innerRunning_) {
             inner_->startWithTarget(target_);
@@ -312,7 +315,9 @@ void Repeat::update(float t) {
 
 // --- RepeatForever ---------------------------------------------------------------
 
-RepeatForever* RepeatForever::create(FiniteTimeAction* action) { return createAutoreleased<RepeatForever>(action); }
+RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
+    return createAutoreleased<RepeatForever>(action);
+}
 
 bool RepeatForever::init(FiniteTimeAction* action) {
     if (!action) {

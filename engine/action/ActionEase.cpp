@@ -14,27 +14,43 @@ constexpr float kTwoPi = 2 * kPi;
 
 }  // namespace
 
-float rateIn(float t, float rate) { return std::pow(t, rate); }
-float rateOut(float t, float rate) { return std::pow(t, 1 / rate); }
+float rateIn(float t, float rate) {
+    return std::pow(t, rate);
+}
+float rateOut(float t, float rate) {
+    return std::pow(t, 1 / rate);
+}
 float rateInOut(float t, float rate) {
     t *= 2;
     if (t < 1) return 0.5f * std::pow(t, rate);
     return 1 - 0.5f * std::pow(2 - t, rate);
 }
 
-float sineIn(float t) { return 1 - std::cos(t * kPi / 2); }
-float sineOut(float t) { return std::sin(t * kPi / 2); }
-float sineInOut(float t) { return -0.5f * (std::cos(kPi * t) - 1); }
+float sineIn(float t) {
+    return 1 - std::cos(t * kPi / 2);
+}
+float sineOut(float t) {
+    return std::sin(t * kPi / 2);
+}
+float sineInOut(float t) {
+    return -0.5f * (std::cos(kPi * t) - 1);
+}
 
-float quadIn(float t) { return t * t; }
-float quadOut(float t) { return t * (2 - t); }
+float quadIn(float t) {
+    return t * t;
+}
+float quadOut(float t) {
+    return t * (2 - t);
+}
 float quadInOut(float t) {
     if (t < 0.5f) return 2 * t * t;
     const float u = 2 - 2 * t;
     return 1 - u * u / 2;
 }
 
-float cubicIn(float t) { return t * t * t; }
+float cubicIn(float t) {
+    return t * t * t;
+}
 float cubicOut(float t) {
     const float u = t - 1;
     return u * u * u + 1;
@@ -45,14 +61,20 @@ float cubicInOut(float t) {
     return u * u * u / 2 + 1;
 }
 
-float exponentialIn(float t) { return std::pow(2.f, 10 * (t - 1)); }
-float exponentialOut(float t) { return 1 - std::pow(2.f, -10 * t); }
+float exponentialIn(float t) {
+    return std::pow(2.f, 10 * (t - 1));
+}
+float exponentialOut(float t) {
+    return 1 - std::pow(2.f, -10 * t);
+}
 float exponentialInOut(float t) {
     if (t < 0.5f) return 0.5f * std::pow(2.f, 10 * (2 * t - 1));
     return 0.5f * (2 - std::pow(2.f, -10 * (2 * t - 1)));
 }
 
-float backIn(float t) { return t * t * ((kBackOvershoot + 1) * t - kBackOvershoot); }
+float backIn(float t) {
+    return t * t * ((kBackOvershoot + 1) * t - kBackOvershoot);
+}
 float backOut(float t) {
     const float u = t - 1;
     return u * u * ((kBackOvershoot + 1) * u + kBackOvershoot) + 1;
@@ -79,7 +101,9 @@ float bounceOut(float t) {
     t -= 2.625f / 2.75f;
     return 7.5625f * t * t + 0.984375f;
 }
-float bounceIn(float t) { return 1 - bounceOut(1 - t); }
+float bounceIn(float t) {
+    return 1 - bounceOut(1 - t);
+}
 float bounceInOut(float t) {
     if (t < 0.5f) return 0.5f * bounceIn(2 * t);
     return 0.5f * bounceOut(2 * t - 1) + 0.5f;

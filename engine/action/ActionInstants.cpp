@@ -5,22 +5,30 @@
 
 namespace engine {
 
-Show* Show::create() { return createAutoreleased<Show>(); }
+Show* Show::create() {
+    return createAutoreleased<Show>();
+}
 void Show::update(float) {
     if (target_) target_->setVisible(true);
 }
 
-Hide* Hide::create() { return createAutoreleased<Hide>(); }
+Hide* Hide::create() {
+    return createAutoreleased<Hide>();
+}
 void Hide::update(float) {
     if (target_) target_->setVisible(false);
 }
 
-ToggleVisibility* ToggleVisibility::create() { return createAutoreleased<ToggleVisibility>(); }
+ToggleVisibility* ToggleVisibility::create() {
+    return createAutoreleased<ToggleVisibility>();
+}
 void ToggleVisibility::update(float) {
     if (target_) target_->setVisible(!target_->isVisible());
 }
 
-RemoveSelf* RemoveSelf::create(bool cleanup) { return createAutoreleased<RemoveSelf>(cleanup); }
+RemoveSelf* RemoveSelf::create(bool cleanup) {
+    return createAutoreleased<RemoveSelf>(cleanup);
+}
 
 bool RemoveSelf::init(bool cleanup) {
     cleanup_ = cleanup;
@@ -33,7 +41,9 @@ void RemoveSelf::update(float) {
     target_->removeFromParentAndCleanup(cleanup_);
 }
 
-Place* Place::create(const Vec2& position) { return createAutoreleased<Place>(position); }
+Place* Place::create(const Vec2& position) {
+    return createAutoreleased<Place>(position);
+}
 
 bool Place::init(const Vec2& position) {
     position_ = position;
@@ -44,7 +54,9 @@ void Place::update(float) {
     if (target_) target_->setPosition(position_);
 }
 
-CallFunc* CallFunc::create(std::function<void()> fn) { return createAutoreleased<CallFunc>(std::move(fn)); }
+CallFunc* CallFunc::create(std::function<void()> fn) {
+    return createAutoreleased<CallFunc>(std::move(fn));
+}
 
 bool CallFunc::init(std::function<void()> fn) {
     fn_ = std::move(fn);
@@ -57,7 +69,9 @@ void CallFunc::update(float) {
     fn_();
 }
 
-CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) { return createAutoreleased<CallFuncN>(std::move(fn)); }
+CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) {
+    return createAutoreleased<CallFuncN>(std::move(fn));
+}
 
 bool CallFuncN::init(std::function<void(Node*)> fn) {
     fn_ = std::move(fn);

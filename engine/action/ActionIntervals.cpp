@@ -10,15 +10,23 @@ namespace engine {
 namespace {
 
 /// Exact at both ends: lerp(a, b, 0) == a and lerp(a, b, 1) == b.
-float lerp(float a, float b, float t) { return a * (1 - t) + b * t; }
-Vec2 lerp(const Vec2& a, const Vec2& b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)}; }
+float lerp(float a, float b, float t) {
+    return a * (1 - t) + b * t;
+}
+Vec2 lerp(const Vec2& a, const Vec2& b, float t) {
+    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+}
 
 }  // namespace
 
 // --- DelayTime ---------------------------------------------------------------
 
-DelayTime* DelayTime::create(float duration) { return createAutoreleased<DelayTime>(duration); }
-DelayTime* DelayTime::clone() const { return create(duration_); }
+DelayTime* DelayTime::create(float duration) {
+    return createAutoreleased<DelayTime>(duration);
+}
+DelayTime* DelayTime::clone() const {
+    return create(duration_);
+}
 
 // --- position family -----------------------------------------------------------
 
@@ -38,15 +46,21 @@ void PositionAction::update(float t) {
     previous_ = next;
 }
 
-MoveBy* MoveBy::create(float duration, const Vec2& delta) { return createAutoreleased<MoveBy>(duration, delta); }
+MoveBy* MoveBy::create(float duration, const Vec2& delta) {
+    return createAutoreleased<MoveBy>(duration, delta);
+}
 
 bool MoveBy::init(float duration, const Vec2& delta) {
     delta_ = delta;
     return initWithDuration(duration);
 }
 
-Vec2 MoveBy::pathAt(float t) const { return lerp(start_, end_, t); }
-MoveBy* MoveBy::clone() const { return create(duration_, delta_); }
+Vec2 MoveBy::pathAt(float t) const {
+    return lerp(start_, end_, t);
+}
+MoveBy* MoveBy::clone() const {
+    return create(duration_, delta_);
+}
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
     return createAutoreleased<MoveTo>(duration, position);
@@ -57,8 +71,12 @@ bool MoveTo::init(float duration, const Vec2& position) {
     return initWithDuration(duration);
 }
 
-Vec2 MoveTo::pathAt(float t) const { return lerp(start_, end_, t); }
-MoveTo* MoveTo::clone() const { return create(duration_, end_); }
+Vec2 MoveTo::pathAt(float t) const {
+    return lerp(start_, end_, t);
+}
+MoveTo* MoveTo::clone() const {
+    return create(duration_, end_);
+}
 
 JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jumps) {
     return createAutoreleased<JumpBy>(duration, delta, height, jumps);
@@ -83,7 +101,9 @@ Vec2 JumpBy::pathAt(float t) const {
     return {base.x, base.y + lift};
 }
 
-JumpBy* JumpBy::clone() const { return create(duration_, delta_, height_, jumps_); }
+JumpBy* JumpBy::clone() const {
+    return create(duration_, delta_, height_, jumps_);
+}
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps) {
     return createAutoreleased<JumpTo>(duration, position, height, jumps);
@@ -94,7 +114,9 @@ bool JumpTo::init(float duration, const Vec2& position, float height, int jumps)
     return JumpBy::init(duration, Vec2{}, height, jumps);
 }
 
-JumpTo* JumpTo::clone() const { return create(duration_, position_, height_, jumps_); }
+JumpTo* JumpTo::clone() const {
+    return create(duration_, position_, height_, jumps_);
+}
 
 BezierBy* BezierBy::create(float duration, const BezierConfig& config) {
     return createAutoreleased<BezierBy>(duration, config);
@@ -119,7 +141,9 @@ Vec2 BezierBy::pathAt(float t) const {
             w0 * start_.y + w1 * c1_.y + w2 * c2_.y + w3 * end_.y};
 }
 
-BezierBy* BezierBy::clone() const { return create(duration_, config_); }
+BezierBy* BezierBy::clone() const {
+    return create(duration_, config_);
+}
 
 BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
     return createAutoreleased<BezierTo>(duration, config);
@@ -131,7 +155,9 @@ void BezierTo::onStart() {
     end_ = config_.endPosition;
 }
 
-BezierTo* BezierTo::clone() const { return create(duration_, config_); }
+BezierTo* BezierTo::clone() const {
+    return create(duration_, config_);
+}
 
 // --- scale ---------------------------------------------------------------------
 
@@ -158,7 +184,9 @@ void ScaleTo::update(float t) {
     target_->setScale(lerp(startX_, endX_, t), lerp(startY_, endY_, t));
 }
 
-ScaleTo* ScaleTo::clone() const { return create(duration_, toX_, toY_); }
+ScaleTo* ScaleTo::clone() const {
+    return create(duration_, toX_, toY_);
+}
 
 ScaleBy* ScaleBy::create(float duration, float factorX, float factorY) {
     return createAutoreleased<ScaleBy>(duration, factorX, factorY);
@@ -170,11 +198,15 @@ void ScaleBy::startWithTarget(Node* target) {
     endY_ = startY_ * toY_;
 }
 
-ScaleBy* ScaleBy::clone() const { return create(duration_, toX_, toY_); }
+ScaleBy* ScaleBy::clone() const {
+    return create(duration_, toX_, toY_);
+}
 
 // --- rotation --------------------------------------------------------------------
 
-RotateTo* RotateTo::create(float duration, float degrees) { return createAutoreleased<RotateTo>(duration, degrees); }
+RotateTo* RotateTo::create(float duration, float degrees) {
+    return createAutoreleased<RotateTo>(duration, degrees);
+}
 
 bool RotateTo::init(float duration, float degrees) {
     to_ = degrees;
@@ -197,9 +229,13 @@ void RotateTo::update(float t) {
     target_->setRotation(t == 1 ? to_ : start_ + diff_ * t);
 }
 
-RotateTo* RotateTo::clone() const { return create(duration_, to_); }
+RotateTo* RotateTo::clone() const {
+    return create(duration_, to_);
+}
 
-RotateBy* RotateBy::create(float duration, float degrees) { return createAutoreleased<RotateBy>(duration, degrees); }
+RotateBy* RotateBy::create(float duration, float degrees) {
+    return createAutoreleased<RotateBy>(duration, degrees);
+}
 
 bool RotateBy::init(float duration, float degrees) {
     angle_ = degrees;
@@ -220,11 +256,15 @@ void RotateBy::update(float t) {
     previous_ = next;
 }
 
-RotateBy* RotateBy::clone() const { return create(duration_, angle_); }
+RotateBy* RotateBy::clone() const {
+    return create(duration_, angle_);
+}
 
 // --- opacity -----------------------------------------------------------------------
 
-FadeTo* FadeTo::create(float duration, uint8_t opacity) { return createAutoreleased<FadeTo>(duration, opacity); }
+FadeTo* FadeTo::create(float duration, uint8_t opacity) {
+    return createAutoreleased<FadeTo>(duration, opacity);
+}
 
 bool FadeTo::init(float duration, uint8_t opacity) {
     to_ = opacity;
@@ -243,12 +283,22 @@ void FadeTo::update(float t) {
     target_->setOpacity(static_cast<uint8_t>(std::lround(value)));
 }
 
-FadeTo* FadeTo::clone() const { return create(duration_, to_); }
+FadeTo* FadeTo::clone() const {
+    return create(duration_, to_);
+}
 
-FadeIn* FadeIn::create(float duration) { return createAutoreleased<FadeIn>(duration, uint8_t{255}); }
-FadeIn* FadeIn::clone() const { return create(duration_); }
+FadeIn* FadeIn::create(float duration) {
+    return createAutoreleased<FadeIn>(duration, uint8_t{255});
+}
+FadeIn* FadeIn::clone() const {
+    return create(duration_);
+}
 
-FadeOut* FadeOut::create(float duration) { return createAutoreleased<FadeOut>(duration, uint8_t{0}); }
-FadeOut* FadeOut::clone() const { return create(duration_); }
+FadeOut* FadeOut::create(float duration) {
+    return createAutoreleased<FadeOut>(duration, uint8_t{0});
+}
+FadeOut* FadeOut::clone() const {
+    return create(duration_);
+}
 
 }  // namespace engine

@@ -35,7 +35,8 @@ public:
 
     /// Pauses every target that has actions, updates or timers and is not yet paused; returns them.
     std::vector<RefPtr<Node>> pauseAllTargets();
-    /// Resumes exactly the targets returned by pauseAllTargets (those that left the scene meanwhile stay paused).
+    /// Resumes exactly the targets returned by pauseAllTargets; those that left the scene meanwhile stay
+    /// paused (entering again resumes them).
     void resumeTargets(const std::vector<RefPtr<Node>>& targets);
     /// Resumes every running node that has actions, updates or timers, whoever paused it.
     void resumeAllTargets();

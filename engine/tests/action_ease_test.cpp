@@ -29,7 +29,8 @@ std::function<ActionEase*(ActionInterval*)> wrap() {
 
 const std::vector<Curve>& curves() {
     static const std::vector<Curve> all = {
-        {"EaseIn 2", [](float t) { return easing::rateIn(t, 2); }, [](ActionInterval* a) { return EaseIn::create(a, 2); }},
+        {"EaseIn 2", [](float t) { return easing::rateIn(t, 2); },
+         [](ActionInterval* a) { return EaseIn::create(a, 2); }},
         {"EaseOut 2", [](float t) { return easing::rateOut(t, 2); },
          [](ActionInterval* a) { return EaseOut::create(a, 2); }},
         {"EaseInOut 3", [](float t) { return easing::rateInOut(t, 3); },
@@ -178,9 +179,9 @@ TEST_F(SceneFixture, RateEaseShapesTheMiddle) {
 TEST_F(SceneFixture, AnEasedSequenceCallsItsCallbacksOnce) {
     // Bounce goes back and forth across the call in the middle; it must fire once, in order.
     std::vector<std::string> log;
-    node->runAction(EaseBounceOut::create(Sequence::create(
-        MoveTo::create(0.5f, {50, 0}), CallFunc::create([&] { log.push_back("middle"); }),
-        MoveTo::create(0.5f, {100, 0}), CallFunc::create([&] { log.push_back("end"); }))));
+    node->runAction(EaseBounceOut::create(
+        Sequence::create(MoveTo::create(0.5f, {50, 0}), CallFunc::create([&] { log.push_back("middle"); }),
+                         MoveTo::create(0.5f, {100, 0}), CallFunc::create([&] { log.push_back("end"); }))));
     step(60);
     EXPECT_EQ(log, (std::vector<std::string>{"middle", "end"}));
     EXPECT_EQ(node->getPositionX(), 100);
@@ -190,8 +191,8 @@ TEST_F(SceneFixture, AnEasedSequenceCallsItsCallbacksOnce) {
 
 TEST_F(SceneFixture, AnEasedRepeatRunsEveryRound) {
     int rounds = 0;
-    node->runAction(EaseSineInOut::create(
-        Repeat::create(Sequence::create(MoveBy::create(0.25f, {10, 0}), CallFunc::create([&] { ++rounds; })), 4)));
+    node->runAction(EaseSineInOut::create(Repeat::create(
+        Sequence::create(MoveBy::create(0.25f, {10, 0}), CallFunc::create([&] { ++rounds; })), 4)));
     step(60);
     EXPECT_EQ(rounds, 4);
     EXPECT_NEAR(node->getPositionX(), 40, 1e-3);

@@ -22,7 +22,8 @@ struct State {
 };
 
 State read(const Node* n) {
-    return {n->getPosition(), n->getScaleX(), n->getScaleY(), n->getRotation(), n->getOpacity(), n->isVisible()};
+    return {n->getPosition(), n->getScaleX(),  n->getScaleY(),
+            n->getRotation(), n->getOpacity(), n->isVisible()};
 }
 
 void expectState(const State& actual, const State& expected, float tolerance, const std::string& what) {
@@ -56,37 +57,111 @@ State with(State s, const std::function<void(State&)>& change) {
 TEST_F(SceneFixture, IntervalActionsHalfWayAndAtTheEnd) {
     auto none = [](Node*) {};
     const IntervalCase cases[] = {
-        {"MoveTo", none, [] { return MoveTo::create(1, {110, 70}); }, 30,
-         with(kStart, [](State& s) { s.position = {60, 45}; }), with(kStart, [](State& s) { s.position = {110, 70}; })},
-        {"MoveBy", none, [] { return MoveBy::create(1, {100, 50}); }, 30,
-         with(kStart, [](State& s) { s.position = {60, 45}; }), with(kStart, [](State& s) { s.position = {110, 70}; })},
-        {"JumpBy: half-way is the top of the hop", none, [] { return JumpBy::create(1, {100, 0}, 40, 1); }, 30,
-         with(kStart, [](State& s) { s.position = {60, 60}; }), with(kStart, [](State& s) { s.position = {110, 20}; })},
-        {"JumpTo: two hops touch down half-way", none, [] { return JumpTo::create(1, {110, 20}, 40, 2); }, 30,
-         with(kStart, [](State& s) { s.position = {60, 20}; }), with(kStart, [](State& s) { s.position = {110, 20}; })},
-        {"JumpBy in place, downwards", none, [] { return JumpBy::create(0.5f, {0, 0}, -5, 1); }, 15,
-         with(kStart, [](State& s) { s.position = {10, 15}; }), kStart},
+        {"MoveTo", none,
+         [] {
+             return MoveTo::create(1, {110, 70});
+         },
+         30,
+         with(kStart,
+              [](State& s) {
+                  s.position = {60, 45};
+              }),
+         with(kStart,
+              [](State& s) {
+                  s.position = {110, 70};
+              })},
+        {"MoveBy", none,
+         [] {
+             return MoveBy::create(1, {100, 50});
+         },
+         30,
+         with(kStart,
+              [](State& s) {
+                  s.position = {60, 45};
+              }),
+         with(kStart,
+              [](State& s) {
+                  s.position = {110, 70};
+              })},
+        {"JumpBy: half-way is the top of the hop", none,
+         [] {
+             return JumpBy::create(1, {100, 0}, 40, 1);
+         },
+         30,
+         with(kStart,
+              [](State& s) {
+                  s.position = {60, 60};
+              }),
+         with(kStart,
+              [](State& s) {
+                  s.position = {110, 20};
+              })},
+        {"JumpTo: two hops touch down half-way", none,
+         [] {
+             return JumpTo::create(1, {110, 20}, 40, 2);
+         },
+         30,
+         with(kStart,
+              [](State& s) {
+                  s.position = {60, 20};
+              }),
+         with(kStart,
+              [](State& s) {
+                  s.position = {110, 20};
+              })},
+        {"JumpBy in place, downwards", none,
+         [] {
+             return JumpBy::create(0.5f, {0, 0}, -5, 1);
+         },
+         15,
+         with(kStart,
+              [](State& s) {
+                  s.position = {10, 15};
+              }),
+         kStart},
         // Control points straight above the ends: half-way is the middle, 3/4 of the way up.
-        {"BezierTo", none, [] { return BezierTo::create(1, BezierConfig{{110, 20}, {10, 120}, {110, 120}}); }, 30,
-         with(kStart, [](State& s) { s.position = {60, 95}; }), with(kStart, [](State& s) { s.position = {110, 20}; })},
-        {"BezierBy", none, [] { return BezierBy::create(1, BezierConfig{{100, 0}, {0, 100}, {100, 100}}); }, 30,
-         with(kStart, [](State& s) { s.position = {60, 95}; }), with(kStart, [](State& s) { s.position = {110, 20}; })},
+        {"BezierTo", none,
+         [] {
+             return BezierTo::create(1, BezierConfig{{110, 20}, {10, 120}, {110, 120}});
+         },
+         30,
+         with(kStart,
+              [](State& s) {
+                  s.position = {60, 95};
+              }),
+         with(kStart,
+              [](State& s) {
+                  s.position = {110, 20};
+              })},
+        {"BezierBy", none,
+         [] {
+             return BezierBy::create(1, BezierConfig{{100, 0}, {0, 100}, {100, 100}});
+         },
+         30,
+         with(kStart,
+              [](State& s) {
+                  s.position = {60, 95};
+              }),
+         with(kStart,
+              [](State& s) {
+                  s.position = {110, 20};
+              })},
         {"ScaleTo uniform", none, [] { return ScaleTo::create(1, 2); }, 30,
          with(kStart, [](State& s) { s.scaleX = s.scaleY = 1.5f; }),
          with(kStart, [](State& s) { s.scaleX = s.scaleY = 2; })},
         {"ScaleTo x/y", none, [] { return ScaleTo::create(0.4f, 1, 0.98f); }, 12,
          with(kStart, [](State& s) { s.scaleY = 0.99f; }), with(kStart, [](State& s) { s.scaleY = 0.98f; })},
-        {"ScaleBy multiplies", [](Node* n) { n->setScale(1.5f); }, [] { return ScaleBy::create(1, 2, 3); }, 30,
-         with(kStart, [](State& s) { s.scaleX = 2.25f, s.scaleY = 3; }),
+        {"ScaleBy multiplies", [](Node* n) { n->setScale(1.5f); }, [] { return ScaleBy::create(1, 2, 3); },
+         30, with(kStart, [](State& s) { s.scaleX = 2.25f, s.scaleY = 3; }),
          with(kStart, [](State& s) { s.scaleX = 3, s.scaleY = 4.5f; })},
         {"RotateBy", [](Node* n) { n->setRotation(30); }, [] { return RotateBy::create(1, 180); }, 30,
          with(kStart, [](State& s) { s.rotation = 120; }), with(kStart, [](State& s) { s.rotation = 210; })},
-        {"FadeTo", none, [] { return FadeTo::create(1, 100); }, 30, with(kStart, [](State& s) { s.opacity = 178; }),
-         with(kStart, [](State& s) { s.opacity = 100; })},
-        {"FadeIn from the current opacity", [](Node* n) { n->setOpacity(0); }, [] { return FadeIn::create(0.5f); },
-         15, with(kStart, [](State& s) { s.opacity = 128; }), kStart},
-        {"FadeOut", none, [] { return FadeOut::create(0.5f); }, 15, with(kStart, [](State& s) { s.opacity = 128; }),
-         with(kStart, [](State& s) { s.opacity = 0; })},
+        {"FadeTo", none, [] { return FadeTo::create(1, 100); }, 30,
+         with(kStart, [](State& s) { s.opacity = 178; }), with(kStart, [](State& s) { s.opacity = 100; })},
+        {"FadeIn from the current opacity", [](Node* n) { n->setOpacity(0); },
+         [] { return FadeIn::create(0.5f); }, 15, with(kStart, [](State& s) { s.opacity = 128; }), kStart},
+        {"FadeOut", none, [] { return FadeOut::create(0.5f); }, 15,
+         with(kStart, [](State& s) { s.opacity = 128; }), with(kStart, [](State& s) { s.opacity = 0; })},
         {"DelayTime changes nothing", none, [] { return DelayTime::create(1); }, 30, kStart, kStart},
     };
     for (const auto& c : cases) {

@@ -98,15 +98,15 @@ TEST_F(SceneFixture, RemoveSelfInASpawnOrSequenceStopsWhatFollows) {
          }},
         {"spawn",
          [](int* calls) {
-             return Sequence::create(
-                 DelayTime::create(0.1f),
-                 Spawn::create(RemoveSelf::create(), MoveBy::create(1, {10, 0})),
-                 CallFunc::create([calls] { ++*calls; }));
+             return Sequence::create(DelayTime::create(0.1f),
+                                     Spawn::create(RemoveSelf::create(), MoveBy::create(1, {10, 0})),
+                                     CallFunc::create([calls] { ++*calls; }));
          }},
         {"inside a repeat",
          [](int* calls) {
              return Repeat::create(
-                 Sequence::create(DelayTime::create(0.1f), CallFunc::create([calls] { ++*calls; }), RemoveSelf::create()),
+                 Sequence::create(DelayTime::create(0.1f), CallFunc::create([calls] { ++*calls; }),
+                                  RemoveSelf::create()),
                  3);
          }},
     };
@@ -128,7 +128,8 @@ TEST_F(SceneFixture, RemovingAnotherNodeFromACallStopsItsActions) {
     Node* victim = WatchedNode::create(&destroyed);
     scene->addChild(victim);
     victim->runAction(RepeatForever::create(MoveBy::create(0.1f, {1, 0})));
-    node->runAction(Sequence::create(DelayTime::create(0.2f), CallFunc::create([victim] { victim->removeFromParent(); })));
+    node->runAction(Sequence::create(DelayTime::create(0.2f),
+                                     CallFunc::create([victim] { victim->removeFromParent(); })));
     step(12);
     EXPECT_TRUE(destroyed);
     step(10);
@@ -167,7 +168,8 @@ TEST_F(SceneFixture, EveryActionIsStoppedExactlyOnce) {
     auto* tagged = StopCounter::create(1, &byTag);
     tagged->setTag(3);
     node->runAction(tagged);
-    auto* outer = node->runAction(Sequence::create(StopCounter::create(1, &inContainer), DelayTime::create(1)));
+    auto* outer =
+        node->runAction(Sequence::create(StopCounter::create(1, &inContainer), DelayTime::create(1)));
     Node* other = Node::create();
     scene->addChild(other);
     other->runAction(StopCounter::create(5, &onReset));

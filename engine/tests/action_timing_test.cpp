@@ -16,7 +16,9 @@ using engine::testing::SceneFixture;
 
 namespace {
 
-int64_t frame() { return Director::getInstance()->getFrameCount(); }
+int64_t frame() {
+    return Director::getInstance()->getFrameCount();
+}
 
 struct FireCase {
     const char* what;
@@ -33,7 +35,10 @@ TEST_F(SceneFixture, ACallAfterAnActionFiresOnTheStepThatEndsIt) {
         {"2.5 s delay", [] { return DelayTime::create(2.5f); }, 150},
         {"two halves", [] { return Sequence::create(DelayTime::create(0.5f), DelayTime::create(0.5f)); }, 60},
         {"three thirds",
-         [] { return Sequence::create(DelayTime::create(1 / 3.f), DelayTime::create(1 / 3.f), DelayTime::create(1 / 3.f)); },
+         [] {
+             return Sequence::create(DelayTime::create(1 / 3.f), DelayTime::create(1 / 3.f),
+                                     DelayTime::create(1 / 3.f));
+         },
          60},
         {"nested sequence and spawn",
          [] {
@@ -43,11 +48,14 @@ TEST_F(SceneFixture, ACallAfterAnActionFiresOnTheStepThatEndsIt) {
                                Sequence::create(DelayTime::create(0.25f), DelayTime::create(0.25f))));
          },
          60},
-        {"spawn lasts as long as its longest", [] { return Spawn::create(DelayTime::create(0.5f), DelayTime::create(1)); },
-         60},
+        {"spawn lasts as long as its longest",
+         [] { return Spawn::create(DelayTime::create(0.5f), DelayTime::create(1)); }, 60},
         {"ten tenths", [] { return Repeat::create(DelayTime::create(0.1f), 10); }, 60},
         {"repeat of a sequence",
-         [] { return Repeat::create(Sequence::create(DelayTime::create(0.05f), DelayTime::create(0.05f)), 10); }, 60},
+         [] {
+             return Repeat::create(Sequence::create(DelayTime::create(0.05f), DelayTime::create(0.05f)), 10);
+         },
+         60},
         {"eased delay", [] { return EaseBounceOut::create(DelayTime::create(1)); }, 60},
         {"zero-length steps in between",
          [] {
@@ -96,11 +104,20 @@ TEST_F(SceneFixture, LeftoverTimeCarriesIntoTheNextChild) {
     // Frames of 0.3 s over 0.5 s parts: the second frame ends a part 0.1 s early, and that 0.1 s
     // belongs to what follows.
     const LeftoverCase cases[] = {
-        {"sequence", [] { return Sequence::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {0, 50})); },
+        {"sequence",
+         [] {
+             return Sequence::create(MoveBy::create(0.5f, {30, 0}), MoveBy::create(0.5f, {0, 50}));
+         },
          {{18, 0}, {30, 10}, {30, 40}, {30, 50}}},
-        {"repeat", [] { return Repeat::create(MoveBy::create(0.5f, {10, 0}), 2); },
+        {"repeat",
+         [] {
+             return Repeat::create(MoveBy::create(0.5f, {10, 0}), 2);
+         },
          {{6, 0}, {12, 0}, {18, 0}, {20, 0}}},
-        {"repeat forever", [] { return RepeatForever::create(MoveBy::create(0.5f, {10, 0})); },
+        {"repeat forever",
+         [] {
+             return RepeatForever::create(MoveBy::create(0.5f, {10, 0}));
+         },
          {{6, 0}, {12, 0}, {18, 0}, {24, 0}}},
         {"spawn in a sequence",
          [] {
@@ -110,7 +127,8 @@ TEST_F(SceneFixture, LeftoverTimeCarriesIntoTheNextChild) {
          {{18, 0}, {30, 10}, {30, 40}, {30, 50}}},
         {"eased part in a sequence",
          [] {
-             return Sequence::create(EaseSineIn::create(DelayTime::create(0.5f)), MoveBy::create(0.5f, {0, 50}));
+             return Sequence::create(EaseSineIn::create(DelayTime::create(0.5f)),
+                                     MoveBy::create(0.5f, {0, 50}));
          },
          {{0, 0}, {0, 10}, {0, 40}, {0, 50}}},
     };
@@ -131,8 +149,8 @@ TEST_F(SceneFixture, CallsRightAfterAnIntervalSeeItsEndInTheSameFrame) {
     std::vector<std::string> log;
     const int64_t start = frame();
     node->runAction(Sequence::create(MoveTo::create(0.5f, {100, 0}), CallFunc::create([&] {
-                                         log.push_back("call at " + std::to_string(frame() - start + 1) + " x=" +
-                                                       std::to_string(int(node->getPositionX())));
+                                         log.push_back("call at " + std::to_string(frame() - start + 1) +
+                                                       " x=" + std::to_string(int(node->getPositionX())));
                                      }),
                                      Hide::create(), CallFuncN::create([&](Node* n) {
                                          log.push_back(n == node && !n->isVisible() ? "hidden" : "wrong");
@@ -143,7 +161,8 @@ TEST_F(SceneFixture, CallsRightAfterAnIntervalSeeItsEndInTheSameFrame) {
 
 TEST_F(SceneFixture, InstantsInASpawnRunOnItsFirstStep) {
     int calls = 0;
-    node->runAction(Spawn::create(MoveBy::create(1, {60, 0}), CallFunc::create([&] { ++calls; }), Hide::create()));
+    node->runAction(
+        Spawn::create(MoveBy::create(1, {60, 0}), CallFunc::create([&] { ++calls; }), Hide::create()));
     step();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(node->isVisible());
@@ -155,26 +174,25 @@ TEST_F(SceneFixture, InstantsInASpawnRunOnItsFirstStep) {
 struct RepeatCase {
     const char* what;
     unsigned times;
-    float round;    // seconds per round
-    int steps;      // steps to run
-    int expected;   // calls seen
+    float round;   // seconds per round
+    int steps;     // steps to run
+    int expected;  // calls seen
 };
 
 TEST_F(SceneFixture, RepeatRunsItsRoundsExactly) {
     const RepeatCase cases[] = {
-        {"three rounds of 0.1 s", 3, 0.1f, 18, 3},
-        {"not more afterwards", 3, 0.1f, 100, 3},
-        {"one short of the last round", 3, 0.1f, 17, 2},
-        {"rounds that take no time run at once", 5, 0, 1, 5},
+        {"three rounds of 0.1 s", 3, 0.1f, 18, 3},       {"not more afterwards", 3, 0.1f, 100, 3},
+        {"one short of the last round", 3, 0.1f, 17, 2}, {"rounds that take no time run at once", 5, 0, 1, 5},
         {"zero times runs nothing", 0, 0.1f, 30, 0},
     };
     for (const auto& c : cases) {
         Node* n = Node::create();
         scene->addChild(n);
         int calls = 0;
-        FiniteTimeAction* round = c.round > 0 ? static_cast<FiniteTimeAction*>(Sequence::create(
-                                                    DelayTime::create(c.round), CallFunc::create([&] { ++calls; })))
-                                              : CallFunc::create([&] { ++calls; });
+        FiniteTimeAction* round = c.round > 0
+                                      ? static_cast<FiniteTimeAction*>(Sequence::create(
+                                            DelayTime::create(c.round), CallFunc::create([&] { ++calls; })))
+                                      : CallFunc::create([&] { ++calls; });
         n->runAction(Repeat::create(round, c.times));
         step(c.steps);
         EXPECT_EQ(calls, c.expected) << c.what;
@@ -193,7 +211,8 @@ TEST_F(SceneFixture, RepeatedRelativeMovesAccumulate) {
 
 TEST_F(SceneFixture, RepeatForeverKeepsTheBeatAndRunsInstantRoundsOncePerFrame) {
     int beats = 0, ticks = 0;
-    node->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++beats; }))));
+    node->runAction(
+        RepeatForever::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++beats; }))));
     Node* other = Node::create();
     scene->addChild(other);
     other->runAction(RepeatForever::create(CallFunc::create([&] { ++ticks; })));
@@ -212,10 +231,10 @@ TEST_F(SceneFixture, ThePulseOfAnIconLastsFiveAndAHalfSecondsARound) {
     std::vector<int64_t> peaks;
     const int64_t start = frame();
     const float i = 3;
-    node->runAction(RepeatForever::create(Sequence::create(
-        DelayTime::create(3 + 0.1f * i), ScaleTo::create(0.2f, 1.2f),
-        CallFunc::create([&] { peaks.push_back(frame() - start + 1); }), ScaleTo::create(0.2f, 1.0f),
-        DelayTime::create(2 - 0.1f * i))));
+    node->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(3 + 0.1f * i), ScaleTo::create(0.2f, 1.2f),
+                         CallFunc::create([&] { peaks.push_back(frame() - start + 1); }),
+                         ScaleTo::create(0.2f, 1.0f), DelayTime::create(2 - 0.1f * i))));
     step(3 * 324);
     EXPECT_EQ(peaks, (std::vector<int64_t>{210, 534, 858}));
     EXPECT_EQ(node->getScale(), 1.0f);
@@ -259,15 +278,15 @@ TEST_F(SceneFixture, EndlessChildrenRunInsideContainers) {
     int scales = 0;
     const int64_t start = frame();
     node->runAction(Sequence::create(
-        DelayTime::create(1), RepeatForever::create(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] {
-                                                                          beats.push_back(frame() - start + 1);
-                                                                      })))));
+        DelayTime::create(1),
+        RepeatForever::create(Sequence::create(
+            DelayTime::create(0.5f), CallFunc::create([&] { beats.push_back(frame() - start + 1); })))));
     Node* runner = Node::create();
     scene->addChild(runner);
-    runner->runAction(Spawn::create(RepeatForever::create(RotateBy::create(1, 90)),
-                                    RepeatForever::create(Sequence::create(ScaleTo::create(0.2f, 1, 0.98f),
-                                                                           ScaleTo::create(0.2f, 1, 1),
-                                                                           CallFunc::create([&] { ++scales; })))));
+    runner->runAction(Spawn::create(
+        RepeatForever::create(RotateBy::create(1, 90)),
+        RepeatForever::create(Sequence::create(ScaleTo::create(0.2f, 1, 0.98f), ScaleTo::create(0.2f, 1, 1),
+                                               CallFunc::create([&] { ++scales; })))));
     step(180);
     EXPECT_EQ(beats, (std::vector<int64_t>{90, 120, 150, 180}));
     EXPECT_EQ(scales, 7);

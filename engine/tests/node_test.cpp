@@ -31,7 +31,8 @@ public:
     }
     void onEnter() override {
         // The parent is already running when a child enters.
-        log_->push_back("enter " + getName() + (getParent() && getParent()->isRunning() ? "" : " (parent idle)"));
+        log_->push_back("enter " + getName() +
+                        (getParent() && getParent()->isRunning() ? "" : " (parent idle)"));
         Node::onEnter();
     }
     void onExit() override {
@@ -74,16 +75,60 @@ TEST(NodeTransform, MapsNodePointsIntoTheParentAndBack) {
     const TransformCase cases[] = {
         {"centre anchor", {100, 50}, {0.5f, 0.5f}, {40, 20}, 1, 1, 0, false, {0, 0}, {80, 40}},
         {"centre anchor, far corner", {100, 50}, {0.5f, 0.5f}, {40, 20}, 1, 1, 0, false, {40, 20}, {120, 60}},
-        {"scale turns around the anchor", {100, 50}, {0.5f, 0.5f}, {40, 20}, 2, 2, 0, false, {0, 0}, {60, 30}},
-        {"anchor lands on the position", {100, 50}, {0.5f, 0.5f}, {40, 20}, 2, 2, 0, false, {20, 10}, {100, 50}},
+        {"scale turns around the anchor",
+         {100, 50},
+         {0.5f, 0.5f},
+         {40, 20},
+         2,
+         2,
+         0,
+         false,
+         {0, 0},
+         {60, 30}},
+        {"anchor lands on the position",
+         {100, 50},
+         {0.5f, 0.5f},
+         {40, 20},
+         2,
+         2,
+         0,
+         false,
+         {20, 10},
+         {100, 50}},
         {"90 clockwise: +x goes down", {10, 10}, {0, 0}, {40, 20}, 1, 1, 90, false, {40, 0}, {10, -30}},
         {"90 clockwise: +y goes right", {10, 10}, {0, 0}, {40, 20}, 1, 1, 90, false, {0, 20}, {30, 10}},
-        {"90 clockwise around the centre", {100, 100}, {0.5f, 0.5f}, {40, 20}, 1, 1, 90, false, {40, 10}, {100, 80}},
+        {"90 clockwise around the centre",
+         {100, 100},
+         {0.5f, 0.5f},
+         {40, 20},
+         1,
+         1,
+         90,
+         false,
+         {40, 10},
+         {100, 80}},
         {"-90 turns counter-clockwise", {0, 0}, {0, 0}, {10, 10}, 1, 1, -90, false, {1, 0}, {0, 1}},
         {"mirrored y", {0, 0}, {0, 0}, {10, 10}, 2, -1, 0, false, {10, 10}, {20, -10}},
-        {"anchor ignored: corner at position", {100, 50}, {0.5f, 0.5f}, {40, 20}, 1, 1, 0, true, {0, 0}, {100, 50}},
-        {"anchor ignored, scaled: still turns around the anchor", {100, 50}, {0.5f, 0.5f}, {40, 20}, 2, 2, 0, true,
-         {0, 0}, {80, 40}},
+        {"anchor ignored: corner at position",
+         {100, 50},
+         {0.5f, 0.5f},
+         {40, 20},
+         1,
+         1,
+         0,
+         true,
+         {0, 0},
+         {100, 50}},
+        {"anchor ignored, scaled: still turns around the anchor",
+         {100, 50},
+         {0.5f, 0.5f},
+         {40, 20},
+         2,
+         2,
+         0,
+         true,
+         {0, 0},
+         {80, 40}},
     };
     for (const auto& c : cases) {
         Node* n = Node::create();
@@ -218,7 +263,8 @@ TEST_F(LoggingNodes, EnterGoesParentFirstAndExitFinishesChildrenFirst) {
 
     log.clear();
     a->removeFromParent();
-    EXPECT_EQ(log, (std::vector<std::string>{"exit a", "exit a1", "exited a1", "exit a2", "exited a2", "exited a"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"exit a", "exit a1", "exited a1", "exit a2", "exited a2",
+                                             "exited a"}));
     EXPECT_FALSE(a->isRunning());
     EXPECT_FALSE(a->getChildren()[0]->isRunning());
 }

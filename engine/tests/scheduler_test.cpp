@@ -16,7 +16,9 @@ using engine::testing::SceneFixture;
 
 namespace {
 
-Scheduler& scheduler() { return Director::getInstance()->getScheduler(); }
+Scheduler& scheduler() {
+    return Director::getInstance()->getScheduler();
+}
 
 class Ticker : public Node {
 public:
@@ -60,11 +62,11 @@ struct IntervalCase {
 
 TEST_F(SceneFixture, ScheduleRepeatsEveryInterval) {
     const IntervalCase cases[] = {
-        {0, 10, 10},      // every frame
-        {0.5f, 29, 0},    // not before the first interval
-        {0.5f, 30, 1},    //
-        {0.5f, 100, 3},   //
-        {0.01f, 60, 100}, // shorter than a frame: every interval counts
+        {0, 10, 10},       // every frame
+        {0.5f, 29, 0},     // not before the first interval
+        {0.5f, 30, 1},     //
+        {0.5f, 100, 3},    //
+        {0.01f, 60, 100},  // shorter than a frame: every interval counts
     };
     for (const auto& c : cases) {
         int calls = 0;
