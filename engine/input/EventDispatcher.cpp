@@ -318,8 +318,14 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     endDispatch();
 }
 
-void EventDispatcher::dispatchKeyPressed(KeyCode key) { dispatchKey(key, true); }
-void EventDispatcher::dispatchKeyReleased(KeyCode key) { dispatchKey(key, false); }
-void EventDispatcher::dispatchBackKeyReleased() { dispatchKey(KeyCode::BACK, false); }
+void EventDispatcher::dispatchKeyPressed(KeyCode key) {
+    dispatchKey(key, true);
+}
+void EventDispatcher::dispatchKeyReleased(KeyCode key) {
+    dispatchKey(key, false);
+}
+void EventDispatcher::dispatchBackKeyReleased() {
+    dispatchKey(KeyCode::BACK, false);
+}
 
 }  // namespace engine

@@ -89,7 +89,8 @@ private:
     std::vector<EventListener*> fixed_;  // sorted by priority, then arrival
     std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     std::vector<TouchRecord> touches_;
-    // One scratch list per nesting level, so a dispatch from inside a callback does not clobber the outer one.
+    // One scratch list per nesting level, so a dispatch from inside a callback does not clobber the outer
+    // one.
     std::vector<std::vector<RefPtr<EventListener>>> scratch_;
     int depth_ = 0;
     bool needsCompaction_ = false;

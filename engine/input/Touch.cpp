@@ -2,7 +2,9 @@
 
 namespace engine {
 
-Touch* Touch::create(int id, const Vec2& location) { return createAutoreleased<Touch>(id, location); }
+Touch* Touch::create(int id, const Vec2& location) {
+    return createAutoreleased<Touch>(id, location);
+}
 
 bool Touch::init(int id, const Vec2& location) {
     id_ = id;

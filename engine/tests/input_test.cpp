@@ -123,6 +123,7 @@ TEST_F(Input, EveryTouchAndKeyIsTraced) {
     EXPECT_NE(lines[0].find(R"("type":"touch","phase":"began","id":2,"x":12.5,"y":40)"), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find(R"("phase":"ended")"), std::string::npos);
-    EXPECT_NE(lines[2].find(R"("type":"key","phase":"released","key":"back","dropped":true)"), std::string::npos)
+    EXPECT_NE(lines[2].find(R"("type":"key","phase":"released","key":"back","dropped":true)"),
+              std::string::npos)
         << lines[2];
 }

@@ -43,10 +43,18 @@ public:
     void gesture(const std::vector<std::pair<char, Vec2>>& steps, int id = 0) {
         for (const auto& [phase, p] : steps) {
             switch (phase) {
-                case 'b': dispatcher().dispatchTouchBegan(id, p); break;
-                case 'm': dispatcher().dispatchTouchMoved(id, p); break;
-                case 'e': dispatcher().dispatchTouchEnded(id, p); break;
-                case 'c': dispatcher().dispatchTouchCancelled(id, p); break;
+                case 'b':
+                    dispatcher().dispatchTouchBegan(id, p);
+                    break;
+                case 'm':
+                    dispatcher().dispatchTouchMoved(id, p);
+                    break;
+                case 'e':
+                    dispatcher().dispatchTouchEnded(id, p);
+                    break;
+                case 'c':
+                    dispatcher().dispatchTouchCancelled(id, p);
+                    break;
             }
         }
     }
@@ -76,7 +84,8 @@ TEST_F(MenuTest, PressesActivateOnlyWhenTheFingerLiftsOnThePressedItem) {
         {"off and back on", {{'b', kOnA}, {'m', kOff}, {'m', kOnA}, {'e', kOnA}}, "activateA"},
         {"slid onto the other item", {{'b', kOnA}, {'m', kOnB}, {'e', kOnB}}, "activateB"},
         {"cancelled", {{'b', kOnA}, {'c', kOnA}}, ""},
-        {"began beside every item passes through", {{'b', kOff}, {'m', kOnA}, {'e', kOnA}},
+        {"began beside every item passes through",
+         {{'b', kOff}, {'m', kOnA}, {'e', kOnA}},
          "behind.b0 behind.m0 behind.e0"},
     };
     for (const auto& c : cases) {
@@ -113,7 +122,8 @@ TEST_F(MenuTest, TouchesTheMenuCannotTakePassBehindIt) {
         {"hidden item", [](MenuTest& f) { f.a->setVisible(false); }},
         {"disabled menu", [](MenuTest& f) { f.menu->setEnabled(false); }},
         {"hidden menu", [](MenuTest& f) { f.menu->setVisible(false); }},
-        {"hidden parent", [](MenuTest& f) {
+        {"hidden parent",
+         [](MenuTest& f) {
              RefPtr<Menu> keep(f.menu);
              f.menu->removeFromParentAndCleanup(false);
              Node* parent = f.addNode();
@@ -212,9 +222,9 @@ TEST_F(MenuItemSpriteTest, ShowsThePictureOfItsState) {
         bool withSelected, withDisabled, enabled, pressed;
         const char* shown;  // "normal", "selected", "disabled"
     } cases[] = {
-        {true, true, true, false, "normal"},     {true, true, true, true, "selected"},
-        {true, true, false, false, "disabled"},  {true, true, false, true, "disabled"},
-        {false, false, true, true, "normal"},    {false, false, false, false, "normal"},
+        {true, true, true, false, "normal"},    {true, true, true, true, "selected"},
+        {true, true, false, false, "disabled"}, {true, true, false, true, "disabled"},
+        {false, false, true, true, "normal"},   {false, false, false, false, "normal"},
         {true, false, false, false, "normal"},
     };
     for (const auto& c : cases) {
@@ -225,10 +235,15 @@ TEST_F(MenuItemSpriteTest, ShowsThePictureOfItsState) {
         RefPtr<MenuItemSprite> item(MenuItemSprite::create(normal, selected, disabled));
         item->setEnabled(c.enabled);
         if (c.pressed) item->selected();
-        Node* expected = std::string(c.shown) == "normal" ? normal : std::string(c.shown) == "selected" ? selected : disabled;
+        Node* expected = std::string(c.shown) == "normal"     ? normal
+                         : std::string(c.shown) == "selected" ? selected
+                                                              : disabled;
         EXPECT_EQ(item->getShownImage(), expected);
-        for (Node* n : {normal, selected, disabled})
-            if (n) EXPECT_EQ(n->isVisible(), n == expected);
+        for (Node* n : {normal, selected, disabled}) {
+            if (n) {
+                EXPECT_EQ(n->isVisible(), n == expected);
+            }
+        }
     }
 }
 

@@ -253,7 +253,8 @@ TEST_F(TouchRouting, AHandlerMayRemoveItsOwnNodeAndListener) {
     } cases[] = {
         {"own listener", [](Node*, EventListener* l) { EventDispatcher::instance().removeEventListener(l); }},
         {"own node (freed)", [](Node* n, EventListener*) { n->removeFromParent(); }},
-        {"every listener", [](Node*, EventListener*) { EventDispatcher::instance().removeAllEventListeners(); }},
+        {"every listener",
+         [](Node*, EventListener*) { EventDispatcher::instance().removeAllEventListeners(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,12 @@
 
 namespace engine {
 
-Menu* Menu::create() { return createAutoreleased<Menu>(); }
+Menu::Menu() = default;
+Menu::~Menu() = default;
+
+Menu* Menu::create() {
+    return createAutoreleased<Menu>();
+}
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     auto* menu = new Menu();
@@ -20,7 +25,9 @@ Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     return menu;
 }
 
-bool Menu::init() { return initWithArray({}); }
+bool Menu::init() {
+    return initWithArray({});
+}
 
 bool Menu::initWithArray(const std::vector<MenuItem*>& items) {
     setAnchorPoint({0, 0});
@@ -86,7 +93,8 @@ void Menu::touchEnded(Touch* touch) {
     if (!item) return;
     item->unselected();
     // Activates only if the finger lifts on the pressed item and nothing disabled it meanwhile.
-    if (enabled_ && item->getParent() == this && itemForTouch(touch->getLocation()) == item.get()) item->activate();
+    if (enabled_ && item->getParent() == this && itemForTouch(touch->getLocation()) == item.get())
+        item->activate();
 }
 
 void Menu::touchCancelled() {

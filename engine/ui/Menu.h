@@ -30,6 +30,8 @@ public:
     static Menu* create(MenuItem* item, More... more) {
         return createWithArray({item, static_cast<MenuItem*>(more)...});
     }
+    Menu();
+    ~Menu() override;
     bool init() override;
     bool initWithArray(const std::vector<MenuItem*>& items);
     const char* getTypeName() const override { return "Menu"; }

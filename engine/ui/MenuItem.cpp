@@ -5,7 +5,9 @@
 
 namespace engine {
 
-MenuItem* MenuItem::create(const MenuCallback& callback) { return createAutoreleased<MenuItem>(callback); }
+MenuItem* MenuItem::create(const MenuCallback& callback) {
+    return createAutoreleased<MenuItem>(callback);
+}
 
 bool MenuItem::init(const MenuCallback& callback) {
     callback_ = callback;
@@ -15,15 +17,25 @@ bool MenuItem::init(const MenuCallback& callback) {
     return true;
 }
 
-void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; }
+void MenuItem::setEnabled(bool enabled) {
+    enabled_ = enabled;
+}
 
-void MenuItem::selected() { selected_ = true; }
+void MenuItem::selected() {
+    selected_ = true;
+}
 
-void MenuItem::unselected() { selected_ = false; }
+void MenuItem::unselected() {
+    selected_ = false;
+}
 
 void MenuItem::activate() {
     if (!enabled_) return;
-    TraceEvent("menu.activate").str("item", getTypeName()).integer("tag", getTag()).str("name", getName()).emit();
+    TraceEvent("menu.activate")
+        .str("item", getTypeName())
+        .integer("tag", getTag())
+        .str("name", getName())
+        .emit();
     if (!callback_) return;
     // The callback may remove the item (and its menu) from the scene.
     RefPtr<MenuItem> keep(this);

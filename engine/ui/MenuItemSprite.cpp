@@ -79,9 +79,12 @@ void MenuItemSprite::updateImagesVisibility() {
         if (image) image->setVisible(image == shown);
 }
 
-MenuItemImage* MenuItemImage::create() { return createAutoreleased<MenuItemImage>(); }
+MenuItemImage* MenuItemImage::create() {
+    return createAutoreleased<MenuItemImage>();
+}
 
-MenuItemImage* MenuItemImage::create(Node* normal, Node* selected, Node* disabled, const MenuCallback& callback) {
+MenuItemImage* MenuItemImage::create(Node* normal, Node* selected, Node* disabled,
+                                     const MenuCallback& callback) {
     return createAutoreleased<MenuItemImage>(normal, selected, disabled, callback);
 }
 

@@ -37,7 +37,8 @@ public:
     }
 
     /// A recording listener; claims touches whose id is claimId (-1 = every touch).
-    EventListenerTouchOneByOne* makeListener(const std::string& name, bool swallow = false, int claimId = -1) {
+    EventListenerTouchOneByOne* makeListener(const std::string& name, bool swallow = false,
+                                             int claimId = -1) {
         auto* l = EventListenerTouchOneByOne::create();
         l->setSwallowTouches(swallow);
         l->onTouchBegan = [this, name, claimId](Touch* t, Event*) {
