@@ -14,6 +14,8 @@
 using namespace engine;
 using engine::testing::SceneFixture;
 
+class EasedActions : public SceneFixture {};
+
 namespace {
 
 struct Curve {
@@ -97,7 +99,7 @@ TEST(EasingCurves, OvershootAndBounceWhereExpected) {
     EXPECT_LT(easing::bounceOut(1.5f / 2.75f), 0.8f);
 }
 
-TEST_F(SceneFixture, EveryEaseStartsAndEndsExactlyWhereThePlainActionDoes) {
+TEST_F(EasedActions, EveryEaseStartsAndEndsExactlyWhereThePlainActionDoes) {
     for (const auto& c : curves()) {
         Node* n = Node::create();
         n->setPosition(10, 20);
@@ -112,7 +114,7 @@ TEST_F(SceneFixture, EveryEaseStartsAndEndsExactlyWhereThePlainActionDoes) {
     }
 }
 
-TEST_F(SceneFixture, BackOutPassesTheEndAndSettlesOnIt) {
+TEST_F(EasedActions, BackOutPassesTheEndAndSettlesOnIt) {
     // A message box's panel opening: scale to 1.0 in 0.3 s with a back-out.
     node->setScale(0.7f);
     node->runAction(EaseBackOut::create(ScaleTo::create(0.3f, 1)));
@@ -126,7 +128,7 @@ TEST_F(SceneFixture, BackOutPassesTheEndAndSettlesOnIt) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(SceneFixture, ABouncedPairEndsTogetherAndThenCallsOn) {
+TEST_F(EasedActions, ABouncedPairEndsTogetherAndThenCallsOn) {
     // A sticker settling: fade in and scale to 1 at once, bounced at the end, then a call.
     node->setOpacity(0);
     node->setScale(0.9f);
@@ -149,7 +151,7 @@ TEST_F(SceneFixture, ABouncedPairEndsTogetherAndThenCallsOn) {
     EXPECT_LT(*std::min_element(firstTouch, scales.end()), 0.985f);
 }
 
-TEST_F(SceneFixture, ElasticOutDefaultsToAPeriodOfPointThree) {
+TEST_F(EasedActions, ElasticOutDefaultsToAPeriodOfPointThree) {
     auto* plain = EaseElasticOut::create(DelayTime::create(1));
     auto* custom = EaseElasticOut::create(DelayTime::create(1), 0.45f);
     EXPECT_FLOAT_EQ(plain->getPeriod(), 0.3f);
@@ -165,7 +167,7 @@ TEST_F(SceneFixture, ElasticOutDefaultsToAPeriodOfPointThree) {
     EXPECT_EQ(node->getPositionX(), 100);
 }
 
-TEST_F(SceneFixture, RateEaseShapesTheMiddle) {
+TEST_F(EasedActions, RateEaseShapesTheMiddle) {
     node->runAction(EaseIn::create(MoveTo::create(1, {100, 0}), 2));
     step(30);
     EXPECT_NEAR(node->getPositionX(), 25, 1e-3);
@@ -176,7 +178,7 @@ TEST_F(SceneFixture, RateEaseShapesTheMiddle) {
     EXPECT_NEAR(node->getPositionX(), 50, 1e-3);
 }
 
-TEST_F(SceneFixture, AnEasedSequenceCallsItsCallbacksOnce) {
+TEST_F(EasedActions, AnEasedSequenceCallsItsCallbacksOnce) {
     // Bounce goes back and forth across the call in the middle; it must fire once, in order.
     std::vector<std::string> log;
     node->runAction(EaseBounceOut::create(
@@ -189,7 +191,7 @@ TEST_F(SceneFixture, AnEasedSequenceCallsItsCallbacksOnce) {
     EXPECT_EQ(log.size(), 2u);
 }
 
-TEST_F(SceneFixture, AnEasedRepeatRunsEveryRound) {
+TEST_F(EasedActions, AnEasedRepeatRunsEveryRound) {
     int rounds = 0;
     node->runAction(EaseSineInOut::create(Repeat::create(
         Sequence::create(MoveBy::create(0.25f, {10, 0}), CallFunc::create([&] { ++rounds; })), 4)));
@@ -198,7 +200,7 @@ TEST_F(SceneFixture, AnEasedRepeatRunsEveryRound) {
     EXPECT_NEAR(node->getPositionX(), 40, 1e-3);
 }
 
-TEST_F(SceneFixture, EasesCloneWithTheirParameter) {
+TEST_F(EasedActions, EasesCloneWithTheirParameter) {
     auto* original = EaseElasticOut::create(MoveBy::create(1, {10, 0}), 0.45f);
     auto* copy = static_cast<EaseElasticOut*>(original->clone());
     ASSERT_NE(copy, nullptr);

@@ -11,6 +11,8 @@
 using namespace engine;
 using engine::testing::SceneFixture;
 
+class ActionEffects : public SceneFixture {};
+
 namespace {
 
 /// What a case reads off the node.
@@ -54,7 +56,7 @@ State with(State s, const std::function<void(State&)>& change) {
 
 }  // namespace
 
-TEST_F(SceneFixture, IntervalActionsHalfWayAndAtTheEnd) {
+TEST_F(ActionEffects, IntervalActionsHalfWayAndAtTheEnd) {
     auto none = [](Node*) {};
     const IntervalCase cases[] = {
         {"MoveTo", none,
@@ -183,7 +185,7 @@ struct RotateCase {
     float from, to, half;
 };
 
-TEST_F(SceneFixture, RotateToTurnsTheShortWayAndEndsOnTheAskedAngle) {
+TEST_F(ActionEffects, RotateToTurnsTheShortWayAndEndsOnTheAskedAngle) {
     const RotateCase cases[] = {
         {47, 0, 23.5f},    // a friend flying home straightens up
         {-35, 0, -17.5f},  //
@@ -204,7 +206,7 @@ TEST_F(SceneFixture, RotateToTurnsTheShortWayAndEndsOnTheAskedAngle) {
     }
 }
 
-TEST_F(SceneFixture, InstantActionsTakeEffectOnTheirStep) {
+TEST_F(ActionEffects, InstantActionsTakeEffectOnTheirStep) {
     node->runAction(Hide::create());
     step();
     EXPECT_FALSE(node->isVisible());
@@ -219,7 +221,7 @@ TEST_F(SceneFixture, InstantActionsTakeEffectOnTheirStep) {
     EXPECT_EQ(node->getPosition(), Vec2(5, 6));
 }
 
-TEST_F(SceneFixture, ConcurrentRelativeActionsAddUp) {
+TEST_F(ActionEffects, ConcurrentRelativeActionsAddUp) {
     // A move and a hop at once: the hop rides on the move.
     node->runAction(MoveBy::create(1, {60, 0}));
     node->runAction(JumpBy::create(1, {0, 30}, 10, 1));
@@ -238,7 +240,7 @@ TEST_F(SceneFixture, ConcurrentRelativeActionsAddUp) {
     EXPECT_NEAR(spinner->getRotation(), 180, 1e-3);
 }
 
-TEST_F(SceneFixture, GameCodeMayMoveANodeThatIsBobbing) {
+TEST_F(ActionEffects, GameCodeMayMoveANodeThatIsBobbing) {
     // Repeated hops in place, while a finger drags the node.
     node->runAction(RepeatForever::create(
         Sequence::create(JumpBy::create(0.7f, {0, 0}, 5, 1), JumpBy::create(0.7f, {0, 0}, -5, 1))));
@@ -249,7 +251,7 @@ TEST_F(SceneFixture, GameCodeMayMoveANodeThatIsBobbing) {
     EXPECT_NEAR(node->getPositionY(), 40, 1e-3);
 }
 
-TEST_F(SceneFixture, StoppingMidWayLeavesTheNodeWhereItWas) {
+TEST_F(ActionEffects, StoppingMidWayLeavesTheNodeWhereItWas) {
     int calls = 0;
     auto* move = MoveBy::create(1, {60, 0});
     move->setTag(7);
@@ -270,7 +272,7 @@ TEST_F(SceneFixture, StoppingMidWayLeavesTheNodeWhereItWas) {
     EXPECT_EQ(calls, 1) << "the call after a stopped move never comes";
 }
 
-TEST_F(SceneFixture, APausedNodeContinuesFromTheSamePoint) {
+TEST_F(ActionEffects, APausedNodeContinuesFromTheSamePoint) {
     int64_t firedAt = -1;
     int steps = 0;
     node->runAction(Sequence::create(MoveBy::create(1, {60, 0}), CallFunc::create([&] { firedAt = steps; })));
@@ -290,7 +292,7 @@ TEST_F(SceneFixture, APausedNodeContinuesFromTheSamePoint) {
     EXPECT_EQ(node->getPositionX(), 60);
 }
 
-TEST_F(SceneFixture, ThePausedDirectorAdvancesNothing) {
+TEST_F(ActionEffects, ThePausedDirectorAdvancesNothing) {
     node->runAction(MoveBy::create(1, {60, 0}));
     step(30);
     Director::getInstance()->pause();
@@ -301,7 +303,7 @@ TEST_F(SceneFixture, ThePausedDirectorAdvancesNothing) {
     EXPECT_EQ(node->getPositionX(), 60);
 }
 
-TEST_F(SceneFixture, ClonesRunIndependently) {
+TEST_F(ActionEffects, ClonesRunIndependently) {
     auto* original = Sequence::create(MoveBy::create(0.5f, {30, 0}), ScaleTo::create(0.5f, 2));
     Node* other = Node::create();
     scene->addChild(other);

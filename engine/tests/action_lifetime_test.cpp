@@ -14,6 +14,8 @@
 using namespace engine;
 using engine::testing::SceneFixture;
 
+class ActionLifetime : public SceneFixture {};
+
 namespace {
 
 /// A node that reports its destruction.
@@ -67,7 +69,7 @@ private:
 
 }  // namespace
 
-TEST_F(SceneFixture, ACallThatRemovesItsOwnNodeEndsItsSequenceSafely) {
+TEST_F(ActionLifetime, ACallThatRemovesItsOwnNodeEndsItsSequenceSafely) {
     bool destroyed = false;
     int later = 0;
     Node* n = WatchedNode::create(&destroyed);
@@ -85,7 +87,7 @@ TEST_F(SceneFixture, ACallThatRemovesItsOwnNodeEndsItsSequenceSafely) {
     step(10);
 }
 
-TEST_F(SceneFixture, RemoveSelfInASpawnOrSequenceStopsWhatFollows) {
+TEST_F(ActionLifetime, RemoveSelfInASpawnOrSequenceStopsWhatFollows) {
     struct Case {
         const char* what;
         std::function<FiniteTimeAction*(int* calls)> make;
@@ -123,7 +125,7 @@ TEST_F(SceneFixture, RemoveSelfInASpawnOrSequenceStopsWhatFollows) {
     }
 }
 
-TEST_F(SceneFixture, RemovingAnotherNodeFromACallStopsItsActions) {
+TEST_F(ActionLifetime, RemovingAnotherNodeFromACallStopsItsActions) {
     bool destroyed = false;
     Node* victim = WatchedNode::create(&destroyed);
     scene->addChild(victim);
@@ -135,7 +137,7 @@ TEST_F(SceneFixture, RemovingAnotherNodeFromACallStopsItsActions) {
     step(10);
 }
 
-TEST_F(SceneFixture, ACallMayStopEverythingOnItsNodeAndStartAfresh) {
+TEST_F(ActionLifetime, ACallMayStopEverythingOnItsNodeAndStartAfresh) {
     std::vector<std::string> log;
     node->runAction(RepeatForever::create(RotateBy::create(1, 360)));
     node->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] {
@@ -151,7 +153,7 @@ TEST_F(SceneFixture, ACallMayStopEverythingOnItsNodeAndStartAfresh) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(SceneFixture, ARunningActionKeepsALooseNodeAlive) {
+TEST_F(ActionLifetime, ARunningActionKeepsALooseNodeAlive) {
     bool destroyed = false;
     Node* loose = WatchedNode::create(&destroyed);
     loose->runAction(RepeatForever::create(DelayTime::create(1)));
@@ -161,7 +163,7 @@ TEST_F(SceneFixture, ARunningActionKeepsALooseNodeAlive) {
     EXPECT_TRUE(destroyed);
 }
 
-TEST_F(SceneFixture, EveryActionIsStoppedExactlyOnce) {
+TEST_F(ActionLifetime, EveryActionIsStoppedExactlyOnce) {
     int finished = 0, removed = 0, byTag = 0, inContainer = 0, onReset = 0;
     node->runAction(StopCounter::create(0.1f, &finished));
     node->runAction(StopCounter::create(1, &removed));
@@ -187,7 +189,7 @@ TEST_F(SceneFixture, EveryActionIsStoppedExactlyOnce) {
     EXPECT_EQ(finished + removed + byTag + inContainer + onReset, 5);
 }
 
-TEST_F(SceneFixture, AnActionCannotRunTwiceAtOnce) {
+TEST_F(ActionLifetime, AnActionCannotRunTwiceAtOnce) {
     LogCapture capture;
     RefPtr<MoveBy> move(MoveBy::create(1, {60, 0}));  // outlives its first run
     Node* other = Node::create();
@@ -206,7 +208,7 @@ TEST_F(SceneFixture, AnActionCannotRunTwiceAtOnce) {
     EXPECT_EQ(other->getPositionX(), 60);
 }
 
-TEST_F(SceneFixture, BadArgumentsGiveNullAndALogLine) {
+TEST_F(ActionLifetime, BadArgumentsGiveNullAndALogLine) {
     LogCapture capture;
     FiniteTimeAction* none = nullptr;
     EXPECT_EQ(Sequence::create(DelayTime::create(1), none), nullptr);
@@ -219,7 +221,7 @@ TEST_F(SceneFixture, BadArgumentsGiveNullAndALogLine) {
     step();
 }
 
-TEST_F(SceneFixture, ResettingTheDirectorMidSequenceIsSafe) {
+TEST_F(ActionLifetime, ResettingTheDirectorMidSequenceIsSafe) {
     bool destroyed = false;
     Node* n = WatchedNode::create(&destroyed);
     scene->addChild(n);

@@ -14,6 +14,8 @@
 using namespace engine;
 using engine::testing::SceneFixture;
 
+class ActionTiming : public SceneFixture {};
+
 namespace {
 
 int64_t frame() {
@@ -28,7 +30,7 @@ struct FireCase {
 
 }  // namespace
 
-TEST_F(SceneFixture, ACallAfterAnActionFiresOnTheStepThatEndsIt) {
+TEST_F(ActionTiming, ACallAfterAnActionFiresOnTheStepThatEndsIt) {
     const FireCase cases[] = {
         {"call alone", [] { return DelayTime::create(0); }, 1},
         {"1 s delay", [] { return DelayTime::create(1); }, 60},
@@ -84,7 +86,7 @@ TEST_F(SceneFixture, ACallAfterAnActionFiresOnTheStepThatEndsIt) {
     }
 }
 
-TEST_F(SceneFixture, AnIntervalEndsOnTheStepThatReachesItsDuration) {
+TEST_F(ActionTiming, AnIntervalEndsOnTheStepThatReachesItsDuration) {
     node->runAction(MoveBy::create(1, {60, 0}));
     step(59);
     EXPECT_LT(node->getPositionX(), 60);
@@ -100,7 +102,7 @@ struct LeftoverCase {
     Vec2 after[4];  // positions after each of four frames of 0.3 s
 };
 
-TEST_F(SceneFixture, LeftoverTimeCarriesIntoTheNextChild) {
+TEST_F(ActionTiming, LeftoverTimeCarriesIntoTheNextChild) {
     // Frames of 0.3 s over 0.5 s parts: the second frame ends a part 0.1 s early, and that 0.1 s
     // belongs to what follows.
     const LeftoverCase cases[] = {
@@ -145,7 +147,7 @@ TEST_F(SceneFixture, LeftoverTimeCarriesIntoTheNextChild) {
     }
 }
 
-TEST_F(SceneFixture, CallsRightAfterAnIntervalSeeItsEndInTheSameFrame) {
+TEST_F(ActionTiming, CallsRightAfterAnIntervalSeeItsEndInTheSameFrame) {
     std::vector<std::string> log;
     const int64_t start = frame();
     node->runAction(Sequence::create(MoveTo::create(0.5f, {100, 0}), CallFunc::create([&] {
@@ -159,7 +161,7 @@ TEST_F(SceneFixture, CallsRightAfterAnIntervalSeeItsEndInTheSameFrame) {
     EXPECT_EQ(log, (std::vector<std::string>{"call at 30 x=100", "hidden"}));
 }
 
-TEST_F(SceneFixture, InstantsInASpawnRunOnItsFirstStep) {
+TEST_F(ActionTiming, InstantsInASpawnRunOnItsFirstStep) {
     int calls = 0;
     node->runAction(
         Spawn::create(MoveBy::create(1, {60, 0}), CallFunc::create([&] { ++calls; }), Hide::create()));
@@ -179,7 +181,7 @@ struct RepeatCase {
     int expected;  // calls seen
 };
 
-TEST_F(SceneFixture, RepeatRunsItsRoundsExactly) {
+TEST_F(ActionTiming, RepeatRunsItsRoundsExactly) {
     const RepeatCase cases[] = {
         {"three rounds of 0.1 s", 3, 0.1f, 18, 3},       {"not more afterwards", 3, 0.1f, 100, 3},
         {"one short of the last round", 3, 0.1f, 17, 2}, {"rounds that take no time run at once", 5, 0, 1, 5},
@@ -200,7 +202,7 @@ TEST_F(SceneFixture, RepeatRunsItsRoundsExactly) {
     }
 }
 
-TEST_F(SceneFixture, RepeatedRelativeMovesAccumulate) {
+TEST_F(ActionTiming, RepeatedRelativeMovesAccumulate) {
     node->runAction(Repeat::create(MoveBy::create(0.25f, {10, 0}), 4));
     step(15);
     EXPECT_FLOAT_EQ(node->getPositionX(), 10);
@@ -209,7 +211,7 @@ TEST_F(SceneFixture, RepeatedRelativeMovesAccumulate) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(SceneFixture, RepeatForeverKeepsTheBeatAndRunsInstantRoundsOncePerFrame) {
+TEST_F(ActionTiming, RepeatForeverKeepsTheBeatAndRunsInstantRoundsOncePerFrame) {
     int beats = 0, ticks = 0;
     node->runAction(
         RepeatForever::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] { ++beats; }))));
@@ -226,7 +228,7 @@ TEST_F(SceneFixture, RepeatForeverKeepsTheBeatAndRunsInstantRoundsOncePerFrame) 
     EXPECT_EQ(beats, 110);
 }
 
-TEST_F(SceneFixture, ThePulseOfAnIconLastsFiveAndAHalfSecondsARound) {
+TEST_F(ActionTiming, ThePulseOfAnIconLastsFiveAndAHalfSecondsARound) {
     // wait 3 + 0.1 i, scale to 1.2 in 0.2, scale to 1.0 in 0.2, wait 2 - 0.1 i: 5.4 s whatever i is.
     std::vector<int64_t> peaks;
     const int64_t start = frame();
@@ -240,7 +242,7 @@ TEST_F(SceneFixture, ThePulseOfAnIconLastsFiveAndAHalfSecondsARound) {
     EXPECT_EQ(node->getScale(), 1.0f);
 }
 
-TEST_F(SceneFixture, ActionsAddedDuringTheActionPassStartNextFrame) {
+TEST_F(ActionTiming, ActionsAddedDuringTheActionPassStartNextFrame) {
     // Whether the other node already has actions (and so an earlier or later place in the pass)
     // must not matter: additions wait for the next frame.
     for (bool otherBusy : {false, true}) {
@@ -262,7 +264,7 @@ TEST_F(SceneFixture, ActionsAddedDuringTheActionPassStartNextFrame) {
     }
 }
 
-TEST_F(SceneFixture, ActionsOfANodeOutsideTheSceneWaitUntilItEnters) {
+TEST_F(ActionTiming, ActionsOfANodeOutsideTheSceneWaitUntilItEnters) {
     Node* loose = Node::create();
     loose->runAction(MoveBy::create(0.5f, {30, 0}));
     step(10);
@@ -272,7 +274,7 @@ TEST_F(SceneFixture, ActionsOfANodeOutsideTheSceneWaitUntilItEnters) {
     EXPECT_EQ(loose->getPositionX(), 30);
 }
 
-TEST_F(SceneFixture, EndlessChildrenRunInsideContainers) {
+TEST_F(ActionTiming, EndlessChildrenRunInsideContainers) {
     // Wait, then beat forever; and two endless loops side by side.
     std::vector<int64_t> beats;
     int scales = 0;

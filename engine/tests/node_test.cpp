@@ -13,6 +13,8 @@
 using namespace engine;
 using engine::testing::SceneFixture;
 
+class NodeTree : public SceneFixture {};
+
 namespace {
 
 void expectNear(const Vec2& actual, const Vec2& expected, const char* what) {
@@ -157,7 +159,7 @@ TEST(NodeTransform, SettersInvalidateTheCachedTransform) {
     AutoreleasePool::current().drain();
 }
 
-TEST_F(SceneFixture, WorldConversionsWalkEveryAncestor) {
+TEST_F(NodeTree, WorldConversionsWalkEveryAncestor) {
     Node* parent = Node::create();
     parent->setPosition(100, 100);
     parent->setScale(2);
@@ -204,7 +206,7 @@ TEST(NodeTransform, BoundingBoxCoversTheTransformedContent) {
 
 // --- z-order ----------------------------------------------------------------------
 
-TEST_F(SceneFixture, EqualZOrdersKeepArrivalAndReorderMakesALatestArrival) {
+TEST_F(NodeTree, EqualZOrdersKeepArrivalAndReorderMakesALatestArrival) {
     Node* parent = Node::create();
     scene->addChild(parent);
     auto add = [&](const char* name, int z) {
@@ -296,7 +298,7 @@ private:
     int* updates_ = nullptr;
 };
 
-TEST_F(SceneFixture, RemovingWithCleanupStopsTheWholeBranch) {
+TEST_F(NodeTree, RemovingWithCleanupStopsTheWholeBranch) {
     int timerCalls = 0, updates = 0;
     Node* root = CountingNode::create(&updates);
     Node* child = CountingNode::create(&updates);
@@ -326,7 +328,7 @@ TEST_F(SceneFixture, RemovingWithCleanupStopsTheWholeBranch) {
     }
 }
 
-TEST_F(SceneFixture, RemovingWithoutCleanupPausesAndReaddingContinues) {
+TEST_F(NodeTree, RemovingWithoutCleanupPausesAndReaddingContinues) {
     Node* mover = Node::create();
     scene->addChild(mover);
     mover->runAction(MoveBy::create(1, {60, 0}));
@@ -357,7 +359,7 @@ TEST_F(LoggingNodes, RemoveAllChildrenExitsEachInDrawingOrder) {
     EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
-TEST_F(SceneFixture, AChildRemovedByItsOwnExitIsReleasedOnce) {
+TEST_F(NodeTree, AChildRemovedByItsOwnExitIsReleasedOnce) {
     // A node whose exit handler detaches it again must not be released twice.
     struct SelfRemover : Node {
         void onExit() override {
@@ -373,7 +375,7 @@ TEST_F(SceneFixture, AChildRemovedByItsOwnExitIsReleasedOnce) {
     step();
 }
 
-TEST_F(SceneFixture, AddingAChildThatHasAParentIsRefused) {
+TEST_F(NodeTree, AddingAChildThatHasAParentIsRefused) {
     Node* a = Node::create();
     Node* b = Node::create();
     Node* child = Node::create();
@@ -387,7 +389,7 @@ TEST_F(SceneFixture, AddingAChildThatHasAParentIsRefused) {
 
 // --- colour ---------------------------------------------------------------------------
 
-TEST_F(SceneFixture, OpacityCascadesThroughEnabledAncestorsOnly) {
+TEST_F(NodeTree, OpacityCascadesThroughEnabledAncestorsOnly) {
     Node* parent = Node::create();
     Node* child = Node::create();
     Node* grandchild = Node::create();
@@ -417,7 +419,7 @@ TEST_F(SceneFixture, OpacityCascadesThroughEnabledAncestorsOnly) {
     EXPECT_EQ(grandchild->getDisplayedOpacity(), 128);
 }
 
-TEST_F(SceneFixture, ColourCascadesMultiplying) {
+TEST_F(NodeTree, ColourCascadesMultiplying) {
     Node* parent = Node::create();
     Node* child = Node::create();
     scene->addChild(parent);
@@ -432,7 +434,7 @@ TEST_F(SceneFixture, ColourCascadesMultiplying) {
     EXPECT_EQ(child->getDisplayedColor(), Color3B(128, 128, 128));
 }
 
-TEST_F(SceneFixture, FadingACascadingParentFadesItsChildren) {
+TEST_F(NodeTree, FadingACascadingParentFadesItsChildren) {
     Node* parent = Node::create();
     Node* child = Node::create();
     scene->addChild(parent);

@@ -14,6 +14,8 @@ using namespace engine;
 using engine::testing::kFrame;
 using engine::testing::SceneFixture;
 
+class SchedulerTest : public SceneFixture {};
+
 namespace {
 
 Scheduler& scheduler() {
@@ -42,7 +44,7 @@ struct OnceCase {
     int step;  // the step that fires it
 };
 
-TEST_F(SceneFixture, ScheduleOnceFiresOnTheStepThatReachesTheDelay) {
+TEST_F(SchedulerTest, ScheduleOnceFiresOnTheStepThatReachesTheDelay) {
     const OnceCase cases[] = {{0, 1}, {kFrame, 1}, {0.5f, 30}, {1, 60}, {2, 120}, {0.51f, 31}};
     for (const auto& c : cases) {
         std::vector<int> fired;
@@ -60,7 +62,7 @@ struct IntervalCase {
     int calls;
 };
 
-TEST_F(SceneFixture, ScheduleRepeatsEveryInterval) {
+TEST_F(SchedulerTest, ScheduleRepeatsEveryInterval) {
     const IntervalCase cases[] = {
         {0, 10, 10},       // every frame
         {0.5f, 29, 0},     // not before the first interval
@@ -79,7 +81,7 @@ TEST_F(SceneFixture, ScheduleRepeatsEveryInterval) {
     }
 }
 
-TEST_F(SceneFixture, ASameKeyReplacesAndACallbackMayUnscheduleItself) {
+TEST_F(SchedulerTest, ASameKeyReplacesAndACallbackMayUnscheduleItself) {
     int first = 0, second = 0, self = 0;
     node->scheduleOnce([&](float) { ++first; }, 0.1f, "k");
     node->scheduleOnce([&](float) { ++second; }, 0.2f, "k");
@@ -94,7 +96,7 @@ TEST_F(SceneFixture, ASameKeyReplacesAndACallbackMayUnscheduleItself) {
     EXPECT_EQ(self, 3);
 }
 
-TEST_F(SceneFixture, UpdatesRunEveryFrameWithTheFramesTime) {
+TEST_F(SchedulerTest, UpdatesRunEveryFrameWithTheFramesTime) {
     Ticker* t = Ticker::create();
     scene->addChild(t);
     t->scheduleUpdate();
@@ -111,7 +113,7 @@ TEST_F(SceneFixture, UpdatesRunEveryFrameWithTheFramesTime) {
     EXPECT_EQ(t->updates, 60);
 }
 
-TEST_F(SceneFixture, APausedTargetsTimersWaitAndKeepTheirProgress) {
+TEST_F(SchedulerTest, APausedTargetsTimersWaitAndKeepTheirProgress) {
     int calls = 0;
     node->scheduleOnce([&](float) { ++calls; }, 1, "later");
     step(30);
@@ -125,7 +127,7 @@ TEST_F(SceneFixture, APausedTargetsTimersWaitAndKeepTheirProgress) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SceneFixture, PauseAllTargetsReturnsExactlyThoseItPaused) {
+TEST_F(SchedulerTest, PauseAllTargetsReturnsExactlyThoseItPaused) {
     Ticker* updating = Ticker::create();
     Node* acting = Node::create();
     Node* timed = Node::create();
@@ -168,7 +170,7 @@ TEST_F(SceneFixture, PauseAllTargetsReturnsExactlyThoseItPaused) {
     EXPECT_FLOAT_EQ(alreadyPaused->getPositionX(), 30);
 }
 
-TEST_F(SceneFixture, ATargetThatLeftTheSceneWhilePausedStaysPaused) {
+TEST_F(SchedulerTest, ATargetThatLeftTheSceneWhilePausedStaysPaused) {
     Node* mover = Node::create();
     scene->addChild(mover);
     mover->runAction(MoveBy::create(1, {60, 0}));
@@ -183,7 +185,7 @@ TEST_F(SceneFixture, ATargetThatLeftTheSceneWhilePausedStaysPaused) {
     EXPECT_FLOAT_EQ(mover->getPositionX(), 30);
 }
 
-TEST_F(SceneFixture, TheTotalTimeCountsOnlyUnpausedFrames) {
+TEST_F(SchedulerTest, TheTotalTimeCountsOnlyUnpausedFrames) {
     const double before = scheduler().getTotalTime();
     step(60);
     Director::getInstance()->pause();
@@ -192,7 +194,7 @@ TEST_F(SceneFixture, TheTotalTimeCountsOnlyUnpausedFrames) {
     EXPECT_NEAR(scheduler().getTotalTime() - before, 1, 1e-6);
 }
 
-TEST_F(SceneFixture, SchedulingWithoutAFunctionIsIgnored) {
+TEST_F(SchedulerTest, SchedulingWithoutAFunctionIsIgnored) {
     setLogToStderr(false);
     node->schedule(nullptr, 0, "empty");
     setLogToStderr(true);
