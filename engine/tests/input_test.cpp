@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/input/EventListenerKeyboard.h"
+#include "engine/scene/TransitionFade.h"
 #include "support/input_fixture.h"
 
 using namespace engine;
@@ -91,6 +92,18 @@ TEST_F(Input, DisabledDispatcherDropsEverythingAndForgetsFingersThatLift) {
     EXPECT_EQ(take(), "l.b0");
     tap(1);
     EXPECT_EQ(take(), "l.b1 l.e1");
+}
+
+TEST_F(Input, AFadeBetweenScenesTakesNoTouches) {
+    listen(addNode(), "old");
+    Scene* next = Scene::create();
+    listen(next, "new");
+    Director::getInstance()->replaceScene(TransitionFade::create(0.5f, next));
+    step();
+    tap();
+    step(30);
+    tap();
+    EXPECT_EQ(take(), "new.b0 new.e0");
 }
 
 TEST_F(Input, TouchesInOddOrdersAreLoggedAndSurvived) {

@@ -84,6 +84,14 @@ TEST_F(TouchRouting, OfferOrderFollowsDrawingOrderReversedWithFixedPrioritiesAro
              f.listen(n, "two");
          },
          "one.b0 two.b0"},
+        {"a hidden node still hears touches",
+         [](TouchRouting& f) {
+             Node* hidden = f.addNode(nullptr, 1);
+             hidden->setVisible(false);
+             f.listen(f.addNode(hidden), "hiddenChild");
+             f.listen(hidden, "hidden");
+         },
+         "hiddenChild.b0 hidden.b0"},
         {"a node outside the running scene hears nothing",
          [](TouchRouting& f) {
              Node* loose = Node::create();
