@@ -1,0 +1,633 @@
+"""Backgrounds and game pictures, laid out on the coordinates the games use.
+
+Positions given by the games as (x, H - y) are y-from-top here; y-up values are
+turned with 614 - y. Pictures whose targets must lie on the drawing check that
+they do (sketch targets on opaque pixels).
+"""
+import math
+import random
+
+from PIL import Image
+
+import characters
+import objects
+from draw import Canvas, OUT, fit_into, rgba, shade, silhouette, dashed_outline
+from recipes import recipe
+
+SCREEN_H = 614
+
+THEMES = {
+    "park": {"sky": ((110, 190, 255), (200, 236, 255)), "hill": (150, 220, 110), "ground": (120, 206, 96)},
+    "party": {"wall": (255, 226, 200), "floor": (214, 170, 112)},
+    "garden": {"sky": ((120, 200, 255), (215, 240, 255)), "hill": (170, 226, 120), "ground": (110, 196, 90)},
+    "zoo": {"sky": ((120, 205, 250), (225, 245, 255)), "hill": (190, 226, 120), "ground": (226, 206, 140)},
+    "forest": {"sky": ((140, 210, 240), (220, 245, 230)), "hill": (110, 180, 100), "ground": (96, 170, 80)},
+    "candy": {"sky": ((255, 190, 230), (255, 236, 250)), "hill": (255, 210, 150), "ground": (250, 170, 210)},
+    "room": {"wall": (200, 230, 255), "floor": (230, 190, 140)},
+}
+
+
+def _rng(seed):
+    return random.Random(seed)
+
+
+def landscape(w, h, theme, seed=1, horizon=0.62, periodic=False, deco=True, ss=2):
+    t = THEMES[theme]
+    cv = Canvas(w, h, ss=ss)
+    if "wall" in t:
+        return room(cv, w, h, t, seed)
+    cv.vgrad(0, 0, w, h * horizon + 40, t["sky"][0], t["sky"][1])
+    r = _rng(seed)
+    hy = h * horizon
+    period = w if periodic else w * 1.7
+
+    def hills(base, amp, col, k, ph):
+        pts = [(0, h)]
+        for i in range(0, w + 9, 8):
+            x = min(i, w)
+            y = base - amp * (0.6 * math.sin(2 * math.pi * k * x / period + ph) +
+                              0.4 * math.sin(2 * math.pi * (k + 1) * x / period + ph * 1.7))
+            pts.append((x, y))
+        pts.append((w, h))
+        cv.poly(pts, col, None, 0)
+    if deco:
+        if not periodic:
+            cv.circle(w * 0.88, h * 0.14, 46, (255, 226, 90), (255, 190, 60), 5)
+        for i in range(max(3, w // 260)):
+            cx = (i + 0.5) * w / max(3, w // 260) + r.randint(-60, 60)
+            cv.cloud(cx, h * (0.1 + 0.16 * r.random()), 120 + r.randint(0, 60), "white", (255, 255, 255, 0), 0)
+    hills(hy - 10, 40, shade(t["hill"], 1.12), 2, r.random() * 6)
+    hills(hy + 30, 28, t["hill"], 3, r.random() * 6)
+    cv.rect(0, hy + 55, w, h, t["ground"], None, 0)
+    hills(hy + 60, 10, t["ground"], 5, r.random() * 6)
+    if deco:
+        for i in range(int(w / 30)):
+            x = r.uniform(0, w)
+            y = r.uniform(hy + 80, h - 10)
+            if r.random() < 0.5:
+                cv.line([(x, y), (x - 4, y - 10)], shade(t["ground"], 0.8), 3)
+                cv.line([(x, y), (x + 4, y - 11)], shade(t["ground"], 0.8), 3)
+            else:
+                col = r.choice([(255, 255, 255), (255, 230, 90), (255, 150, 190)])
+                cv.circle(x, y, 4, col, None, 0)
+    return cv.finish()
+
+
+def room(cv, w, h, t, seed):
+    floor_y = h * 0.66
+    cv.rect(0, 0, w, floor_y, t["wall"], None, 0)
+    for i in range(0, w, 64):   # wallpaper stripes
+        cv.rect(i, 0, i + 26, floor_y, shade(t["wall"], 1.08), None, 0)
+    cv.rect(0, floor_y, w, h, t["floor"], None, 0)
+    for i in range(0, w, 120):
+        cv.line([(i, floor_y), (i - 60, h)], shade(t["floor"], 0.9), 3)
+    cv.rect(0, floor_y - 8, w, floor_y + 6, shade(t["floor"], 0.8), OUT, 2)
+    return cv.finish()
+
+
+def decorate(im, things, seed=3):
+    """Pastes (object name, size, x, y-from-top) onto a background."""
+    for name, size, x, y in things:
+        if name in characters.KINDS:
+            o = characters.figure_cropped(name, size)
+        else:
+            o = objects.item(name, size)
+        im.alpha_composite(o, (int(x - o.width / 2), int(y - o.height / 2)))
+    return im
+
+
+# --- main menu ---------------------------------------------------------------------------------
+
+@recipe("menu_back")
+def menu_back(w, h):
+    im = landscape(w, h, "park", seed=11, horizon=0.5)
+    cv = Canvas(w, h, ss=2)
+    cv.img = im.resize((w * 2, h * 2))
+    from PIL import ImageDraw
+    cv.d = ImageDraw.Draw(cv.img)
+    # A winding path through the village, under the two rows of game icons.
+    pts = [(0, h - 150)]
+    for i in range(0, w + 20, 20):
+        pts.append((i, h - 170 + 40 * math.sin(i / 260)))
+    cv.line(pts, (240, 214, 160), 70)
+    for x, sc, col in ((330, 150, (255, 230, 170)), (900, 130, (200, 230, 255)), (1460, 160, (255, 210, 220))):
+        _house(cv, x, h * 0.5 + 10, sc, col)
+    im = cv.finish()
+    decorate(im, [("tree", 170, 60, 250), ("tree", 150, 620, 230), ("tree", 160, 1180, 240),
+                  ("tree", 170, 1800, 250), ("flower", 60, 250, 520), ("flower", 50, 700, 560),
+                  ("flower", 60, 1500, 530), ("mushroom", 60, 1880, 560), ("balloon", 80, 1600, 90),
+                  ("kite", 90, 300, 90), ("butterfly", 50, 1050, 120)])
+    return im
+
+
+def _house(cv, x, base, s, col):
+    cv.rect(x - s * 0.5, base - s * 0.6, x + s * 0.5, base, col, OUT, 3)
+    cv.poly([(x - s * 0.62, base - s * 0.56), (x, base - s * 1.05), (x + s * 0.62, base - s * 0.56)],
+            (230, 90, 80), OUT, 3)
+    cv.rect(x - s * 0.12, base - s * 0.3, x + s * 0.12, base, (170, 110, 60), OUT, 3)
+    cv.rect(x + s * 0.2, base - s * 0.45, x + s * 0.4, base - s * 0.28, (190, 230, 255), OUT, 2)
+
+
+# --- stickers --------------------------------------------------------------------------------------
+
+def _sticker_art(name, size):
+    if name in characters.KINDS:
+        return fit_into(characters.figure_cropped(name, size), size, size, 4)
+    return objects.item(name, size)
+
+
+@recipe("sticker")
+def sticker(w, h, thing="star"):
+    name = thing
+    """A glossy sticker: the object with a thick white rim and a soft shadow."""
+    art = _sticker_art(name, min(w, h) - 16)
+    base = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    art_full = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    art_full.alpha_composite(art, ((w - art.width) // 2, (h - art.height) // 2))
+    from PIL import ImageFilter
+    a = art_full.getchannel("A").point(lambda v: 255 if v > 60 else 0).filter(ImageFilter.MaxFilter(11))
+    a = a.filter(ImageFilter.GaussianBlur(1.2))
+    shadow = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    shadow.paste(Image.new("RGBA", (w, h), (0, 0, 0, 70)), (3, 4), a)
+    base.alpha_composite(shadow)
+    rim = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    rim.paste(Image.new("RGBA", (w, h), (255, 255, 255, 255)), (0, 0), a)
+    base.alpha_composite(rim)
+    base.alpha_composite(art_full)
+    return base
+
+
+@recipe("sticker_mark")
+def sticker_mark(w, h, thing="star"):
+    name = thing
+    """Where a sticker goes: its pale shape with a dashed white ring."""
+    s = sticker(w, h, name)
+    pale = silhouette(s, (255, 255, 255), 90)
+    ring = dashed_outline(s, (255, 255, 255, 235), 3, 12)
+    pale.alpha_composite(ring)
+    q = silhouette(s, (60, 40, 30), 40)
+    out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    out.alpha_composite(q)
+    out.alpha_composite(pale)
+    return out
+
+
+@recipe("scene")
+def scene(w, h, theme="park", seed=1, horizon=0.62, things=()):
+    im = landscape(w, h, theme, seed=seed, horizon=horizon)
+    return decorate(im, things)
+
+
+@recipe("party_room")
+def party_room(w, h):
+    cv = Canvas(w, h, ss=2)
+    im = room(cv, w, h, THEMES["party"], 4)
+    cv = Canvas(w, h, ss=2)
+    cv.img = im.resize((w * 2, h * 2))
+    from PIL import ImageDraw
+    cv.d = ImageDraw.Draw(cv.img)
+    # Bunting across the top and a table for the cake.
+    for i in range(14):
+        x = 20 + i * 75
+        cv.poly([(x, 30), (x + 60, 30), (x + 30, 80)],
+                [(255, 110, 90), (255, 214, 60), (110, 200, 90), (90, 160, 250)][i % 4], OUT, 2)
+    cv.line([(0, 30), (w, 30)], OUT, 3)
+    cv.rect(560, 430, 790, 450, (255, 255, 255), OUT, 3, r=6)
+    cv.rect(580, 450, 600, 560, (196, 138, 80), OUT, 3)
+    cv.rect(750, 450, 770, 560, (196, 138, 80), OUT, 3)
+    cv.rect(300, 120, 420, 230, (190, 230, 255), OUT, 4, r=8)   # window
+    cv.line([(360, 120), (360, 230)], OUT, 3)
+    cv.line([(300, 175), (420, 175)], OUT, 3)
+    return cv.finish()
+
+
+# --- hidden objects -------------------------------------------------------------------------------
+
+@recipe("hidden_scene")
+def hidden_scene(w, h, theme="garden", seed=5, objects_at=(), clutter=()):
+    """A scene with the objects to find drawn inside their hit circles (x, y up, radius)."""
+    im = landscape(w, h, theme, seed=seed, horizon=0.45)
+    decorate(im, clutter)
+    for name, (x, y, r) in objects_at:
+        size = int(r * 1.55)
+        o = objects.item(name, size)
+        o = o.rotate(_rng(x + y).choice([-15, -8, 8, 15]), resample=Image.BICUBIC)
+        yt = SCREEN_H - y
+        im.alpha_composite(o, (int(x - o.width / 2), int(yt - o.height / 2)))
+    return im
+
+
+# --- spot the difference --------------------------------------------------------------------------
+
+@recipe("wrong_scene")
+def wrong_scene(w, h, variant=1, circles=()):
+    """A forest picture; the second variant changes one thing inside each difference circle."""
+    im = landscape(w, h, "forest", seed=21, horizon=0.4, deco=False)
+    cv = Canvas(w, h, ss=2)
+    cv.img = im.resize((w * 2, h * 2))
+    from PIL import ImageDraw
+    cv.d = ImageDraw.Draw(cv.img)
+    cv.circle(420, 60, 36, (255, 226, 90), (255, 190, 60), 4)
+    cv.cloud(300, 90, 130, "white", (0, 0, 0, 0), 0)
+    im = cv.finish()
+    base = [("tree", 200, 380, 300), ("tree", 150, 90, 260), ("flower", 60, 200, 470), ("flower", 50, 420, 500),
+            ("tumbo", 170, 250, 400)]
+    decorate(im, base)
+    # The things that differ: (circle index) → what is drawn in picture 1 and picture 2.
+    diffs = [("bird", "bird_red"), ("apple_tree", "none"), ("sun_face", "sun_sad"), ("mushroom", "mushroom_big"),
+             ("ball", "star"), ("butterfly", "none")]
+    for i, (x, y, r) in enumerate(circles):
+        what = diffs[i % len(diffs)][0 if variant == 1 else 1]
+        yt = SCREEN_H - y
+        size = int(r * 1.4)
+        if what == "none":
+            continue
+        if what == "bird_red":
+            o = objects.item("bird", size, col=(240, 80, 80))
+        elif what == "apple_tree":
+            o = objects.item("apple", size)
+        elif what == "sun_face":
+            o = objects.item("sun", size)
+        elif what == "sun_sad":
+            o = objects.item("heart", size)
+        elif what == "mushroom_big":
+            o = objects.item("mushroom", int(size * 1.35))
+        else:
+            o = objects.item(what, size)
+        im.alpha_composite(o, (int(x - o.width / 2), int(yt - o.height / 2)))
+    return im
+
+
+# --- jigsaw ---------------------------------------------------------------------------------------
+
+@recipe("puzzle_bg")
+def puzzle_bg(w, h, theme="park", seed=7):
+    im = landscape(w, h, theme, seed=seed, horizon=0.55, deco=True)
+    cv = Canvas(w, h, ss=2)
+    cv.img = im.resize((w * 2, h * 2))
+    from PIL import ImageDraw
+    cv.d = ImageDraw.Draw(cv.img)
+    # A board under the picture (centred at 652, 307) and a shelf for the tray (centred at 200, 307).
+    cv.rect(652 - 295, 307 - 295, 652 + 295, 307 + 295, (160, 104, 60), OUT, 4, r=24)
+    cv.rect(652 - 280, 307 - 280, 652 + 280, 307 + 280, (255, 248, 230), None, 0, r=16)
+    cv.rect(200 - 140, 307 - 296, 200 + 140, 307 + 296, (255, 255, 255, 120), None, 0, r=30)
+    return cv.finish()
+
+
+@recipe("puzzle_picture")
+def puzzle_picture(w, h, story="party"):
+    if story == "party":
+        im = party_room(1024, 614).crop((300, 40, 300 + 546, 40 + 546)).resize((w, h))
+        decorate(im, [("cake", 170, 270, 360), ("gadi", 220, 120, 330), ("nilo", 220, 430, 320),
+                      ("balloon", 110, 80, 110), ("balloon", 100, 470, 100), ("present", 100, 420, 470)])
+    elif story == "zoo":
+        im = landscape(w, h, "zoo", seed=31, horizon=0.45)
+        decorate(im, [("tree", 200, 90, 230), ("tamiro", 240, 300, 380), ("balloon", 120, 440, 150),
+                      ("ball", 90, 140, 470), ("flower", 70, 480, 470), ("sun", 110, 120, 80)])
+    else:   # forest
+        im = landscape(w, h, "forest", seed=41, horizon=0.45)
+        decorate(im, [("tree", 230, 110, 220), ("tree", 200, 440, 210), ("tumbo", 200, 180, 400),
+                      ("tamiro", 220, 380, 390), ("mushroom", 80, 60, 480), ("butterfly", 70, 280, 120)])
+    return im
+
+
+# --- colouring ------------------------------------------------------------------------------------
+
+SKETCH_LAYOUT = {
+    # game: (picture size, centre (x, y from top))
+    "03_03": ((800, 470), (512, 368)),
+    "03_05": ((960, 520), (523, 310)),
+    "03_07": ((700, 590), (523, 310)),
+    "03_11": ((980, 580), (523, 310)),
+    "03_20": ((660, 560), (523, 310)),
+}
+
+
+def _bus(cv):
+    col = (255, 196, 50)
+    cv.rect(8, 236, 792, 412, col, OUT, 4, r=30)                       # lower body, full width
+    cv.rect(60, 12, 740, 262, col, OUT, 4, r=60)                       # upper body
+    cv.rect(150, 400, 650, 448, (90, 90, 100), OUT, 4, r=16)           # chassis
+    for i in range(5):                                                  # windows with friends
+        x0 = 96 + i * 126
+        cv.rect(x0, 46, x0 + 104, 200, (190, 230, 255), OUT, 4, r=18)
+    cv.rect(20, 300, 780, 326, (240, 90, 80), OUT, 3)
+    for x in (230, 570):
+        cv.circle(x, 420, 58, (70, 70, 80), OUT, 4)
+        cv.circle(x, 420, 24, (210, 210, 220), OUT, 3)
+    cv.circle(40, 360, 22, (255, 250, 200), OUT, 3)
+    cv.circle(760, 360, 22, (255, 120, 80), OUT, 3)
+    cv.text(400, 366, "타미로 버스", 40, (240, 90, 80), stroke=3, stroke_fill="white")
+
+
+def _paste_fit(im, art, box):
+    x0, y0, x1, y1 = box
+    a = fit_into(art, int(x1 - x0), int(y1 - y0))
+    im.alpha_composite(a, (int(x0), int(y0)))
+
+
+def sketch_art(game):
+    (pw, ph), (cx, cy) = SKETCH_LAYOUT[game]
+    ox, oy = cx - pw / 2, cy - ph / 2
+    if game == "03_03":
+        cv = Canvas(pw, ph, ss=2)
+        _bus(cv)
+        im = cv.finish()
+        heads = ["tamiro", "nilo", "gadi", "tumbo", "wubo"]
+        for i, k in enumerate(heads):
+            head = characters.draw_head(k, 150)[0]
+            face = characters.draw_face(k, 150, "happy")[0]
+            head.alpha_composite(face)
+            hb = head.getbbox()
+            head = fit_into(head.crop(hb), 96, 110)
+            x0 = 96 + i * 126
+            im.alpha_composite(head.crop((0, 0, 96, 96)), (x0 + 4, 100))
+        return im
+    im = Image.new("RGBA", (pw, ph), (0, 0, 0, 0))
+
+    def L(x, y):
+        return x - ox, y - oy
+    if game == "03_05":
+        x0, y0 = L(45, 100)
+        _paste_fit(im, objects.item("sun", 220), (x0, y0, x0 + 190, y0 + 190))
+        x0, y0 = L(370, 50)
+        _paste_fit(im, objects.item("cloud", 220), (x0 - 10, y0, x0 + 180, y0 + 180))
+        x0, y0 = L(150, 282)
+        _paste_fit(im, objects.item("apple", 260), (x0, y0, x0 + 240, y0 + 240))
+        x0, y0 = L(360, 250)
+        _paste_fit(im, objects.item("house", 300), (x0, y0 - 10, x0 + 250, y0 + 300))
+        x0, y0 = L(560, 140)
+        _paste_fit(im, objects.item("tree", 420), (x0, y0 - 30, x0 + 400, y0 + 400))
+    elif game == "03_07":
+        _elephant(im, L)
+    elif game == "03_11":
+        _three_friends(im, L)
+    elif game == "03_20":
+        _big_wubo(im, L)
+    return im
+
+
+def _elephant(im, L):
+    cv = Canvas(im.width, im.height, ss=2)
+    col = (150, 180, 230)
+    x, y = L(0, 0)
+    def P(px, py):
+        return px + x, py + y
+    # Body to the lower right, legs, tail; big head top left with ears and a trunk down the left.
+    cv.ellipse(*P(560, 420), 310, 175, col, OUT, 4)
+    for lx in (340, 470, 650, 760):
+        cv.rect(*P(lx - 50, 470), *P(lx + 50, 600), col, OUT, 4, r=30)
+        cv.ellipse(*P(lx, 592), 48, 14, shade(col, 1.2), OUT, 3)
+    cv.line([P(860, 360), P(900, 400), P(890, 430)], OUT, 6)
+    cv.ellipse(*P(230, 190), 120, 150, shade(col, 1.1), OUT, 4)    # ear
+    cv.ellipse(*P(430, 175), 200, 150, col, OUT, 4)                 # head
+    cv.ellipse(*P(640, 175), 90, 120, shade(col, 1.1), OUT, 4)     # far ear
+    cv.ellipse(*P(430, 175), 200, 150, col, OUT, 4)
+    trunk = [P(330, 230), P(270, 270), P(240, 320), P(238, 360)]
+    cv.line(trunk, OUT, 74)
+    cv.line(trunk, col, 66)
+    cv.circle(*P(238, 360), 38, col, OUT, 4)
+    cv.circle(*P(400, 140), 16, (40, 30, 30), None, 0)
+    cv.circle(*P(505, 140), 16, (40, 30, 30), None, 0)
+    cv.circle(*P(395, 134), 5, "white", None, 0)
+    cv.circle(*P(500, 134), 5, "white", None, 0)
+    cv.arc(*P(455, 200), 40, 24, 20, 160, OUT, 4)
+    cv.ellipse(*P(360, 200), 20, 12, (255, 150, 170), None, 0)
+    cv.ellipse(*P(545, 200), 20, 12, (255, 150, 170), None, 0)
+    cv.star(*P(600, 400), 40, 18, (255, 214, 60), OUT, 3)
+    im.alpha_composite(cv.finish())
+
+
+def _three_friends(im, L):
+    def body_head(kind, hbox, bbox, expr):
+        head = characters.draw_head(kind, 300)[0]
+        face = characters.draw_face(kind, 300, expr)[0]
+        head.alpha_composite(face)
+        body = characters.draw_body(kind, 300)[0]
+        arm = characters.draw_arm(kind, 300)[0]
+        bx0, by0 = L(*bbox[:2])
+        bx1, by1 = L(*bbox[2:])
+        hx0, hy0 = L(*hbox[:2])
+        hx1, hy1 = L(*hbox[2:])
+        for sx, rot in ((-1, -40), (1, 40)):
+            a = arm.rotate(rot, expand=True, resample=Image.BICUBIC)
+            aw = int((bx1 - bx0) * 0.35)
+            a = fit_into(a, aw, int(aw * 1.4))
+            ax = bx0 - aw * 0.45 if sx < 0 else bx1 - aw * 0.55
+            im.alpha_composite(a, (int(ax), int(by0 + (by1 - by0) * 0.12)))
+        body = body.crop(body.getbbox()).resize((int(bx1 - bx0), int(by1 - by0)), Image.LANCZOS)
+        im.alpha_composite(body, (int(bx0), int(by0)))
+        head = head.crop(head.getbbox()).resize((int(hx1 - hx0), int(hy1 - hy0)), Image.LANCZOS)
+        im.alpha_composite(head, (int(hx0), int(hy0)))
+    body_head("nilo", (50, 20, 330, 345), (115, 330, 395, 575), "happy")
+    body_head("tamiro", (345, 0, 690, 330), (350, 300, 690, 580), "happy")
+    body_head("tumbo", (680, 150, 975, 430), (650, 330, 930, 575), "smile")
+
+
+def _big_wubo(im, L):
+    cv = Canvas(im.width, im.height, ss=2)
+    x, y = L(0, 0)
+    def P(px, py):
+        return px + x, py + y
+    col = (176, 126, 234)
+    cv.ellipse(*P(250, 530), 80, 40, shade(col, 0.85), OUT, 4)
+    cv.ellipse(*P(420, 560), 90, 40, shade(col, 0.85), OUT, 4)
+    cv.ellipse(*P(720, 500), 70, 40, shade(col, 0.85), OUT, 4)
+    cv.ellipse(*P(210, 370), 60, 150, col, OUT, 4)                   # arm on the left
+    pts = []
+    for i in range(120):
+        t = 2 * math.pi * i / 120
+        rx, ry = 320, 260
+        px = 520 + rx * math.cos(t) * (1 + 0.06 * math.sin(3 * t))
+        py = 300 + ry * math.sin(t) * (1.0 if math.sin(t) < 0 else 0.95)
+        pts.append(P(px, py))
+    cv.poly(pts, col, OUT, 4)
+    cv.ellipse(*P(520, 380), 200, 130, (226, 200, 255), None, 0)
+    cv.line([P(560, 45), P(600, -20 + 40)], OUT, 6)
+    cv.circle(*P(600, 30), 18, (255, 230, 90), OUT, 3)
+    for sx in (-1, 1):
+        cv.ellipse(*P(520 + sx * 90, 230), 22, 30, (40, 30, 30), None, 0)
+        cv.circle(*P(514 + sx * 90, 220), 8, "white", None, 0)
+        cv.ellipse(*P(520 + sx * 150, 280), 26, 14, (255, 130, 150), None, 0)
+    cv.arc(*P(520, 280), 50, 34, 20, 160, OUT, 5)
+    cv.heart(*P(520, 400), 50, (255, 120, 160), OUT, 3)
+    im.alpha_composite(cv.finish())
+
+
+def sketch_check(game, im, targets):
+    """Targets (screen, y from top) that do not lie on the drawing."""
+    (pw, ph), (cx, cy) = SKETCH_LAYOUT[game]
+    ox, oy = cx - pw / 2, cy - ph / 2
+    a = im.getchannel("A")
+    bad = []
+    for x, y in targets:
+        lx, ly = int(x - ox), int(y - oy)
+        if not (0 <= lx < pw and 0 <= ly < ph) or a.getpixel((lx, ly)) < 128:
+            bad.append((x, y))
+    return bad
+
+
+@recipe("sketch_picture")
+def sketch_picture(w, h, game="03_03"):
+    return sketch_art(game)
+
+
+@recipe("sketch_cover")
+def sketch_cover(w, h, game="03_03"):
+    """The same drawing as a colouring page: outlines kept, colours turned to paper white."""
+    im = sketch_art(game)
+    lum = im.convert("L")
+    alpha = im.getchannel("A")
+    dark = lum.point(lambda v: 255 if v < 110 else 0)
+    paper = lum.point(lambda v: int(255 - max(0, 170 - v) * 0.6))
+    out = Image.merge("RGBA", (paper, paper, paper, alpha))
+    out.paste(Image.new("RGBA", im.size, (70, 60, 60, 255)), (0, 0), dark)
+    out.putalpha(alpha)
+    return out
+
+
+@recipe("sketch_bg")
+def sketch_bg(w, h, theme="park", seed=9):
+    im = landscape(w, h, theme, seed=seed, horizon=0.7, deco=True)
+    cv = Canvas(w, h, ss=2)
+    cv.img = im.resize((w * 2, h * 2))
+    from PIL import ImageDraw
+    cv.d = ImageDraw.Draw(cv.img)
+    cv.rect(20, 10, w - 20, h - 10, (255, 253, 245, 235), (196, 138, 80), 10, r=24)
+    for i in range(6):   # crayons along the bottom edge
+        x = 60 + i * 40
+        col = [(240, 70, 70), (255, 160, 50), (255, 214, 60), (110, 200, 90), (80, 150, 240), (170, 120, 230)][i]
+        cv.rect(x, h - 40, x + 26, h - 6, col, OUT, 2, r=4)
+    return cv.finish()
+
+
+# --- hide and seek (03_05) --------------------------------------------------------------------------
+
+@recipe("hiding_scenery")
+def hiding_scenery(w, h):
+    """Bushes, a tree crown, a box and a rock standing in front of the four hiding places."""
+    cv = Canvas(w, h, ss=2)
+    ox, oy = 462 - w / 2, 328 - h / 2
+
+    def P(x, y):
+        return x - ox, y - oy
+    cv.blob(*P(211, 520), 120, (90, 186, 80), OUT, 4, bumps=9, amp=0.14)      # place 0: bush
+    cv.rect(*P(455, 300), *P(505, 560), (160, 104, 60), OUT, 4)                 # place 1: tree
+    cv.blob(*P(470, 260), 125, (100, 196, 80), OUT, 4, bumps=8, amp=0.12)
+    cv.rect(*P(520, 300), *P(660, 420), (220, 160, 90), OUT, 4, r=10)            # place 2: box
+    cv.line([P(520, 340), P(660, 340)], OUT, 3)
+    cv.poly([P(780, 560), P(800, 455), P(860, 420), P(940, 440), P(960, 560)], (170, 170, 185), OUT, 4)  # rock
+    cv.blob(*P(880, 540), 70, (90, 186, 80), OUT, 4, bumps=7, amp=0.14)
+    im = cv.finish()
+    decorate(im, [("flower", 40, P(160, 470)[0], P(160, 470)[1]), ("flower", 36, P(260, 480)[0], P(260, 480)[1]),
+                  ("apple", 30, P(430, 240)[0], P(430, 240)[1]), ("apple", 30, P(520, 250)[0], P(520, 250)[1])])
+    return im
+
+
+@recipe("peek_friend")
+def peek_friend(w, h, expr="smile"):
+    im = characters.figure_cropped("tumbo", 220, expr, "wave" if expr == "wink" else "cheer")
+    return fit_into(im, w, h, 2)
+
+
+# --- flying game (03_06) ----------------------------------------------------------------------------
+
+@recipe("fly_sky")
+def fly_sky(w, h):
+    """A sky that repeats every 2048 points, so the two halves can leapfrog."""
+    cv = Canvas(w, h, ss=1)
+    cv.vgrad(0, 0, w, h, (100, 180, 255), (215, 242, 255))
+    for i in range(8):
+        x = i * w / 8 + 60
+        y = 80 + (i * 53) % 160
+        cv.cloud(x, y, 120 + (i % 3) * 30, (255, 255, 255, 170), None, 0)
+    # Distant hills from sines with whole periods over the width.
+    pts = [(0, h)]
+    for x in range(0, w + 1, 8):
+        y = h - 190 - 40 * math.sin(2 * math.pi * 2 * x / w) - 20 * math.sin(2 * math.pi * 5 * x / w + 1)
+        pts.append((x, y))
+    pts.append((w, h))
+    cv.poly(pts, (160, 214, 170), None, 0)
+    return cv.finish()
+
+
+@recipe("fly_ground")
+def fly_ground(w, h):
+    cv = Canvas(w, h, ss=1)
+    pts = [(0, h)]
+    for x in range(0, w + 1, 8):
+        y = 40 + 18 * math.sin(2 * math.pi * 3 * x / w) + 8 * math.sin(2 * math.pi * 7 * x / w)
+        pts.append((x, y))
+    pts.append((w, h))
+    cv.poly(pts, (110, 196, 90), OUT, 3)
+    r = _rng(3)
+    for i in range(60):
+        x = (i + 0.5) * w / 60
+        y = r.uniform(90, h - 15)
+        col = r.choice([(255, 255, 255), (255, 220, 70), (255, 140, 180)])
+        cv.circle(x, y, 6, col, OUT, 1.5)
+    for i in range(8):
+        x = (i + 0.5) * w / 8
+        cv.blob(x, 70, 40, (90, 176, 76), OUT, 3, bumps=7, amp=0.15)
+    return cv.finish()
+
+
+# --- squeeze game (03_20) ---------------------------------------------------------------------------
+
+@recipe("wubo_pedestal")
+def wubo_pedestal(w, h):
+    cv = Canvas(w, h, ss=2)
+    cv.ellipse(w / 2, h * 0.62, w / 2 - 6, h * 0.32, (255, 200, 230), OUT, 4)
+    cv.ellipse(w / 2, h * 0.45, w / 2 - 6, h * 0.32, (255, 226, 244), OUT, 4)
+    for i in range(7):
+        a = 2 * math.pi * i / 7
+        cv.star(w / 2 + math.cos(a) * w * 0.32, h * 0.45 + math.sin(a) * h * 0.16, 9, 4, (255, 214, 60), None, 0)
+    return cv.finish()
+
+
+# --- opening and ending pictures ----------------------------------------------------------------------
+
+STORY = {
+    "03_03": ("park", ["nilo", "tamiro", "gadi"], ["car", "flower", "sun"]),
+    "03_04": ("party", ["gadi", "tamiro", "nilo"], ["cake", "present", "balloon"]),
+    "03_05": ("garden", ["tumbo", "tamiro"], ["tree", "flower", "butterfly"]),
+    "03_06": ("park", ["tamiro", "tumbo"], ["apple", "apple", "cloud"]),
+    "03_07": ("zoo", ["tamiro", "nilo", "gadi"], ["balloon", "icecream", "star"]),
+    "03_11": ("forest", ["tamiro", "tumbo", "nilo"], ["mushroom", "tree", "acorn"]),
+    "03_20": ("candy", ["wubo", "tamiro", "wubo3"], ["candy", "heart", "star"]),
+}
+
+
+@recipe("story_picture")
+def story_picture(w, h, game="03_03", ending=False, title=""):
+    theme, friends, things = STORY[game]
+    if theme == "party":
+        im = party_room(w, h)
+    else:
+        im = landscape(w, h, theme, seed=hash(game) % 100 + (7 if ending else 0), horizon=0.55)
+    n = len(friends)
+    for i, k in enumerate(friends):
+        x = w * (0.3 + 0.4 * i / max(1, n - 1)) if n > 1 else w / 2
+        fig = characters.figure_cropped(k, 260 if i == 0 else 230, "happy" if ending or i == 0 else "smile",
+                                        "cheer" if ending else ("wave" if i == 0 else "stand"))
+        im.alpha_composite(fig, (int(x - fig.width / 2), int(h - 120 - fig.height)))
+    for i, t in enumerate(things):
+        o = objects.item(t, 110)
+        im.alpha_composite(o, (int(w * (0.1 + 0.8 * (i % 2)) - 55), int(h * 0.2 + 120 * i) - 40))
+    if game == "03_06" and not ending:
+        from ui import plane_image
+        p = plane_image(1, False, 360, 216)
+        im.alpha_composite(p, (int(w * 0.55), 40))
+    if ending:
+        cv = Canvas(w, h, ss=2)
+        for i in range(30):
+            r = _rng(i)
+            cv.star(r.uniform(0, w), r.uniform(0, h * 0.5), 14, 6,
+                    r.choice([(255, 214, 60), (255, 130, 170), (120, 200, 255)]), OUT, 2)
+        im.alpha_composite(cv.finish())
+    if title:
+        cv = Canvas(w, 140, ss=2)
+        cv.text(w / 2 + 4, 74, title, 72, (0, 0, 0, 80))
+        cv.text(w / 2, 70, title, 72, (255, 214, 60), stroke=7, stroke_fill=OUT)
+        im.alpha_composite(cv.finish(), (0, 20))
+    return im
