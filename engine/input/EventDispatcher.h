@@ -13,6 +13,7 @@
 // node's listener still hears touches.
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -89,9 +90,9 @@ private:
     std::vector<EventListener*> fixed_;  // sorted by priority, then arrival
     std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     std::vector<TouchRecord> touches_;
-    // One scratch list per nesting level, so a dispatch from inside a callback does not clobber the outer
-    // one.
-    std::vector<std::vector<RefPtr<EventListener>>> scratch_;
+    // One scratch list per nesting level, so a dispatch from inside a callback leaves the outer one alone
+    // (a deque: growing it does not move the lists already handed out).
+    std::deque<std::vector<RefPtr<EventListener>>> scratch_;
     int depth_ = 0;
     bool needsCompaction_ = false;
     uint64_t arrivals_ = 0;

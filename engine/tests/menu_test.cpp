@@ -171,6 +171,16 @@ TEST_F(MenuTest, OnePressAtATime) {
     EXPECT_EQ(take(), "activateA");
 }
 
+TEST_F(MenuTest, APressWhoseEndWasMissedDoesNotBlockTheMenu) {
+    gesture({{'b', kOnA}});
+    menu->pause();
+    gesture({{'e', kOnA}});
+    menu->resume();
+    gesture({{'b', kOnB}, {'e', kOnB}});
+    EXPECT_EQ(take(), "activateB");
+    EXPECT_FALSE(a->isSelected());
+}
+
 TEST_F(MenuTest, ChangesDuringAPressAreRespected) {
     struct Case {
         const char* name;

@@ -71,8 +71,11 @@ void Menu::select(MenuItem* item) {
 }
 
 bool Menu::touchBegan(Touch* touch) {
-    // One press at a time; a second finger passes through.
-    if (tracking_ || !enabled_ || !isVisibleOnScreen()) return false;
+    // One press at a time; a second finger passes through. The same finger beginning again means its end
+    // never reached us (the menu was paused meanwhile): start over.
+    if (tracking_ && touch->getId() != trackingId_) return false;
+    touchCancelled();
+    if (!enabled_ || !isVisibleOnScreen()) return false;
     MenuItem* item = itemForTouch(touch->getLocation());
     if (!item) return false;
     tracking_ = true;

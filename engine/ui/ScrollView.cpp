@@ -119,7 +119,10 @@ bool ScrollView::isVisibleOnScreen() const {
 }
 
 bool ScrollView::touchBegan(Touch* touch) {
-    if (!touchEnabled_ || tracking_ || !isVisibleOnScreen()) return false;
+    // The finger being tracked beginning again means its end was missed: start over with it.
+    if (tracking_ && touch->getId() != trackingId_) return false;
+    tracking_ = false;
+    if (!touchEnabled_ || !isVisibleOnScreen()) return false;
     const Vec2 local = convertToNodeSpace(touch->getLocation());
     const Size& view = getViewSize();
     if (!Rect{0, 0, view.width, view.height}.containsPoint(local)) return false;
