@@ -18,6 +18,13 @@
 #include "engine/render/OffscreenContext.h"
 #include "engine/scene/Director.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's driver threads leave dynamic TLS behind that the sanitizer runtime's
+// __tls_get_addr tracking misreads, and the leak checker's tracer then crashes
+// at exit. Each test program is one file, so this header defines it once.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace rendertest {
 
 /// A picture read back from GL: RGBA8, premultiplied, first row = top.

@@ -1,0 +1,166 @@
+// Clipping nodes on the stencil buffer: a piece-shaped sprite mask with
+// alpha threshold 0 shows the picture only inside the shape (the jigsaw
+// piece arrangement), inverted masks show it only outside, nested masks
+// intersect, and neighbouring pieces in one frame do not disturb each other.
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/tests/support/render_gl.h"
+#include "engine/tests/support/render_pictures.h"
+
+using namespace engine;
+using rendertest::GLTest;
+using rendertest::Picture;
+
+namespace {
+
+constexpr int kPiece = 100;
+const Color4B kBackground{0, 0, 0, 255};
+
+/// A piece as the jigsaw builds it: a clipping node of the piece's size anchored at its middle, the mask
+/// sprite at its centre as stencil (threshold 0), and the picture inside, offset so the piece shows the part
+/// of the picture under its home.
+ClippingNode* makePiece(Texture2D* picture, Texture2D* mask, Vec2 home, Vec2 picturePos) {
+    ClippingNode* clip = ClippingNode::create(Sprite::createWithTexture(mask));
+    clip->setContentSize({float(kPiece), float(kPiece)});
+    clip->setAnchorPoint({0.5f, 0.5f});
+    clip->setPosition(home);
+    clip->getStencil()->setPosition(kPiece / 2.f, kPiece / 2.f);
+    clip->setAlphaThreshold(0);
+    Sprite* inside = Sprite::createWithTexture(picture);
+    inside->setPosition(kPiece / 2.f + picturePos.x - home.x, kPiece / 2.f + picturePos.y - home.y);
+    clip->addChild(inside);
+    return clip;
+}
+
+/// Whether a screen point lies inside the piece shape of a piece at home (mask rows top-first).
+bool inPiece(int x, int y, Vec2 home) {
+    const float lx = x + 0.5f - (home.x - kPiece / 2.f);
+    const float ly = (home.y + kPiece / 2.f) - (y + 0.5f);  // from the mask's top row
+    return lx >= 0 && lx < kPiece && ly >= 0 && ly < kPiece && rendertest::insidePieceShape(lx, ly, kPiece);
+}
+
+bool nearEdge(int x, int y, Vec2 home) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (inPiece(x + dx, y + dy, home) != inPiece(x, y, home)) return true;
+    return false;
+}
+
+class ClippingTest : public GLTest {};
+
+TEST_F(ClippingTest, PieceMaskShowsThePictureOnlyInsideTheShape) {
+    Texture2D* picture = rendertest::gradientTexture(400, 300);
+    const Vec2 picturePos{512, 307}, home{450, 330};
+    Sprite* whole = Sprite::createWithTexture(picture);
+    whole->setPosition(picturePos);
+    const Picture reference = draw(whole);
+
+    Scene* scene = Scene::create();
+    scene->addChild(makePiece(picture, rendertest::pieceMaskTexture(kPiece), home, picturePos));
+    const Picture p = draw(scene);
+    rendertest::savePicture(p, "clipping_piece");
+
+    int inside = 0;
+    for (int y = int(home.y) - 60; y < int(home.y) + 60; ++y)
+        for (int x = int(home.x) - 60; x < int(home.x) + 60; ++x) {
+            if (nearEdge(x, y, home)) continue;
+            if (inPiece(x, y, home)) {
+                ++inside;
+                ASSERT_TRUE(rendertest::near(p.at(x, y), reference.at(x, y), 1))
+                    << x << "," << y << " " << rendertest::str(p.at(x, y)) << " vs " << rendertest::str(reference.at(x, y));
+            } else {
+                ASSERT_EQ(rendertest::str(p.at(x, y)), rendertest::str(kBackground)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inside, 3000);
+}
+
+TEST_F(ClippingTest, NinePiecesInOneFrameEachKeepTheirOwnShape) {
+    Texture2D* picture = rendertest::gradientTexture(400, 300);
+    Texture2D* mask = rendertest::pieceMaskTexture(kPiece);
+    const Vec2 picturePos{512, 307};
+    Sprite* whole = Sprite::createWithTexture(picture);
+    whole->setPosition(picturePos);
+    const Picture reference = draw(whole);
+
+    Scene* scene = Scene::create();
+    std::vector<Vec2> homes;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) homes.push_back({392.f + col * 80, 207.f + row * 80});  // boxes overlap
+    for (Vec2 h : homes) scene->addChild(makePiece(picture, mask, h, picturePos));
+    const Picture p = draw(scene);
+    rendertest::savePicture(p, "clipping_nine_pieces");
+
+    for (int y = 150; y < 460; y += 2)
+        for (int x = 330; x < 700; x += 2) {
+            bool in = false, edge = false;
+            for (Vec2 h : homes) in |= inPiece(x, y, h), edge |= nearEdge(x, y, h);
+            if (edge) continue;
+            const Color4B expected = in ? reference.at(x, y) : kBackground;
+            ASSERT_TRUE(rendertest::near(p.at(x, y), expected, 1)) << x << "," << y;
+        }
+}
+
+TEST_F(ClippingTest, InvertedThresholdAndNestingCases) {
+    // A 200 x 200 red layer clipped by a centred 100 x 100 square (a solid draw node) at (300, 300).
+    struct Case {
+        const char* name;
+        bool inverted;
+        bool nestedInLeftHalf;  // an outer clip that keeps only x < 300
+        Color4B atCenter, atOutside, atRightInside;
+    } cases[] = {
+        {"plain", false, false, {255, 0, 0, 255}, kBackground, {255, 0, 0, 255}},
+        {"inverted", true, false, kBackground, {255, 0, 0, 255}, kBackground},
+        {"nested", false, true, {255, 0, 0, 255}, kBackground, kBackground},
+    };
+    for (const Case& c : cases) {
+        DrawNode* square = DrawNode::create();
+        square->drawSolidRect({250, 250}, {350, 350}, Color4F{1, 1, 1, 1});
+        ClippingNode* clip = ClippingNode::create(square);
+        clip->setInverted(c.inverted);
+        LayerColor* red = LayerColor::create({255, 0, 0, 255}, 200, 200);
+        red->setPosition(200, 200);
+        clip->addChild(red);
+        Scene* scene = Scene::create();
+        if (c.nestedInLeftHalf) {
+            DrawNode* left = DrawNode::create();
+            left->drawSolidRect({0, 0}, {300.5f, 614}, Color4F{1, 1, 1, 1});
+            ClippingNode* outer = ClippingNode::create(left);
+            outer->addChild(clip);
+            scene->addChild(outer);
+        } else {
+            scene->addChild(clip);
+        }
+        const Picture p = draw(scene);
+        EXPECT_TRUE(rendertest::near(p.at(280, 300), c.atCenter)) << c.name << " " << rendertest::str(p.at(280, 300));
+        EXPECT_TRUE(rendertest::near(p.at(220, 220), c.atOutside)) << c.name << " " << rendertest::str(p.at(220, 220));
+        EXPECT_TRUE(rendertest::near(p.at(330, 300), c.atRightInside)) << c.name;
+        EXPECT_TRUE(rendertest::near(p.at(100, 100), kBackground)) << c.name;
+    }
+}
+
+TEST_F(ClippingTest, ThresholdOneUsesTheStencilsWholeQuad) {
+    ClippingNode* clip = ClippingNode::create(Sprite::createWithTexture(rendertest::pieceMaskTexture(kPiece)));
+    clip->getStencil()->setPosition(300, 300);  // box 250..350
+    LayerColor* red = LayerColor::create({255, 0, 0, 255}, 400, 400);
+    clip->addChild(red);
+    const Picture p = draw(clip);
+    // (255, 345) is a transparent corner of the mask, yet inside its quad.
+    EXPECT_TRUE(rendertest::near(p.at(255, 345), {255, 0, 0, 255}));
+    EXPECT_TRUE(rendertest::near(p.at(245, 300), kBackground));
+    clip->setAlphaThreshold(0.05f);
+    EXPECT_TRUE(rendertest::near(draw(clip).at(255, 345), kBackground));
+}
+
+TEST_F(ClippingTest, WithoutStencilChildrenDrawUnclipped) {
+    ClippingNode* clip = ClippingNode::create();
+    clip->addChild(LayerColor::create({0, 255, 0, 255}, 100, 100));
+    EXPECT_TRUE(rendertest::near(draw(clip).at(50, 50), {0, 255, 0, 255}));
+}
+
+}  // namespace
