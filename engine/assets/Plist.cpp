@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -49,7 +50,7 @@ bool convert(const pugi::xml_node& node, PlistValue& out, int depth, std::string
                 if (!convert(value, v, depth + 1, error)) return false;
                 child = value;
             }
-            out.entries.emplace_back(std::move(key), std::move(v));
+            out.entries.push_back(PlistEntry{std::move(key), std::move(v)});
         }
     } else if (std::strcmp(name, "array") == 0) {
         out.type = PlistValue::Type::Array;
@@ -143,8 +144,8 @@ private:
 
 const PlistValue* PlistValue::find(std::string_view key) const {
     if (type != Type::Dict) return nullptr;
-    for (const auto& [k, v] : entries)
-        if (k == key) return &v;
+    for (const PlistEntry& e : entries)
+        if (e.key == key) return &e.value;
     return nullptr;
 }
 

@@ -6,12 +6,13 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/base/Types.h"
 
 namespace engine {
+
+struct PlistEntry;
 
 class PlistValue {
 public:
@@ -23,7 +24,7 @@ public:
     double number = 0;
     bool boolean = false;
     /// Dictionary entries in file order.
-    std::vector<std::pair<std::string, PlistValue>> entries;
+    std::vector<PlistEntry> entries;
     std::vector<PlistValue> items;
 
     bool isDict() const { return type == Type::Dict; }
@@ -35,6 +36,12 @@ public:
     bool toNumber(double& out) const;
     /// A bool, or a number (non-zero = true), or the strings "true"/"false"/"YES"/"NO"; false otherwise.
     bool toBool(bool& out) const;
+};
+
+/// One key and its value in a dictionary.
+struct PlistEntry {
+    std::string key;
+    PlistValue value;
 };
 
 /// Parses an XML property list (a <plist> wrapping one value, or a bare value). False with a one-line reason
