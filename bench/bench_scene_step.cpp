@@ -50,9 +50,12 @@ void runActions(Sprite* s, int kind, Animation* anim) {
             s->runAction(RepeatForever::create(
                 Sequence::create(MoveBy::create(1, {40, 0}), MoveBy::create(1, {-40, 0}))));
             break;
-        case 1: s->runAction(RepeatForever::create(RotateBy::create(2, 360))); break;
+        case 1:
+            s->runAction(RepeatForever::create(RotateBy::create(2, 360)));
+            break;
         case 2:
-            s->runAction(RepeatForever::create(Sequence::create(FadeTo::create(0.5f, 60), FadeTo::create(0.5f, 255))));
+            s->runAction(
+                RepeatForever::create(Sequence::create(FadeTo::create(0.5f, 60), FadeTo::create(0.5f, 255))));
             break;
         case 3:
             s->runAction(RepeatForever::create(Animate::create(anim)));
@@ -60,9 +63,10 @@ void runActions(Sprite* s, int kind, Animation* anim) {
                                           ScaleTo::create(0.5f, 1.f)));
             break;
         default:
-            s->runAction(RepeatForever::create(Sequence::create(
-                Spawn::create(EaseInOut::create(MoveBy::create(0.4f, {0, 20}), 2.f), ScaleTo::create(0.4f, 1.2f)),
-                Spawn::create(MoveBy::create(0.4f, {0, -20}), ScaleTo::create(0.4f, 1.f)))));
+            s->runAction(RepeatForever::create(
+                Sequence::create(Spawn::create(EaseInOut::create(MoveBy::create(0.4f, {0, 20}), 2.f),
+                                               ScaleTo::create(0.4f, 1.2f)),
+                                 Spawn::create(MoveBy::create(0.4f, {0, -20}), ScaleTo::create(0.4f, 1.f)))));
             break;
     }
 }
@@ -115,8 +119,12 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 int main() {
     engine::setLogToStderr(true);

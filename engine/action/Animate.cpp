@@ -53,7 +53,9 @@ void Animate::stop() {
     ActionInterval::stop();
 }
 
-bool Animate::isDone() const { return !animation_->isForever() && ActionInterval::isDone(); }
+bool Animate::isDone() const {
+    return !animation_->isForever() && ActionInterval::isDone();
+}
 
 void Animate::stepPrecise(double dt) {
     // The base turns elapsed time into a float t; frame switches read the exact elapsed time instead.
@@ -82,7 +84,9 @@ void Animate::showFrameAt(double time) {
     sprite_->setSpriteFrame(frames[size_t(index)]->getSpriteFrame());
 }
 
-Animate* Animate::clone() const { return create(animation_->clone()); }
+Animate* Animate::clone() const {
+    return create(animation_->clone());
+}
 
 Animate* Animate::reverse() const {
     Animation* reversed = Animation::create();

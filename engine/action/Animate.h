@@ -43,7 +43,7 @@ private:
     RefPtr<Animation> animation_;
     std::vector<double> starts_;  // start of each frame within one loop, seconds
     double loopDuration_ = 0;
-    Sprite* sprite_ = nullptr;    // the target as a sprite; null when the target is not one
+    Sprite* sprite_ = nullptr;  // the target as a sprite; null when the target is not one
     RefPtr<SpriteFrame> original_;
     bool hadOriginal_ = false;
     int current_ = -1;

@@ -25,7 +25,9 @@ void ProgressTo::update(float t) {
     if (bar_ && target_) bar_->setPercentage(from_ + (to_ - from_) * t);
 }
 
-ProgressTo* ProgressTo::clone() const { return create(duration_, to_); }
+ProgressTo* ProgressTo::clone() const {
+    return create(duration_, to_);
+}
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage) {
     return createAutoreleased<ProgressFromTo>(duration, fromPercentage, toPercentage);
@@ -41,8 +43,12 @@ void ProgressFromTo::startWithTarget(Node* target) {
     from_ = start_;
 }
 
-ProgressFromTo* ProgressFromTo::clone() const { return create(duration_, start_, to_); }
+ProgressFromTo* ProgressFromTo::clone() const {
+    return create(duration_, start_, to_);
+}
 
-ProgressFromTo* ProgressFromTo::reverse() const { return create(duration_, to_, start_); }
+ProgressFromTo* ProgressFromTo::reverse() const {
+    return create(duration_, to_, start_);
+}
 
 }  // namespace engine

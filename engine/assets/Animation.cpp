@@ -13,7 +13,9 @@ bool AnimationFrame::init(SpriteFrame* frame, float delayUnits) {
     return true;
 }
 
-Animation* Animation::create() { return createAutoreleased<Animation>(); }
+Animation* Animation::create() {
+    return createAutoreleased<Animation>();
+}
 
 Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
                                              int loops) {
@@ -24,7 +26,9 @@ Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& fr
     return animation;
 }
 
-void Animation::addSpriteFrame(SpriteFrame* frame) { addSpriteFrame(frame, 1); }
+void Animation::addSpriteFrame(SpriteFrame* frame) {
+    addSpriteFrame(frame, 1);
+}
 
 void Animation::addSpriteFrame(SpriteFrame* frame, float delayUnits) {
     AnimationFrame* entry = AnimationFrame::create(frame, delayUnits);

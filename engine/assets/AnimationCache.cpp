@@ -26,6 +26,8 @@ Animation* AnimationCache::getAnimation(const std::string& name) const {
     return nullptr;
 }
 
-void AnimationCache::removeAnimation(const std::string& name) { animations_.erase(name); }
+void AnimationCache::removeAnimation(const std::string& name) {
+    animations_.erase(name);
+}
 
 }  // namespace engine

@@ -13,9 +13,13 @@ namespace {
 // Sheets nest four levels deep; anything far beyond that is not a sheet.
 constexpr int kMaxDepth = 64;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; }
+bool isNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
 
 bool parseNumber(std::string_view s, double& out) {
     size_t i = 0;
@@ -152,17 +156,25 @@ const PlistValue* PlistValue::find(std::string_view key) const {
 bool PlistValue::toNumber(double& out) const {
     switch (type) {
         case Type::Integer:
-        case Type::Real: out = number; return true;
-        case Type::String: return parseNumber(text, out);
-        default: return false;
+        case Type::Real:
+            out = number;
+            return true;
+        case Type::String:
+            return parseNumber(text, out);
+        default:
+            return false;
     }
 }
 
 bool PlistValue::toBool(bool& out) const {
     switch (type) {
-        case Type::Bool: out = boolean; return true;
+        case Type::Bool:
+            out = boolean;
+            return true;
         case Type::Integer:
-        case Type::Real: out = number != 0; return true;
+        case Type::Real:
+            out = number != 0;
+            return true;
         case Type::String:
             if (text == "true" || text == "YES" || text == "1") {
                 out = true;
@@ -173,7 +185,8 @@ bool PlistValue::toBool(bool& out) const {
                 return true;
             }
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 

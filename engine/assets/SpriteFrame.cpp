@@ -37,7 +37,8 @@ bool SpriteFrame::init(Texture2D* texture, const Rect& rect, bool rotated, const
 
 FrameUVs SpriteFrame::getUVs() const {
     if (!texture_) return {};
-    return computeFrameUVs(float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()), rect_, rotated_);
+    return computeFrameUVs(float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()), rect_,
+                           rotated_);
 }
 
 SpriteFrame* SpriteFrame::clone() const {

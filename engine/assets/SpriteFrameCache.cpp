@@ -59,7 +59,9 @@ Vec2 offsetFromColorRect(const Rect& colorRect, const Size& original) {
             original.height / 2 - (colorRect.origin.y + colorRect.size.height / 2)};
 }
 
-Size absSize(const Size& s) { return {std::fabs(s.width), std::fabs(s.height)}; }
+Size absSize(const Size& s) {
+    return {std::fabs(s.width), std::fabs(s.height)};
+}
 
 /// Reads one frame dictionary of the given format; false with the reason when it is unusable.
 bool readFrame(const PlistValue& dict, int format, FrameRecord& f, const char*& why) {
@@ -93,7 +95,8 @@ bool readFrame(const PlistValue& dict, int format, FrameRecord& f, const char*& 
         f.original = absSize(f.original);
         // The colour rect is exact where some exporters round the offset.
         Rect colorRect;
-        if (readRect(dict, "sourceColorRect", colorRect)) f.offset = offsetFromColorRect(colorRect, f.original);
+        if (readRect(dict, "sourceColorRect", colorRect))
+            f.offset = offsetFromColorRect(colorRect, f.original);
     } else {
         Rect textureRect;
         if (!readRect(dict, "textureRect", textureRect)) {
@@ -110,7 +113,8 @@ bool readFrame(const PlistValue& dict, int format, FrameRecord& f, const char*& 
         readSize(dict, "spriteSourceSize", f.original);
         f.original = absSize(f.original);
         Rect colorRect;
-        if (readRect(dict, "spriteColorRect", colorRect)) f.offset = offsetFromColorRect(colorRect, f.original);
+        if (readRect(dict, "spriteColorRect", colorRect))
+            f.offset = offsetFromColorRect(colorRect, f.original);
         f.hasAnchor = readPoint(dict, "anchor", f.anchor);
         if (const PlistValue* aliases = dict.find("aliases"); aliases && aliases->isArray())
             for (const PlistValue& alias : aliases->items)
@@ -202,7 +206,8 @@ bool SpriteFrameCache::loadSheet(const PlistValue& root, const std::string& name
         if (const PlistValue* f = metadata->find("format")) {
             double d = -1;
             if (!f->toNumber(d) || d != std::floor(d) || d < 0 || d > 3) {
-                log("SpriteFrameCache: sheet \"%s\" has unsupported format \"%s\"", name.c_str(), f->text.c_str());
+                log("SpriteFrameCache: sheet \"%s\" has unsupported format \"%s\"", name.c_str(),
+                    f->text.c_str());
                 return false;
             }
             format = int(d);
@@ -237,15 +242,16 @@ bool SpriteFrameCache::loadSheet(const PlistValue& root, const std::string& name
         const char* why = "";
         if (frameName.empty() || !readFrame(dict, format, record, why)) {
             if (frameName.empty()) why = "has an empty name";
-            log("SpriteFrameCache: sheet \"%s\": frame \"%s\" %s; skipped", name.c_str(), frameName.c_str(), why);
+            log("SpriteFrameCache: sheet \"%s\": frame \"%s\" %s; skipped", name.c_str(), frameName.c_str(),
+                why);
             continue;
         }
         const float boxW = record.rotated ? record.rect.size.height : record.rect.size.width;
         const float boxH = record.rotated ? record.rect.size.width : record.rect.size.height;
         if (record.rect.origin.x < 0 || record.rect.origin.y < 0 || record.rect.origin.x + boxW > texW ||
             record.rect.origin.y + boxH > texH)
-            log("SpriteFrameCache: sheet \"%s\": frame \"%s\" reaches outside its %gx%g texture", name.c_str(),
-                frameName.c_str(), texW, texH);
+            log("SpriteFrameCache: sheet \"%s\": frame \"%s\" reaches outside its %gx%g texture",
+                name.c_str(), frameName.c_str(), texW, texH);
         SpriteFrame* frame =
             SpriteFrame::create(tex.get(), record.rect, record.rotated, record.offset, record.original);
         if (record.hasAnchor) frame->setAnchorPoint(record.anchor);
@@ -253,8 +259,8 @@ bool SpriteFrameCache::loadSheet(const PlistValue& root, const std::string& name
         frames_[frameName] = Entry{frame, name};
         for (const std::string& alias : record.aliases) {
             if (frames_.count(alias)) {
-                log("SpriteFrameCache: sheet \"%s\": alias \"%s\" is already a frame name; ignored", name.c_str(),
-                    alias.c_str());
+                log("SpriteFrameCache: sheet \"%s\": alias \"%s\" is already a frame name; ignored",
+                    name.c_str(), alias.c_str());
                 continue;
             }
             aliases_[alias] = frameName;

@@ -34,7 +34,8 @@ Texture2D* Texture2D::createFromMemory(const unsigned char* data, size_t size, c
     if (data && size > 0 && size <= size_t(INT32_MAX))
         pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
     if (!pixels) {
-        log("Texture2D: cannot decode image \"%s\": %s", name.c_str(), data && size ? stbi_failure_reason() : "empty file");
+        log("Texture2D: cannot decode image \"%s\": %s", name.c_str(),
+            data && size ? stbi_failure_reason() : "empty file");
         return nullptr;
     }
     Texture2D* t = createFromPixels(w, h, pixels, false);

@@ -20,7 +20,8 @@ public:
     /// Decodes an encoded image held in memory; name is only used in the log line when it cannot.
     static Texture2D* createFromMemory(const unsigned char* data, size_t size, const std::string& name);
     /// Wraps straight-alpha RGBA8 pixels (premultiplied on the way in).
-    static Texture2D* createFromPixels(int width, int height, const uint8_t* rgba, bool premultiplied = false);
+    static Texture2D* createFromPixels(int width, int height, const uint8_t* rgba,
+                                       bool premultiplied = false);
     /// An empty texture of a size, for render targets (the renderer allocates the GL side).
     static Texture2D* createRenderTarget(int width, int height);
 
@@ -36,7 +37,8 @@ public:
     void updatePixels(const uint8_t* rgbaPremultiplied);
     bool isRenderTarget() const { return renderTarget_; }
     const std::string& getPath() const { return path_; }
-    /// The asset name the texture cache knows it by ("" for textures made in code); sprites report it in dumps.
+    /// The asset name the texture cache knows it by ("" for textures made in code); sprites report it in
+    /// dumps.
     const std::string& getName() const { return name_; }
     void setName(const std::string& name) { name_ = name; }
 

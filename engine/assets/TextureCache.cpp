@@ -51,8 +51,12 @@ void TextureCache::removeUnusedTextures() {
     std::erase_if(textures_, [](auto& entry) { return entry.second->getReferenceCount() == 1; });
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+}
 
-void TextureCache::removeTextureForKey(const std::string& path) { textures_.erase(path); }
+void TextureCache::removeTextureForKey(const std::string& path) {
+    textures_.erase(path);
+}
 
 }  // namespace engine

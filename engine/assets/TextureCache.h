@@ -15,8 +15,8 @@ class TextureCache {
 public:
     static TextureCache& getInstance();
 
-    /// The texture of an image file (resolved through FileUtils), decoded on first use; null with one log line
-    /// naming the file when it is missing or cannot be decoded.
+    /// The texture of an image file (resolved through FileUtils), decoded on first use; null with one log
+    /// line naming the file when it is missing or cannot be decoded.
     Texture2D* addImage(const std::string& path);
     /// Puts a texture made in code under a key (replacing any texture there); it keeps the key as its name.
     void addTexture(Texture2D* texture, const std::string& key);

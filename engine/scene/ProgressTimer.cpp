@@ -9,9 +9,13 @@
 namespace engine {
 namespace {
 
-float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
 
-Vec2 lerp(const Vec2& a, const Vec2& b, float s) { return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s}; }
+Vec2 lerp(const Vec2& a, const Vec2& b, float s) {
+    return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s};
+}
 
 /// Texture coordinate at fraction (s, t) of the quad; its corners map affinely, rotated frames included.
 Vec2 uvAt(const Quad& q, float s, float t) {
@@ -43,11 +47,17 @@ void ProgressTimer::setType(Type type) {
     type_ = type;
 }
 
-void ProgressTimer::setMidpoint(const Vec2& midpoint) { midpoint_ = {clamp01(midpoint.x), clamp01(midpoint.y)}; }
+void ProgressTimer::setMidpoint(const Vec2& midpoint) {
+    midpoint_ = {clamp01(midpoint.x), clamp01(midpoint.y)};
+}
 
-void ProgressTimer::setBarChangeRate(const Vec2& rate) { changeRate_ = {clamp01(rate.x), clamp01(rate.y)}; }
+void ProgressTimer::setBarChangeRate(const Vec2& rate) {
+    changeRate_ = {clamp01(rate.x), clamp01(rate.y)};
+}
 
-void ProgressTimer::setPercentage(float percentage) { percentage_ = std::clamp(percentage, 0.f, 100.f); }
+void ProgressTimer::setPercentage(float percentage) {
+    percentage_ = std::clamp(percentage, 0.f, 100.f);
+}
 
 void ProgressTimer::setSprite(Sprite* sprite) {
     sprite_ = sprite;

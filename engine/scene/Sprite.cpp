@@ -15,7 +15,9 @@ Rect wholeTexture(const Texture2D* texture) {
 
 }  // namespace
 
-Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
+Sprite* Sprite::create() {
+    return createAutoreleased<Sprite>();
+}
 
 Sprite* Sprite::create(const std::string& file) {
     Texture2D* texture = TextureCache::getInstance().addImage(file);  // logs the file when unusable
@@ -108,8 +110,9 @@ SpriteFrame* Sprite::getSpriteFrame() const {
 
 bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {
     if (!frame) return !texture_;
-    return frame->getTexture() == texture_.get() && frame->getRect() == rect_ && frame->isRotated() == rotated_ &&
-           frame->getOffset() == offset_ && frame->getOriginalSize() == untrimmedSize_;
+    return frame->getTexture() == texture_.get() && frame->getRect() == rect_ &&
+           frame->isRotated() == rotated_ && frame->getOffset() == offset_ &&
+           frame->getOriginalSize() == untrimmedSize_;
 }
 
 void Sprite::setTexture(Texture2D* texture) {
@@ -128,7 +131,9 @@ void Sprite::setTexture(const std::string& file) {
     resourceName_ = file;
 }
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+void Sprite::setTextureRect(const Rect& rect) {
+    setTextureRect(rect, false, rect.size);
+}
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     frame_.reset();
@@ -176,7 +181,9 @@ void Sprite::rebuildQuad() const {
     const float x1 = x0 + w, y1 = y0 + h;
 
     FrameUVs uv;
-    if (texture_) uv = computeFrameUVs(float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()), rect_, rotated_);
+    if (texture_)
+        uv = computeFrameUVs(float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()), rect_,
+                             rotated_);
     if (flippedX_) {
         std::swap(uv.bl, uv.br);
         std::swap(uv.tl, uv.tr);
@@ -190,7 +197,9 @@ void Sprite::rebuildQuad() const {
     const Color3B& c = getDisplayedColor();
     const auto premultiply = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
     const uint8_t r = premultiply(c.r), g = premultiply(c.g), b = premultiply(c.b);
-    const auto vertex = [&](float x, float y, const Vec2& t) { return QuadVertex{x, y, t.x, t.y, r, g, b, a}; };
+    const auto vertex = [&](float x, float y, const Vec2& t) {
+        return QuadVertex{x, y, t.x, t.y, r, g, b, a};
+    };
     quad_.bl = vertex(x0, y0, uv.bl);
     quad_.br = vertex(x1, y0, uv.br);
     quad_.tl = vertex(x0, y1, uv.tl);

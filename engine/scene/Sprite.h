@@ -37,10 +37,11 @@ public:
     bool init(SpriteFrame* frame);
 
     // --- what it shows ----------------------------------------------------------
-    /// Shows frame: its texture, rect, rotation, trim and original size (the new content size). Null clears the
-    /// sprite back to empty.
+    /// Shows frame: its texture, rect, rotation, trim and original size (the new content size). Null clears
+    /// the sprite back to empty.
     void setSpriteFrame(SpriteFrame* frame);
-    /// Shows the named frame of the frame cache; an unknown name leaves the sprite as it is (the cache logs it).
+    /// Shows the named frame of the frame cache; an unknown name leaves the sprite as it is (the cache logs
+    /// it).
     void setSpriteFrame(const std::string& name);
     /// The frame shown: the one set, or one made from the current texture and rect; null when empty.
     SpriteFrame* getSpriteFrame() const;

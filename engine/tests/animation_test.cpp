@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         SpritesFixture::SetUp();
         texture = Texture2D::createRenderTarget(128, 8);
-        for (int i = 0; i < 11; ++i) frames.emplace_back(SpriteFrame::create(texture, Rect(8.f * i, 0, 8, 8)));
+        for (int i = 0; i < 11; ++i)
+            frames.emplace_back(SpriteFrame::create(texture, Rect(8.f * i, 0, 8, 8)));
         scene = Scene::create();
         Director::getInstance()->runWithScene(scene);
         sprite = Sprite::createWithSpriteFrame(frames[10]);  // frame 10 = the sprite's own picture
@@ -46,7 +47,8 @@ protected:
             if (sprite->isFrameDisplayed(frames[i])) return int(i);
         return -1;
     }
-    /// Steps up to limit frames, recording frame changes; returns the step on which the sprite's actions ended
+    /// Steps up to limit frames, recording frame changes; returns the step on which the sprite's actions
+    /// ended
     /// (-1 if they did not).
     int run(int limit, Switches& switches) {
         int last = shown();
@@ -77,14 +79,29 @@ TEST_F(AnimationTest, FramesSwitchOnExactSteps) {
     };
     const Case cases[] = {
         {"loading, 0.2 s x 3", 3, 0.2f, 1, 100, {{0, 0}, {12, 1}, {24, 2}}, 36},
-        {"star burst, 0.05 s x 10", 10, 0.05f, 1, 100,
-         {{0, 0}, {3, 1}, {6, 2}, {9, 3}, {12, 4}, {15, 5}, {18, 6}, {21, 7}, {24, 8}, {27, 9}}, 30},
+        {"star burst, 0.05 s x 10",
+         10,
+         0.05f,
+         1,
+         100,
+         {{0, 0}, {3, 1}, {6, 2}, {9, 3}, {12, 4}, {15, 5}, {18, 6}, {21, 7}, {24, 8}, {27, 9}},
+         30},
         // 0.0625 s is 3.75 frames: the switch comes on the first step past it, the end on step 8 (0.133 s).
         {"booster, 0.0625 s x 2", 2, 0.0625f, 1, 100, {{0, 0}, {4, 1}}, 8},
-        {"explosion, 0.2 s x 2, three loops", 2, 0.2f, 3, 100,
-         {{0, 0}, {12, 1}, {24, 0}, {36, 1}, {48, 0}, {60, 1}}, 72},
-        {"plane, 1/12 s x 3, forever", 3, 1.f / 12, Animation::kLoopForever, 30,
-         {{0, 0}, {5, 1}, {10, 2}, {15, 0}, {20, 1}, {25, 2}, {30, 0}}, -1},
+        {"explosion, 0.2 s x 2, three loops",
+         2,
+         0.2f,
+         3,
+         100,
+         {{0, 0}, {12, 1}, {24, 0}, {36, 1}, {48, 0}, {60, 1}},
+         72},
+        {"plane, 1/12 s x 3, forever",
+         3,
+         1.f / 12,
+         Animation::kLoopForever,
+         30,
+         {{0, 0}, {5, 1}, {10, 2}, {15, 0}, {20, 1}, {25, 2}, {30, 0}},
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +152,8 @@ TEST_F(AnimationTest, InsideContainers) {
     sprite->runAction(RepeatForever::create(Animate::create(make(2, 0.25f, 1))));
     switches.clear();
     EXPECT_EQ(run(120, switches), -1);
-    EXPECT_EQ(switches, (Switches{{0, 0}, {15, 1}, {30, 0}, {45, 1}, {60, 0}, {75, 1}, {90, 0}, {105, 1}, {120, 0}}));
+    EXPECT_EQ(switches,
+              (Switches{{0, 0}, {15, 1}, {30, 0}, {45, 1}, {60, 0}, {75, 1}, {90, 0}, {105, 1}, {120, 0}}));
     sprite->stopAllActions();
 
     // Driven by progress, as an easing wrapper does: t picks the frame directly.

@@ -90,11 +90,12 @@ TEST(PlistGeometry, Rects) {
 TEST(PlistParse, ValuesAndNesting) {
     PlistValue v;
     std::string error;
-    ASSERT_TRUE(parsePlist("<plist><dict><key>n</key><integer>-3</integer><key>r</key><real>2.5</real>"
-                           "<key>t</key><true/><key>s</key><string>x &amp; y</string>"
-                           "<key>a</key><array><integer>1</integer><string>2</string></array>"
-                           "<key>bad</key><integer>twelve</integer></dict></plist>",
-                           v, error))
+    ASSERT_TRUE(
+        parsePlist("<plist><dict><key>n</key><integer>-3</integer><key>r</key><real>2.5</real>"
+                   "<key>t</key><true/><key>s</key><string>x &amp; y</string>"
+                   "<key>a</key><array><integer>1</integer><string>2</string></array>"
+                   "<key>bad</key><integer>twelve</integer></dict></plist>",
+                   v, error))
         << error;
     double d = 0;
     bool b = false;
@@ -175,7 +176,8 @@ TEST_F(PlistSheets, AliasesTextureNamesAndReloads) {
     auto& cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache.addSpriteFramesWithFile("sprites/sheet_f3.plist"));
     EXPECT_EQ(cache.getSpriteFrameByName("hero_alias.png"), cache.getSpriteFrameByName("hero.png"));
-    // textureFileName is relative to the plist's folder; without metadata the plist's own name with .png is used.
+    // textureFileName is relative to the plist's folder; without metadata the plist's own name with .png is
+    // used.
     EXPECT_NE(TextureCache::getInstance().getTextureForKey("sprites/sheet.png"), nullptr);
     ASSERT_TRUE(cache.addSpriteFramesWithFile("sprites/sheet_f0.plist"));
     EXPECT_NE(TextureCache::getInstance().getTextureForKey("sprites/sheet_f0.png"), nullptr);
@@ -224,8 +226,8 @@ TEST_F(PlistSheets, UnknownFrameIsNullWithOneLogLine) {
 struct BrokenCase {
     const char* file;
     bool loads;
-    const char* mentions;    // a word the log line about the file carries
-    const char* goodFrame;   // a frame that still loads, if any
+    const char* mentions;   // a word the log line about the file carries
+    const char* goodFrame;  // a frame that still loads, if any
 };
 
 // Each broken sheet logs a line naming it and leaves the cache sane; frames that can be read still load.
@@ -253,8 +255,10 @@ TEST_F(PlistSheets, BrokenCorpus) {
         const std::string path = std::string("sprites/broken/") + c.file;
         EXPECT_EQ(cache.addSpriteFramesWithFile(path), c.loads) << allLogs();
         EXPECT_GE(logsMentioning({c.file, c.mentions}), 1) << allLogs();
-        if (c.goodFrame) EXPECT_NE(cache.findSpriteFrame(c.goodFrame), nullptr);
-        else EXPECT_EQ(cache.getSpriteFrameCount(), 0u);
+        if (c.goodFrame)
+            EXPECT_NE(cache.findSpriteFrame(c.goodFrame), nullptr);
+        else
+            EXPECT_EQ(cache.getSpriteFrameCount(), 0u);
     }
 }
 
@@ -262,9 +266,9 @@ TEST_F(PlistSheets, EveryBadFrameIsNamedAndSkipped) {
     auto& cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache.addSpriteFramesWithFile("sprites/broken/bad_frames.plist"));
     EXPECT_EQ(cache.getSpriteFrameCount(), 1u);
-    for (const char* bad : {"short_rect.png", "letters.png", "unclosed.png", "trailing.png", "huge.png", "nan.png",
-                            "negative.png", "number_frame.png", "no_frame_key.png", "string_instead.png",
-                            "dangling_key.png"}) {
+    for (const char* bad :
+         {"short_rect.png", "letters.png", "unclosed.png", "trailing.png", "huge.png", "nan.png",
+          "negative.png", "number_frame.png", "no_frame_key.png", "string_instead.png", "dangling_key.png"}) {
         EXPECT_EQ(logsMentioning({"bad_frames.plist", bad, "skipped"}), 1) << bad << "\n" << allLogs();
         EXPECT_EQ(cache.findSpriteFrame(bad), nullptr);
     }

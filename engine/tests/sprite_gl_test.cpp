@@ -24,10 +24,14 @@ const Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255
 constexpr int kFilterTolerance = 12;
 
 /// "turned.png" -> "turned", for output file names.
-std::string stem(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string stem(const std::string& name) {
+    return name.substr(0, name.find('.'));
+}
 
 /// The upright 4 x 2 picture: top row red | green, bottom row blue | white (two pixels each).
-Color4B pictureAt(int px, int py) { return py == 0 ? (px < 2 ? kRed : kGreen) : (px < 2 ? kBlue : kWhite); }
+Color4B pictureAt(int px, int py) {
+    return py == 0 ? (px < 2 ? kRed : kGreen) : (px < 2 ? kBlue : kWhite);
+}
 
 /// A 16 x 16 sheet holding the picture twice: upright at (0, 8) and turned clockwise at (4, 2), where its
 /// box is 2 wide and 4 tall and the picture's top row runs down the box's right column.
@@ -62,7 +66,8 @@ protected:
         GLTest::SetUp();
         if (IsSkipped()) return;
         SpriteFrameCache::getInstance().removeSpriteFrames();
-        ASSERT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithData(kSheet, "gl_sheet.plist", makeSheet()));
+        ASSERT_TRUE(
+            SpriteFrameCache::getInstance().addSpriteFramesWithData(kSheet, "gl_sheet.plist", makeSheet()));
     }
     void TearDown() override {
         SpriteFrameCache::getInstance().removeSpriteFrames();
@@ -124,9 +129,13 @@ TEST_F(SpriteGLTest, BarShowsOnlyItsFilledPart) {
         bar->setPosition(300, 200);
         const Picture p = draw(bar);
         rendertest::savePicture(p, "progress_" + stem(name));
-        EXPECT_TRUE(rendertest::near(p.at(280, 210), kRed, kFilterTolerance)) << rendertest::str(p.at(280, 210));
-        EXPECT_TRUE(rendertest::near(p.at(280, 190), kBlue, kFilterTolerance)) << rendertest::str(p.at(280, 190));
-        EXPECT_TRUE(rendertest::near(p.at(320, 210), kBlack, kFilterTolerance)) << rendertest::str(p.at(320, 210));
-        EXPECT_TRUE(rendertest::near(p.at(320, 190), kBlack, kFilterTolerance)) << rendertest::str(p.at(320, 190));
+        EXPECT_TRUE(rendertest::near(p.at(280, 210), kRed, kFilterTolerance))
+            << rendertest::str(p.at(280, 210));
+        EXPECT_TRUE(rendertest::near(p.at(280, 190), kBlue, kFilterTolerance))
+            << rendertest::str(p.at(280, 190));
+        EXPECT_TRUE(rendertest::near(p.at(320, 210), kBlack, kFilterTolerance))
+            << rendertest::str(p.at(320, 210));
+        EXPECT_TRUE(rendertest::near(p.at(320, 190), kBlack, kFilterTolerance))
+            << rendertest::str(p.at(320, 190));
     }
 }

@@ -157,7 +157,8 @@ TEST_F(SpriteTest, BadNamesGiveNullAndOneLogLine) {
     const Case cases[] = {
         {"missing file", [] { return Sprite::create("sprites/none.png"); }, "sprites/none.png"},
         {"corrupt file", [] { return Sprite::create("sprites/broken/corrupt.png"); }, "corrupt.png"},
-        {"missing file rect", [] { return Sprite::create("sprites/none.png", Rect(0, 0, 1, 1)); }, "none.png"},
+        {"missing file rect", [] { return Sprite::create("sprites/none.png", Rect(0, 0, 1, 1)); },
+         "none.png"},
         {"unknown frame", [] { return Sprite::createWithSpriteFrameName("nobody.png"); }, "nobody.png"},
         {"null frame", [] { return Sprite::createWithSpriteFrame(nullptr); }, nullptr},
         {"null texture", [] { return Sprite::createWithTexture(nullptr); }, nullptr},

@@ -41,7 +41,8 @@ TEST_F(TextureTest, UnusedTexturesAreDropped) {
 
 TEST_F(TextureTest, BadFilesAreNamedOnce) {
     auto& cache = TextureCache::getInstance();
-    for (const char* name : {"sprites/missing.png", "sprites/broken/corrupt.png", "sprites/broken/empty.plist"}) {
+    for (const char* name :
+         {"sprites/missing.png", "sprites/broken/corrupt.png", "sprites/broken/empty.plist"}) {
         SCOPED_TRACE(name);
         logs.clear();
         EXPECT_EQ(cache.addImage(name), nullptr);

@@ -9,11 +9,13 @@
 //   ninja -C build/fuzz engine
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. -isystem /usr/include/stb \
 //         engine/tests/fuzz/plist_fuzz.cpp build/fuzz/libengine.a \
-//         $(pkg-config --libs sdl2 SDL2_ttf SDL2_mixer egl glesv2 libcurl sqlite3 pugixml minizip zlib libpng) \
-//         -lpthread -o build/fuzz/plist_fuzz
-//   mkdir -p build/fuzz/corpus && cp engine/tests/data/sprites/*.plist engine/tests/data/sprites/broken/*.plist \
+//         $(pkg-config --libs sdl2 SDL2_ttf SDL2_mixer egl glesv2 libcurl sqlite3 pugixml minizip zlib
+//         libpng) \ -lpthread -o build/fuzz/plist_fuzz
+//   mkdir -p build/fuzz/corpus && cp engine/tests/data/sprites/*.plist
+//   engine/tests/data/sprites/broken/*.plist \
 //         engine/tests/data/sprites/fuzz_seeds/* build/fuzz/corpus/
-//   build/fuzz/plist_fuzz -max_total_time=60 -max_len=16384 -dict=engine/tests/fuzz/plist.dict build/fuzz/corpus
+//   build/fuzz/plist_fuzz -max_total_time=60 -max_len=16384 -dict=engine/tests/fuzz/plist.dict
+//   build/fuzz/corpus
 //
 // Every input must end in a loaded sheet or a log line; a crash, leak or
 // sanitizer report is a bug.
