@@ -1,0 +1,50 @@
+#include "Classes/game/Narration.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioPlayer.h"
+#include "engine/base/Log.h"
+
+using engine::AudioPlayer;
+
+std::string narrPath[kNarrationSlots];
+int narrCnt = 0;
+int narrIdx = 0;
+
+namespace {
+
+// Bumped by every new list, so the end of a file from an older list does not move the new one on.
+int listGeneration = 0;
+
+void playCurrent(int generation) {
+    const int id = AudioPlayer::play2d(narrPath[narrIdx], false, 1.0f);
+    if (id == AudioPlayer::INVALID_AUDIO_ID) return;
+    AudioPlayer::setFinishCallback(id, [generation](int, const std::string&) {
+        if (generation != listGeneration) return;
+        ++narrIdx;
+        if (narrIdx < narrCnt) playCurrent(generation);
+    });
+}
+
+}  // namespace
+
+int setNarrationList(const std::string list[], int count) {
+    if (count > kNarrationSlots) {
+        engine::log("narration list of %d files cut to %d", count, kNarrationSlots);
+        count = kNarrationSlots;
+    }
+    if (count < 0) count = 0;
+    // The list may be narrPath itself (a delayed list plays what was copied there).
+    if (list != narrPath) std::copy(list, list + count, narrPath);
+    return count;
+}
+
+void playNarrationList(const std::string list[], int count) {
+    count = setNarrationList(list, count);
+    narrIdx = 0;
+    narrCnt = count;
+    const int generation = ++listGeneration;
+    for (int i = 0; i < count; ++i) engine::log("path[%d] === %s", i, narrPath[i].c_str());
+    if (count == 0) return;
+    playCurrent(generation);
+}
