@@ -117,10 +117,13 @@ bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {
 
 void Sprite::setTexture(Texture2D* texture) {
     if (texture == texture_.get()) return;
+    const bool wasBlank = !texture_ && rect_.size.width <= 0 && rect_.size.height <= 0;
     texture_ = texture;
     frame_.reset();
     resourceName_ = texture ? texture->getName() : std::string();
     quadDirty_ = true;
+    // An empty sprite given a texture shows all of it; otherwise the rect stays as it was.
+    if (wasBlank && texture) setTextureRect(wholeTexture(texture));
 }
 
 void Sprite::setTexture(const std::string& file) {

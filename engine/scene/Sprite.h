@@ -48,7 +48,8 @@ public:
     /// True when the sprite shows exactly that frame's picture.
     bool isFrameDisplayed(const SpriteFrame* frame) const;
 
-    /// Swaps the texture, keeping the rect; null empties the sprite's picture.
+    /// Swaps the texture, keeping the rect (an empty sprite shows the whole texture); null empties the
+    /// picture.
     void setTexture(Texture2D* texture);
     /// Swaps to an image file's texture and shows it whole; an unusable file leaves the sprite as it is.
     void setTexture(const std::string& file);

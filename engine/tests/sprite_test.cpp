@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/scene/NodeDump.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -145,6 +147,15 @@ TEST_F(SpriteTest, FromFilesAndTextures) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->getContentSize(), Size(0, 0));
     EXPECT_EQ(empty->getTexture(), nullptr);
+    // Given a texture, an empty sprite shows all of it; a sprite with a rect keeps its rect.
+    empty->setTexture(whole->getTexture());
+    EXPECT_EQ(empty->getContentSize(), Size(64, 64));
+    const std::vector<uint8_t> pixels(128 * 128 * 4, 255);
+    Texture2D* other = Texture2D::createFromPixels(128, 128, pixels.data());
+    half->setTexture(other);
+    EXPECT_EQ(half->getTexture(), other);
+    EXPECT_EQ(half->getTextureRect(), Rect(32, 0, 32, 64));
+    expectVertex(half->getQuad().bl, 0, 0, 0.25f, 0.5f, "other texture bl");
     EXPECT_TRUE(logs.empty()) << allLogs();
 }
 
