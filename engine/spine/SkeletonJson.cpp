@@ -117,7 +117,8 @@ bool SkeletonJsonReader::fail(const char* format, ...) {
 
 SkeletonData* SkeletonJsonReader::read(const std::string& json) {
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
+    // Iterative: a deeply nested file cannot exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (doc.HasParseError()) {
         fail("malformed JSON at offset %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
         return nullptr;
@@ -455,7 +456,8 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                 for (const Value& key : t->value.GetArray()) {
                     Color4F c;
                     Curve curve;
-                    if (!key.IsObject() || !readColorKey(key, "color", c) || !readCurve(key, curve)) return false;
+                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                    if (!readColorKey(key, "color", c) || !readCurve(key, curve)) return false;
                     const float v[4] = {c.r, c.g, c.b, c.a};
                     timeline->addFrame(getFloat(key, "time", 0), v, curve);
                 }
@@ -465,8 +467,8 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                 for (const Value& key : t->value.GetArray()) {
                     Color4F light, dark;
                     Curve curve;
-                    if (!key.IsObject() || !readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) ||
-                        !readCurve(key, curve))
+                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                    if (!readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) || !readCurve(key, curve))
                         return false;
                     const float v[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
                     timeline->addFrame(getFloat(key, "time", 0), v, curve);
