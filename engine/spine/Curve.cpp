@@ -1,6 +1,7 @@
 #include "engine/spine/Curve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::spine {
 namespace {
@@ -8,6 +9,11 @@ namespace {
 float cubic(float t, float c1, float c2) {
     const float u = 1 - t;
     return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
+}
+
+float cubicSlope(float t, float c1, float c2) {
+    const float u = 1 - t;
+    return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
 }
 
 }  // namespace
@@ -24,14 +30,20 @@ float Curve::apply(float p) const {
     }
     if (p <= 0) return 0;
     if (p >= 1) return 1;
-    // x(t) is monotonic for control x in [0, 1]: bisect for the t whose x is p.
+    // x(t) is monotonic for control x in [0, 1]: find the t whose x is p by Newton steps, kept inside a
+    // shrinking bracket (a bisection step whenever Newton would leave it).
     float lo = 0, hi = 1, t = p;
-    for (int i = 0; i < 24; ++i) {
-        t = (lo + hi) / 2;
-        if (cubic(t, cx1, cx2) < p) lo = t;
+    for (int i = 0; i < 32; ++i) {
+        const float err = cubic(t, cx1, cx2) - p;
+        if (std::fabs(err) < 1e-6f) break;
+        if (err < 0) lo = t;
         else hi = t;
+        const float slope = cubicSlope(t, cx1, cx2);
+        float next = slope > 1e-6f ? t - err / slope : (lo + hi) / 2;
+        if (next <= lo || next >= hi) next = (lo + hi) / 2;
+        t = next;
     }
-    return cubic((lo + hi) / 2, cy1, cy2);
+    return cubic(t, cy1, cy2);
 }
 
 }  // namespace engine::spine

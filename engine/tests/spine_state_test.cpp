@@ -1,6 +1,7 @@
 // Timelines and the animation state: interpolation, tracks, queueing, listeners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/RefPtr.h"
@@ -311,4 +312,26 @@ TEST_F(SpineState, UnknownAnimationLogsAndReturnsNull) {
     EXPECT_EQ(logs.count("\"nope\""), 2);
     EXPECT_EQ(logs.count("spine/hero.json"), 2);
     EXPECT_FALSE(state_->apply(*skeleton_)) << "nothing to apply";
+}
+
+// The solver against a brute-force reference: sample the curve finely and read off y at x.
+TEST(SpineCurve, BezierMatchesADenseSampling) {
+    const float curves[][4] = {{0.25f, 0, 0.75f, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0.5f, -0.4f, 0.5f, 1.4f}};
+    for (const auto& c : curves) {
+        const Curve curve = Curve::bezier(c[0], c[1], c[2], c[3]);
+        std::vector<std::pair<float, float>> samples;
+        for (int i = 0; i <= 20000; ++i) {
+            const double t = i / 20000.0, u = 1 - t;
+            samples.emplace_back(float(3 * u * u * t * c[0] + 3 * u * t * t * c[2] + t * t * t),
+                                 float(3 * u * u * t * c[1] + 3 * u * t * t * c[3] + t * t * t));
+        }
+        for (float p = 0; p <= 1.0001f; p += 0.05f) {
+            auto it = std::lower_bound(samples.begin(), samples.end(), std::make_pair(p, -1e9f));
+            if (it == samples.end()) --it;
+            EXPECT_NEAR(curve.apply(p), it->second, 2e-3) << "curve " << c[0] << "," << c[1] << "," << c[2] << ","
+                                                          << c[3] << " at " << p;
+        }
+    }
+    EXPECT_EQ(Curve::stepped().apply(0.9f), 0);
+    EXPECT_EQ(Curve::linear().apply(0.3f), 0.3f);
 }

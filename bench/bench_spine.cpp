@@ -1,0 +1,133 @@
+// Frame cost of skeletal animation, headless: 50 skeletons of 20 bones (one
+// region each), every bone keyed in rotation, translation and scale with
+// Bézier curves plus a colour timeline per slot, looping, stepped 600 frames
+// of 1/60 s through Director::step. Prints the CPU time per frame for
+// stepping alone and with every skeleton's quads rebuilt as drawing does, and
+// the heap allocations per frame once warm (per-frame code should not allocate).
+
+#include <time.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/spine/SkeletonAnimation.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+constexpr int kSkeletons = 50;
+constexpr int kBones = 20;
+constexpr int kFrames = 600;
+constexpr int kWarmFrames = 120;
+constexpr float kDt = 1.f / 60;
+
+double cpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+using namespace engine;
+
+// A branching rig: bone i hangs off bone (i-1)/2, so parents always come first.
+std::string makeSkeletonJson() {
+    std::string bones = R"({"name":"b0"})", slots, skin, timelines, colors;
+    for (int i = 1; i < kBones; ++i) {
+        const char* modes[] = {"normal", "normal", "normal", "noScale", "onlyTranslation"};
+        bones += ",{\"name\":\"b" + std::to_string(i) + "\",\"parent\":\"b" + std::to_string((i - 1) / 2) +
+                 "\",\"length\":20,\"x\":12,\"y\":3,\"rotation\":" + std::to_string(i * 17 % 90) +
+                 ",\"transform\":\"" + modes[i % 5] + "\"}";
+    }
+    for (int i = 0; i < kBones; ++i) {
+        const std::string n = std::to_string(i);
+        if (i) slots += ',', skin += ',', timelines += ',', colors += ',';
+        slots += "{\"name\":\"s" + n + "\",\"bone\":\"b" + n + "\",\"attachment\":\"r\"" +
+                 (i % 7 == 3 ? ",\"blend\":\"additive\"" : "") + "}";
+        skin += "\"s" + n + "\":{\"r\":{\"path\":\"" + (i % 2 ? "body" : "hand") + "\",\"width\":16,\"height\":16}}";
+        timelines += "\"b" + n + R"(":{"rotate":[{"angle":0,"curve":0.25,"c3":0.75},{"time":0.5,"angle":40,"curve":0.3,"c2":0.1},{"time":1,"angle":0}],)"
+                     R"("translate":[{"x":0,"y":0,"curve":0.5},{"time":0.5,"x":4,"y":2},{"time":1,"x":0,"y":0}],)"
+                     R"("scale":[{"x":1,"y":1},{"time":0.5,"x":1.2,"y":0.9,"curve":"stepped"},{"time":1,"x":1,"y":1}]})";
+        colors += "\"s" + n + R"(":{"color":[{"color":"ffffffff"},{"time":1,"color":"ff8080c0"}]})";
+    }
+    return R"({"skeleton":{"spine":"3.8.99"},"bones":[)" + bones + "],\"slots\":[" + slots +
+           "],\"skins\":[{\"name\":\"default\",\"attachments\":{" + skin + "}}],\"animations\":{\"1\":{\"bones\":{" +
+           timelines + "},\"slots\":{" + colors + "}}}}";
+}
+
+struct Result {
+    double usPerFrame = 0;
+    double allocationsPerFrame = 0;
+};
+
+Result runOnce(spine::SkeletonData* data, bool buildQuads) {
+    Director* director = Director::getInstance();
+    director->reset();
+    Scene* scene = Scene::create();
+    std::vector<SkeletonAnimation*> nodes;
+    for (int i = 0; i < kSkeletons; ++i) {
+        SkeletonAnimation* node = SkeletonAnimation::createWithData(data);
+        node->setPosition(float(i % 10) * 100, float(i / 10) * 120);
+        node->setAnimation(0, "1", true)->setTrackTime(float(i) / kSkeletons);
+        scene->addChild(node);
+        nodes.push_back(node);
+    }
+    director->runWithScene(scene);
+
+    float sink = 0;
+    long long allocsAtWarm = 0;
+    const double start = cpuSeconds();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame == kWarmFrames) allocsAtWarm = g_allocations.load();
+        director->step(kDt);
+        if (buildQuads)
+            for (SkeletonAnimation* n : nodes) {
+                n->updateQuads();
+                sink += n->getQuads().back().tr.x;
+            }
+    }
+    const double elapsed = cpuSeconds() - start;
+    const long long warmAllocs = g_allocations.load() - allocsAtWarm;
+    if (sink == 12345.f) std::printf(" ");
+    director->reset();
+    return {elapsed / kFrames * 1e6, double(warmAllocs) / (kFrames - kWarmFrames)};
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+int main() {
+    engine::setLogToStderr(true);
+    FileUtils::getInstance().addSearchRoot(std::string(TAMIRO_SOURCE_DIR) + "/engine/tests/data");
+    RefPtr<spine::Atlas> atlas = spine::Atlas::createFromFile("spine/hero.atlas");
+    RefPtr<spine::SkeletonData> data =
+        atlas ? spine::SkeletonData::createFromJson(makeSkeletonJson(), atlas.get(), 1, "bench.json") : nullptr;
+    if (!data) {
+        std::fprintf(stderr, "bench_spine: test skeleton did not load\n");
+        return 1;
+    }
+    runOnce(data.get(), false);  // warms caches and the allocator
+    const Result step = runOnce(data.get(), false);
+    const Result drawn = runOnce(data.get(), true);
+    std::printf("bench_spine: %d skeletons x %d bones, %d frames\n", kSkeletons, kBones, kFrames);
+    std::printf("  step (update + apply + world transforms): %8.1f us/frame CPU, %.2f allocations/frame after warm-up\n",
+                step.usPerFrame, step.allocationsPerFrame);
+    std::printf("  step + quad rebuild:                      %8.1f us/frame CPU, %.2f allocations/frame after warm-up\n",
+                drawn.usPerFrame, drawn.allocationsPerFrame);
+    return 0;
+}
