@@ -9,6 +9,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/render/DrawHooks.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/tests/support/render_gl.h"
@@ -31,7 +32,7 @@ Texture2D* twoBandTexture(int w, int h, Color4B top, Color4B bottom) {
     return Texture2D::createFromPixels(w, h, px.data());
 }
 
-Texture2D* solidTexture(Color4B c, int size = 8) { return twoBandTexture(size, size, c, c); }
+Texture2D* solidTexture(Color4B c, int w = 8, int h = 8) { return twoBandTexture(w, h, c, c); }
 
 Sprite* spriteAt(Texture2D* t, float x, float y) {
     Sprite* s = Sprite::createWithTexture(t);
@@ -148,7 +149,7 @@ TEST_F(RenderTest, EraseBlendClearsWhatItCovers) {
 }
 
 TEST_F(RenderTest, ChangedPixelsAreUploadedAgain) {
-    Texture2D* t = solidTexture({255, 0, 0, 255}, 4);
+    Texture2D* t = solidTexture({255, 0, 0, 255}, 4, 4);
     Sprite* s = spriteAt(t, 10, 10);
     s->retain();
     EXPECT_TRUE(rendertest::near(draw(s).at(10, 10), {255, 0, 0, 255}));
@@ -201,6 +202,29 @@ TEST_F(RenderTest, RenderTargetKeepsWhatWasDrawnAndShowsUpright) {
     const Picture p = draw(s);
     EXPECT_TRUE(rendertest::near(p.at(200, 190), {0, 255, 0, 255})) << rendertest::str(p.at(200, 190));
     EXPECT_TRUE(rendertest::near(p.at(200, 210), {0, 0, 0, 255})) << rendertest::str(p.at(200, 210));
+}
+
+TEST_F(RenderTest, ProgressBarAtFortyPercentFillsFortyPercentFromTheLeft) {
+    // A bar filling from the left (midpoint (0, 0), change rate (1, 0)), 200 x 20 at the screen centre.
+    ProgressTimer* bar = ProgressTimer::create(spriteAt(solidTexture({255, 255, 255, 255}, 200, 20), 0, 0));
+    ASSERT_NE(bar, nullptr);
+    bar->setType(ProgressTimer::Type::Bar);
+    bar->setMidpoint({0, 0});
+    bar->setBarChangeRate({1, 0});
+    bar->setPercentage(40);
+    bar->setPosition(512, 307);  // covers 412..612 x 297..317
+    const Picture p = draw(bar);
+    rendertest::savePicture(p, "render_progress_40");
+    int first = -1, last = -1;
+    for (int x = 400; x < 630; ++x)
+        if (p.at(x, 307).r > 128) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    EXPECT_EQ(first, 412);
+    EXPECT_EQ(last, 412 + 80 - 1);  // 40 % of 200
+    EXPECT_TRUE(rendertest::near(p.at(450, 298), {255, 255, 255, 255}));
+    EXPECT_TRUE(rendertest::near(p.at(450, 318), {0, 0, 0, 255}));
 }
 
 TEST_F(RenderTest, DrawingWithoutRendererOrTextureIsHarmless) {
