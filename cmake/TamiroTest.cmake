@@ -6,6 +6,9 @@ function(tamiro_add_tests dir prefix)
   if(support_sources)
     add_library(${prefix}_support STATIC ${support_sources})
     target_link_libraries(${prefix}_support PUBLIC ${ARGN} GTest::gtest GTest::gmock)
+    target_compile_definitions(${prefix}_support PUBLIC
+      TAMIRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAMIRO_ASSET_DIR="${TAMIRO_ASSET_DIR}"
+      TAMIRO_TEST_DATA_DIR="${dir}/data" TAMIRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(extra ${prefix}_support)
   endif()
   foreach(src ${test_sources})
@@ -14,9 +17,11 @@ function(tamiro_add_tests dir prefix)
     add_executable(${target} ${src})
     target_compile_options(${target} PRIVATE ${TAMIRO_WARNINGS})
     target_link_libraries(${target} PRIVATE ${extra} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE
-      TAMIRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAMIRO_ASSET_DIR="${TAMIRO_ASSET_DIR}"
-      TAMIRO_TEST_DATA_DIR="${dir}/data" TAMIRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(NOT support_sources)
+      target_compile_definitions(${target} PRIVATE
+        TAMIRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAMIRO_ASSET_DIR="${TAMIRO_ASSET_DIR}"
+        TAMIRO_TEST_DATA_DIR="${dir}/data" TAMIRO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    endif()
     set_property(GLOBAL APPEND PROPERTY TAMIRO_ALL_TEST_TARGETS ${target})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target};TAMIRO_AUDIO=virtual")

@@ -1,7 +1,121 @@
-// The desktop program: a window (or, with --headless, the automation driver).
+// The desktop program.
+//
+//   tamiro [--assets DIR] [--data DIR]
+//       opens the game window
+//   tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]
+//       automation mode: virtual clock, scripted input, JSON-lines trace (see desktop/AutomationScript.h)
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Classes/core/AppShell.h"
+#include "desktop/AutomationDriver.h"
+#include "desktop/DesktopHostBridge.h"
+#include "desktop/HeadlessView.h"
+#include "desktop/SdlWindow.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/net/Net.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string script, trace, assets, data;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--script") ok = value(o.script);
+        else if (a == "--trace") ok = value(o.trace);
+        else if (a == "--assets") ok = value(o.assets);
+        else if (a == "--data") ok = value(o.data);
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "tamiro: bad argument %s\n", a.c_str());
+            return false;
+        }
+    }
+    if (o.headless && o.script.empty()) {
+        std::fprintf(stderr, "tamiro: --headless needs --script FILE\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::fprintf(stderr, "tamiro: the desktop host is not built yet\n");
-    return 1;
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: tamiro [--assets DIR] [--data DIR]\n"
+                             "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n");
+        return 2;
+    }
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    files.addSearchRoot(options.assets.empty() ? std::string(TAMIRO_ASSET_DIR) : options.assets);
+    if (!options.data.empty()) files.setWritablePath(options.data);
+
+    if (!options.trace.empty() && !engine::trace::open(options.trace)) {
+        std::fprintf(stderr, "tamiro: cannot write the trace %s\n", options.trace.c_str());
+        return 2;
+    }
+
+    auto bridgeOwner = std::make_unique<DesktopHostBridge>(options.headless);
+    DesktopHostBridge& bridge = *bridgeOwner;
+    HostBridge::install(std::move(bridgeOwner));
+    AppShell app;
+    int status = 0;
+
+    if (options.headless) {
+        std::ifstream in(options.script);
+        if (!in) {
+            std::fprintf(stderr, "tamiro: cannot read the script %s\n", options.script.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        if (!parseAutomationScript(text.str(), commands, error)) {
+            std::fprintf(stderr, "tamiro: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+        engine::audio::useVirtualBackend();
+        engine::Director::getInstance()->setRenderView(HeadlessView::create(1024, 614));
+        AutomationDriver driver(app, bridge);
+        status = driver.run(commands);
+    } else {
+        engine::RenderView::setFactory([](const std::string& title, int w, int h) -> engine::RenderView* {
+            return SdlWindow::create(title, w, h);
+        });
+        app.initGLContextAttrs();
+        app.applicationDidFinishLaunching();
+        auto* window = dynamic_cast<SdlWindow*>(engine::Director::getInstance()->getRenderView());
+        if (!window) {
+            engine::log("tamiro: no window could be opened");
+            return 1;
+        }
+        status = window->runLoop(app);
+    }
+    engine::net::shutdown();
+    engine::audio::shutdown();
+    engine::TraceEvent("exit").integer("status", status).emit();
+    engine::trace::close();
+    engine::Director::getInstance()->reset();
+    return status;
 }

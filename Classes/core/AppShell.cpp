@@ -1,0 +1,51 @@
+#include "Classes/core/AppShell.h"
+
+#include "Classes/core/Util.h"
+#include "Classes/startup/LogoScene.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/MusicPlayer.h"
+#include "engine/platform/RenderView.h"
+#include "engine/scene/Director.h"
+
+void AppShell::initGLContextAttrs() {
+    engine::GLContextAttrs attrs;
+    attrs.redBits = attrs.greenBits = attrs.blueBits = attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    attrs.multisamplingCount = 0;
+    engine::Application::setGLContextAttrs(attrs);
+}
+
+bool AppShell::applicationDidFinishLaunching() {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director->getRenderView()) {
+        engine::RenderView* view = engine::RenderView::createWithRect("My Game", engine::Rect(0, 0, 1920, 1080));
+        if (view) {
+            view->setFrameSize(1920, 1080);
+            director->setRenderView(view);
+        }
+    }
+    if (engine::RenderView* view = director->getRenderView()) view->setDesignResolutionSize(1024, 614);
+    else director->setDesignResolutionSize(1024, 614);
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+    Util::getInstance();
+    if (engine::Scene* scene = LogoScene::createScene()) director->runWithScene(scene);
+    return true;
+}
+
+void AppShell::applicationDidEnterBackground() {
+    engine::Director* director = engine::Director::getInstance();
+    director->stopAnimation();
+    director->pause();
+    engine::MusicPlayer::getInstance()->pauseBackgroundMusic();
+    engine::AudioPlayer::pauseAll();
+}
+
+void AppShell::applicationWillEnterForeground() {
+    engine::Director* director = engine::Director::getInstance();
+    director->startAnimation();
+    director->resume();
+    engine::MusicPlayer::getInstance()->resumeBackgroundMusic();
+    engine::AudioPlayer::resumeAll();
+}

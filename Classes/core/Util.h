@@ -1,0 +1,64 @@
+#pragma once
+// The process-wide state: the sound switch, the server configuration and the
+// promotion schedule, plus the device, locale and host services built on the
+// host bridge. One instance, created on first use, never destroyed.
+
+#include <string>
+#include <vector>
+
+#include "Classes/net/PopupInfo.h"
+
+class Util {
+public:
+    /// The one instance; created (and initialised) on first use.
+    static Util* getInstance();
+    static Util* s_player;
+
+    /// Sets the defaults and reads the sound switch from the store.
+    void init();
+
+    // --- device, locale, host -------------------------------------------------
+    std::string getOS() const { return "android"; }
+    /// "korean" when "is_korean" (default 1) is 1, else "english".
+    std::string getLanguage() const;
+    std::string getPackageID() const;
+    int getVersionCode() const;
+    bool isWifiConnected() const;
+    bool isNetWorkConnected() const;
+    void move_app(const std::string& packageId) const;
+    void openNativeWebView(const std::string& address) const;
+    /// Opens the host's update page and ends the process.
+    void updateApp() const;
+    void initBanner() const;
+    void initInterstitial() const;
+
+    /// Local file name of a downloaded image: the text after the last '/' before the first ".png".
+    /// Empty when the address has no ".png" or the name would be empty or a path.
+    static std::string getImageName(const std::string& address);
+
+    // --- promotion schedule -----------------------------------------------------
+    /// Reconciles the stored schedule with the list just received (after each init reply).
+    void savePopupInfo();
+    bool isTimeToShowPopup() const;
+    int getPopupIndex() const;
+    /// Records that the popup at index was shown (out-of-range indexes store 0).
+    void setPopupIndex(int index);
+
+    // --- fields -------------------------------------------------------------------
+    bool isBackSound = true;
+    std::vector<PopupInfo> popupList;
+    int useBanner = 0;
+    int useInterstitial = 0;
+    int latestVersionCode = 0;
+    int serviceActive = 0;
+    std::string tvLink;
+    std::string tvImage;
+    std::string moreAppPackage;
+    std::string moreAppIcon;
+    int popupPeriodHours = 0;
+    float serverTimeMs = 0;
+    float popupFixDate = 0;
+
+private:
+    Util() = default;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The scene of each menu slot: the game's own scene, or a placeholder for a
+// slot whose game is not in this build.
+
+namespace engine {
+class Scene;
+}
+
+/// A new scene for menu slot index (0..6), or null for any other index.
+engine::Scene* createGameScene(int index);

@@ -1,0 +1,242 @@
+#include "Classes/menu/MainScene.h"
+
+#include <cmath>
+
+#include "Classes/core/Util.h"
+#include "Classes/menu/GameLauncher.h"
+#include "engine/assets/AnimationCache.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/MusicPlayer.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
+#include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/TransitionFade.h"
+#include "engine/spine/SkeletonAnimation.h"
+#include "engine/ui/Menu.h"
+
+using namespace engine;
+
+namespace {
+
+struct IconSlot {
+    const char* frame;
+    float x, yFromTop;
+};
+
+// Game order: icon frame and centre in background coordinates (y measured from the top).
+constexpr IconSlot kIcons[7] = {
+    {"tamiro_3_b_1.png", 472, 248},  {"tamiro_3_b_2.png", 748, 248},  {"tamiro_3_b_3.png", 1020, 248},
+    {"tamiro_3_b_5.png", 1297, 248}, {"tamiro_3_b_7.png", 591, 425},  {"tamiro_3_b_9.png", 863, 425},
+    {"tamiro_3_b_11.png", 1139, 425},
+};
+
+struct CharacterSlot {
+    const char* json;
+    const char* atlas;
+    float x, yFromTop;
+    const char* sound;
+};
+
+constexpr CharacterSlot kCharacters[2] = {
+    {"tamiro_3_a.json", "tamiro_3_a.atlas", 144, 395, "sound/character/tamiro_smile.mp3"},
+    {"tamiro_3_d.json", "tamiro_3_d.atlas", 1645, 399, "sound/character/tumbo_smile.mp3"},
+};
+
+constexpr float kCharacterReach = 150;
+constexpr float kDragThreshold = 10;
+
+}  // namespace
+
+Scene* MainScene::createScene() {
+    MainScene* layer = create();
+    if (!layer) return nullptr;
+    Scene* scene = Scene::create();
+    scene->addChild(layer);
+    return scene;
+}
+
+MainScene* MainScene::create() { return createAutoreleased<MainScene>(); }
+
+MainScene::~MainScene() {
+    gameIcons.clear();
+    characters.clear();
+}
+
+bool MainScene::init() {
+    if (!Layer::init()) return false;
+    visibleSize = Director::getInstance()->getVisibleSize();
+
+    auto* touch = EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(true);
+    touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    touch->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    touch->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(touch, this);
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](KeyCode key, Event*) {
+        if (key == KeyCode::BACK) onBackKey();
+    };
+    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(keys, this);
+
+    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    frames.addSpriteFramesWithFile("img_box.plist", "img_box.png");
+
+    // The loading indicator of the start-up check plays this.
+    std::vector<SpriteFrame*> loading;
+    for (const char* name : {"load_1.png", "load_2.png", "load_3.png", "load_2.png"})
+        loading.push_back(frames.getSpriteFrameByName(name));
+    AnimationCache::getInstance().addAnimation(
+        Animation::createWithSpriteFrames(loading, 0.2f, Animation::kLoopForever), "load_anim");
+
+    makeBg();
+    playBackMusic();
+    setAllTouchEnable(true);
+    requestInfo();
+    return true;
+}
+
+void MainScene::makeBg() {
+    characterSoundId = -1;
+    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    frames.addSpriteFramesWithFile("data_item.plist", "data_item.png");
+    frames.addSpriteFramesWithFile("img_loading.plist", "img_loading.png");
+    const float h = visibleSize.height;
+
+    background = Sprite::create("tamiro_3_back.jpg");
+    if (!background) background = Sprite::create();
+    background->setAnchorPoint({0, 0});
+    background->setPosition(0, 0);
+    addChild(background);
+
+    if (Sprite* title = Sprite::create("tamiro_title.png")) {
+        title->setAnchorPoint({0.5f, 0.5f});
+        title->setPosition(602, h - 39);
+        addChild(title);
+    }
+
+    gameMenu = Menu::create();
+    gameMenu->setAnchorPoint({0, 0});
+    gameMenu->setPosition(0, 0);
+    background->addChild(gameMenu, 2);
+    headerMenu = Menu::create();
+    headerMenu->setAnchorPoint({0, 0});
+    headerMenu->setPosition(0, 0);
+    addChild(headerMenu, 3);
+
+    makeGameMenu(true);
+
+    for (size_t i = 0; i < 2; ++i) {
+        const CharacterSlot& slot = kCharacters[i];
+        SkeletonAnimation* character = SkeletonAnimation::createWithJsonFile(slot.json, slot.atlas, 1.0f);
+        if (!character) continue;
+        character->setPosition(slot.x, h - slot.yFromTop);
+        character->setAnimation(0, "1", true);
+        background->addChild(character);
+        // A finished reaction on track 1 brings the idle loop back.
+        character->setCompleteListener([character](spine::TrackEntry* entry) {
+            if (entry->getTrackIndex() != 1) return;
+            character->setToSetupPose();
+            character->clearTracks();
+            character->setAnimation(0, "1", true);
+        });
+        characters.emplace_back(character);
+    }
+}
+
+void MainScene::makeGameMenu(bool) {
+    for (auto& icon : gameIcons) icon->removeFromParent();
+    gameIcons.clear();
+    const float h = visibleSize.height;
+    for (int i = 0; i < 7; ++i) {
+        Sprite* icon = Sprite::createWithSpriteFrameName(kIcons[i].frame);
+        if (!icon) icon = Sprite::create();
+        icon->setTag(i);
+        icon->setPosition(kIcons[i].x, h - kIcons[i].yFromTop);
+        background->addChild(icon, 2);
+        gameIcons.emplace_back(icon);
+    }
+}
+
+void MainScene::playBackMusic() { MusicPlayer::getInstance()->playBackgroundMusic("sound/back.mp3", true); }
+
+void MainScene::setAllTouchEnable(bool enabled) {
+    isTouchEnabled = enabled;
+    if (gameMenu) gameMenu->setEnabled(enabled);
+}
+
+void MainScene::requestInfo() {}
+
+void MainScene::makeFinishPopup() {}
+
+void MainScene::reactCharacter(size_t i) {
+    SkeletonAnimation* character = characters[i].get();
+    character->setToSetupPose();
+    character->clearTracks();
+    character->setAnimation(1, "2", false);
+    if (characterSoundId != -1) AudioPlayer::stop(characterSoundId);
+    characterSoundId = Util::getInstance()->isBackSound ? AudioPlayer::play2d(kCharacters[i].sound) : -1;
+}
+
+bool MainScene::onTouchBegan(Touch* touch, Event*) {
+    if (touch->getId() != 0 || !isTouchEnabled) return false;
+    const Vec2 p = background->convertToNodeSpace(touch->getLocation());
+    touchStartX = p.x;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i]->getPosition().distance(p) <= kCharacterReach) {
+            reactCharacter(i);
+            return false;
+        }
+    }
+    selectedIcon = -1;
+    isDragging = false;
+    for (size_t i = 0; i < gameIcons.size(); ++i) {
+        if (gameIcons[i]->getBoundingBox().containsPoint(p)) {
+            selectedIcon = int(i);
+            break;
+        }
+    }
+    return true;
+}
+
+void MainScene::onTouchMoved(Touch* touch, Event*) {
+    const float x = background->convertToNodeSpace(touch->getLocation()).x;
+    if (!isDragging) {
+        if (std::fabs(x - touchStartX) > kDragThreshold) {
+            isDragging = true;
+            selectedIcon = -1;
+            touchStartX = x;
+        }
+        return;
+    }
+    const float newX = background->getPositionX() + (x - touchStartX);
+    const float minX = visibleSize.width - background->getContentSize().width;
+    // Strict on both edges: a step that would reach or pass an edge is dropped, not clamped.
+    if (0 > newX && newX > minX) background->setPositionX(newX);
+    touchStartX = background->convertToNodeSpace(touch->getLocation()).x;
+}
+
+void MainScene::onTouchEnded(Touch*, Event*) {
+    if (selectedIcon != -1) goGame(selectedIcon);
+}
+
+void MainScene::goGame(int index) {
+    if (Util::getInstance()->isBackSound) AudioPlayer::play2d("sound/ui_base_4.mp3");
+    setAllTouchEnable(false);
+    if (index < 0 || index > 6) return;
+    if (Scene* game = createGameScene(index))
+        Director::getInstance()->replaceScene(TransitionFade::create(3.0f, game, Color3B::black()));
+}
+
+void MainScene::onBackKey() {
+    for (int tag : {103, 100, 102, 105}) {
+        if (Node* popup = getChildByTag(tag)) {
+            popup->removeFromParent();
+            return;
+        }
+    }
+    makeFinishPopup();
+}

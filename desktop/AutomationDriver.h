@@ -1,0 +1,39 @@
+#pragma once
+// Automation mode: runs the app headless on a virtual clock of exactly 1/60 s
+// a frame, feeding it a script of timed inputs (desktop/AutomationScript.h)
+// while the trace records everything observable.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/AutomationScript.h"
+
+namespace engine {
+class Application;
+class OffscreenContext;
+}  // namespace engine
+class DesktopHostBridge;
+
+class AutomationDriver {
+public:
+    AutomationDriver(engine::Application& app, DesktopHostBridge& bridge);
+    ~AutomationDriver();
+
+    /// Launches the app (after the leading store/network lines) and runs the commands. Returns the exit status.
+    int run(const std::vector<ScriptCommand>& commands);
+
+private:
+    bool execute(const ScriptCommand& cmd, int& status);  // false = stop
+    void applyStore(const ScriptCommand& cmd);
+    void stepFrames(long frames);
+    bool screenshot(const std::string& path);
+    void waitForNetwork();
+
+    engine::Application& app_;
+    DesktopHostBridge& bridge_;
+    std::unique_ptr<engine::OffscreenContext> gl_;
+    bool glTried_ = false;
+    bool waitHttp_ = true;
+    bool launched_ = false;
+};

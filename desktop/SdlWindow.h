@@ -1,0 +1,50 @@
+#pragma once
+// The desktop window: SDL2 with an OpenGL ES 2 context through EGL, drawn by
+// the engine's renderer with the show-all viewport. Mouse button 1 is finger
+// 0, SDL finger events are touches, Escape and Backspace are the back key,
+// F11 toggles full screen; minimising sends the app to the background.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/platform/RenderView.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+class Application;
+class Renderer;
+}  // namespace engine
+
+class SdlWindow : public engine::RenderView {
+public:
+    /// Opens a resizable window; null (with a log line) when SDL or GLES 2 is not available.
+    static SdlWindow* create(const std::string& title, int width, int height);
+    ~SdlWindow() override;
+
+    engine::Size getFrameSize() const override;
+    void setFrameSize(float width, float height) override;
+    const std::string& getTitle() const override { return title_; }
+
+    /// Runs the frame loop until the window closes. Returns the exit status.
+    int runLoop(engine::Application& app);
+
+private:
+    SdlWindow() = default;
+    bool open(const std::string& title, int width, int height);
+    void handle(const SDL_Event& e, engine::Application& app, bool& quit);
+    engine::Vec2 toDesign(float windowX, float windowY) const;
+    void updateFrameSize();
+    int touchIdFor(long long fingerId, bool allocate);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    std::unique_ptr<engine::Renderer> renderer_;
+    std::string title_;
+    int drawableW_ = 0, drawableH_ = 0;
+    bool mouseDown_ = false;
+    bool minimized_ = false;
+    std::map<long long, int> fingers_;
+};

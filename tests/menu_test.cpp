@@ -1,0 +1,160 @@
+// The main menu: scrolling, icon taps, characters, the back key.
+#include <gtest/gtest.h>
+
+#include "Classes/core/Util.h"
+#include "Classes/menu/MainScene.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+#include "engine/spine/SkeletonAnimation.h"
+#include "engine/spine/TrackEntry.h"
+#include "tests/support/app_fixture.h"
+
+using engine::Vec2;
+
+namespace {
+
+class Menu : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        run.start(MainScene::createScene());
+        menu = dynamic_cast<MainScene*>(engine::Director::getInstance()->getRunningScene()->getChildren().front());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GT(menu->getBackground()->getContentSize().width, 1024) << "the menu picture must scroll";
+    }
+    /// Screen point of an icon's centre.
+    Vec2 icon(int i) const {
+        const engine::Rect box = menu->getGameIcons()[i]->getBoundingBox();
+        return menu->getBackground()->convertToWorldSpace({box.getMidX(), box.getMidY()});
+    }
+    bool gameStarted() const { return !menu->getIsTouchEnabled(); }
+    float backgroundX() const { return menu->getBackground()->getPositionX(); }
+
+    MainScene* menu = nullptr;
+};
+
+TEST_F(Menu, LayoutAndMusic) {
+    ASSERT_EQ(menu->getGameIcons().size(), 7u);
+    const Vec2 expected[7] = {{472, 366}, {748, 366}, {1020, 366}, {1297, 366}, {591, 189}, {863, 189}, {1139, 189}};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(menu->getGameIcons()[i]->getPosition(), expected[i]) << i;
+        EXPECT_EQ(menu->getGameIcons()[i]->getTag(), i);
+    }
+    ASSERT_EQ(menu->getCharacters().size(), 2u);
+    EXPECT_EQ(menu->getCharacters()[1]->getPosition(), (Vec2{1645, 215}));
+    EXPECT_EQ(traced("music.play").size(), 1u);
+    EXPECT_NE(traced("music.play")[0].find("sound/back.mp3"), std::string::npos);
+}
+
+TEST_F(Menu, TapOnAnIconStartsItsGameThroughAThreeSecondFade) {
+    run.tap(icon(3));
+    EXPECT_TRUE(gameStarted());
+    EXPECT_EQ(soundsPlayed(), std::vector<std::string>{"sound/ui_base_4.mp3"});
+    run.step(1);
+    EXPECT_EQ(screen(), "TransitionFade");
+    run.advance(2.9);
+    EXPECT_EQ(screen(), "TransitionFade");
+    run.advance(0.2);
+    EXPECT_NE(screen(), "MainScene");
+    EXPECT_NE(screen(), "TransitionFade");
+}
+
+TEST_F(Menu, MovesDecideBetweenTapAndDrag) {
+    const struct {
+        const char* what;
+        Vec2 offset;
+        bool starts;
+    } cases[] = {
+        {"ten points sideways keeps the icon", {10, 0}, true},
+        {"a vertical swipe of any length keeps it", {0, 200}, true},
+        {"eleven points sideways becomes a drag", {-11, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const Vec2 p = icon(1);
+        run.touchDown(0, p);
+        run.touchMove(0, p + c.offset);
+        run.touchUp(0, p + c.offset);
+        EXPECT_EQ(gameStarted(), c.starts) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(Menu, DragScrollsButNeverPastAnEdge) {
+    const float minX = 1024 - menu->getBackground()->getContentSize().width;
+    // To the right from the left edge: every step would show space beyond it.
+    run.drag({500, 300}, {900, 300}, 20);
+    EXPECT_EQ(backgroundX(), 0);
+    EXPECT_FALSE(gameStarted());
+    // Far to the left: it stops short of the right edge, on the last accepted step.
+    run.drag({900, 300}, {-3000, 300}, 40);
+    EXPECT_LT(backgroundX(), 0);
+    EXPECT_GT(backgroundX(), minX);
+    const float stopped = backgroundX();
+    run.drag({900, 300}, {100, 300}, 8);
+    EXPECT_EQ(backgroundX(), stopped);
+    // A drag that started on an icon never starts it.
+    run.drag(icon(2), icon(2) + Vec2{60, 0}, 6);
+    EXPECT_FALSE(gameStarted());
+}
+
+TEST_F(Menu, CharactersCatchTapsAndRestartTheirSmile) {
+    const Vec2 hero = menu->getBackground()->convertToWorldSpace(menu->getCharacters()[0]->getPosition());
+    run.tap(hero + Vec2{100, 100});  // within 150 points
+    EXPECT_FALSE(gameStarted());
+    EXPECT_EQ(menu->getSelectedIcon(), -1);
+    EXPECT_EQ(soundsPlayed(), std::vector<std::string>{"sound/character/tamiro_smile.mp3"});
+    const int first = menu->getCharacterSoundId();
+    run.tap(hero);
+    EXPECT_EQ(soundsPlayed().size(), 2u);
+    const auto stops = traced("sound.stop");
+    ASSERT_FALSE(stops.empty());
+    EXPECT_NE(stops.back().find("\"id\":" + std::to_string(first)), std::string::npos);
+    engine::SkeletonAnimation* character = menu->getCharacters()[0].get();
+    ASSERT_NE(character->getCurrent(1), nullptr);
+    EXPECT_EQ(character->getCurrent(0), nullptr);
+    // The reaction ends by itself and the idle loop comes back on track 0.
+    run.advance(10);
+    EXPECT_EQ(character->getCurrent(1), nullptr);
+    ASSERT_NE(character->getCurrent(0), nullptr);
+    EXPECT_TRUE(character->getCurrent(0)->getLoop());
+}
+
+TEST_F(Menu, WithSoundOffCharactersStillReactSilently) {
+    Util::getInstance()->isBackSound = false;
+    const Vec2 tumbo = menu->getBackground()->convertToWorldSpace(menu->getCharacters()[1]->getPosition());
+    run.drag({900, 300}, {-3000, 300}, 40);  // bring the second character on screen
+    const Vec2 now = menu->getBackground()->convertToWorldSpace(menu->getCharacters()[1]->getPosition());
+    ASSERT_NE(now, tumbo);
+    run.tap(now);
+    EXPECT_TRUE(soundsPlayed().empty());
+    EXPECT_EQ(menu->getCharacterSoundId(), -1);
+    EXPECT_FALSE(gameStarted());
+}
+
+TEST_F(Menu, ASecondFingerDoesNothing) {
+    run.touchDown(0, {10, 10});  // the first finger rests on empty space
+    const Vec2 p = icon(0);
+    run.touchDown(1, p);
+    run.touchMove(1, p + Vec2{-300, 0});
+    run.touchUp(1, p + Vec2{-300, 0});
+    EXPECT_FALSE(gameStarted());
+    EXPECT_EQ(backgroundX(), 0);
+    run.touchUp(0, {10, 10});
+}
+
+TEST_F(Menu, BackKeyClosesPopupsInOrder) {
+    for (int tag : {105, 100, 103, 102}) {
+        engine::Node* popup = engine::Node::create();
+        menu->addChild(popup, 180, tag);
+    }
+    for (int expected : {103, 100, 102, 105}) {
+        ASSERT_NE(menu->getChildByTag(expected), nullptr);
+        run.backKey();
+        EXPECT_EQ(menu->getChildByTag(expected), nullptr) << expected;
+    }
+    run.backKey();  // nothing open: the exit question (not part of this build) opens nothing
+    EXPECT_EQ(screen(), "MainScene");
+}
+
+}  // namespace
