@@ -10,5 +10,5 @@ class Node;
 }
 
 /// A caption of text for a screen of screenWidth (wrapped 50 points inside each edge). Never null: when
-/// the font cannot be used the caption is an empty node and the line is logged.
+/// the font cannot be used the label logs it and shows nothing.
 engine::Node* createCaption(const std::string& text, float screenWidth);
