@@ -52,15 +52,18 @@ std::string makeSkeletonJson() {
         if (i) slots += ',', skin += ',', timelines += ',', colors += ',';
         slots += "{\"name\":\"s" + n + "\",\"bone\":\"b" + n + "\",\"attachment\":\"r\"" +
                  (i % 7 == 3 ? ",\"blend\":\"additive\"" : "") + "}";
-        skin += "\"s" + n + "\":{\"r\":{\"path\":\"" + (i % 2 ? "body" : "hand") + "\",\"width\":16,\"height\":16}}";
-        timelines += "\"b" + n + R"(":{"rotate":[{"angle":0,"curve":0.25,"c3":0.75},{"time":0.5,"angle":40,"curve":0.3,"c2":0.1},{"time":1,"angle":0}],)"
-                     R"("translate":[{"x":0,"y":0,"curve":0.5},{"time":0.5,"x":4,"y":2},{"time":1,"x":0,"y":0}],)"
-                     R"("scale":[{"x":1,"y":1},{"time":0.5,"x":1.2,"y":0.9,"curve":"stepped"},{"time":1,"x":1,"y":1}]})";
+        skin += "\"s" + n + "\":{\"r\":{\"path\":\"" + (i % 2 ? "body" : "hand") +
+                "\",\"width\":16,\"height\":16}}";
+        timelines +=
+            "\"b" + n +
+            R"(":{"rotate":[{"angle":0,"curve":0.25,"c3":0.75},{"time":0.5,"angle":40,"curve":0.3,"c2":0.1},{"time":1,"angle":0}],)"
+            R"("translate":[{"x":0,"y":0,"curve":0.5},{"time":0.5,"x":4,"y":2},{"time":1,"x":0,"y":0}],)"
+            R"("scale":[{"x":1,"y":1},{"time":0.5,"x":1.2,"y":0.9,"curve":"stepped"},{"time":1,"x":1,"y":1}]})";
         colors += "\"s" + n + R"(":{"color":[{"color":"ffffffff"},{"time":1,"color":"ff8080c0"}]})";
     }
     return R"({"skeleton":{"spine":"3.8.99"},"bones":[)" + bones + "],\"slots\":[" + slots +
-           "],\"skins\":[{\"name\":\"default\",\"attachments\":{" + skin + "}}],\"animations\":{\"1\":{\"bones\":{" +
-           timelines + "},\"slots\":{" + colors + "}}}}";
+           "],\"skins\":[{\"name\":\"default\",\"attachments\":{" + skin +
+           "}}],\"animations\":{\"1\":{\"bones\":{" + timelines + "},\"slots\":{" + colors + "}}}}";
 }
 
 struct Result {
@@ -108,15 +111,20 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 int main() {
     engine::setLogToStderr(true);
     FileUtils::getInstance().addSearchRoot(std::string(TAMIRO_SOURCE_DIR) + "/engine/tests/data");
     RefPtr<spine::Atlas> atlas = spine::Atlas::createFromFile("spine/hero.atlas");
     RefPtr<spine::SkeletonData> data =
-        atlas ? spine::SkeletonData::createFromJson(makeSkeletonJson(), atlas.get(), 1, "bench.json") : nullptr;
+        atlas ? spine::SkeletonData::createFromJson(makeSkeletonJson(), atlas.get(), 1, "bench.json")
+              : nullptr;
     if (!data) {
         std::fprintf(stderr, "bench_spine: test skeleton did not load\n");
         return 1;
@@ -125,9 +133,13 @@ int main() {
     const Result step = runOnce(data.get(), false);
     const Result drawn = runOnce(data.get(), true);
     std::printf("bench_spine: %d skeletons x %d bones, %d frames\n", kSkeletons, kBones, kFrames);
-    std::printf("  step (update + apply + world transforms): %8.1f us/frame CPU, %.2f allocations/frame after warm-up\n",
-                step.usPerFrame, step.allocationsPerFrame);
-    std::printf("  step + quad rebuild:                      %8.1f us/frame CPU, %.2f allocations/frame after warm-up\n",
-                drawn.usPerFrame, drawn.allocationsPerFrame);
+    std::printf(
+        "  step (update + apply + world transforms): %8.1f us/frame CPU, %.2f allocations/frame after "
+        "warm-up\n",
+        step.usPerFrame, step.allocationsPerFrame);
+    std::printf(
+        "  step + quad rebuild:                      %8.1f us/frame CPU, %.2f allocations/frame after "
+        "warm-up\n",
+        drawn.usPerFrame, drawn.allocationsPerFrame);
     return 0;
 }

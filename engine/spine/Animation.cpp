@@ -10,8 +10,8 @@ void Animation::addTimeline(std::unique_ptr<Timeline> timeline) {
     timelines_.push_back(std::move(timeline));
 }
 
-void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop, std::vector<const Event*>* events,
-                      float alpha) const {
+void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
+                      std::vector<const Event*>* events, float alpha) const {
     if (loop && duration_ > 0) {
         time = std::fmod(time, duration_);
         if (lastTime > 0) lastTime = std::fmod(lastTime, duration_);

@@ -50,7 +50,8 @@ float AnimationState::getMix(const Animation* from, const Animation* to) const {
     return it == mixes_.end() ? defaultMix_ : it->second;
 }
 
-TrackEntry* AnimationState::newEntry(int track, const Animation* animation, bool loop, const TrackEntry* last) {
+TrackEntry* AnimationState::newEntry(int track, const Animation* animation, bool loop,
+                                     const TrackEntry* last) {
     TrackEntry* e;
     if (free_.empty()) {
         pool_.push_back(std::make_unique<TrackEntry>());
@@ -316,7 +317,8 @@ void AnimationState::drain() {
     // Listeners may queue more while we deliver: walk by index, the vector may grow.
     for (size_t i = 0; i < queue_.size(); ++i) {
         const Queued q = queue_[i];
-        if (std::shared_ptr<const AnimationStateListener> own = q.entry->listener_) (*own)(q.type, q.entry, q.event);
+        if (std::shared_ptr<const AnimationStateListener> own = q.entry->listener_)
+            (*own)(q.type, q.entry, q.event);
         if (std::shared_ptr<const AnimationStateListener> all = listener_) (*all)(q.type, q.entry, q.event);
         if (q.type == EventType::Dispose) {
             q.entry->reset();

@@ -7,8 +7,12 @@
 namespace engine::spine {
 namespace {
 
-float cosDeg(float d) { return std::cos(degreesToRadians(d)); }
-float sinDeg(float d) { return std::sin(degreesToRadians(d)); }
+float cosDeg(float d) {
+    return std::cos(degreesToRadians(d));
+}
+float sinDeg(float d) {
+    return std::sin(degreesToRadians(d));
+}
 
 }  // namespace
 
@@ -22,9 +26,15 @@ void Bone::setToSetupPose() {
     shearY = data_->shearY;
 }
 
-float Bone::getWorldRotationX() const { return radiansToDegrees(std::atan2(c, a)); }
-float Bone::getWorldScaleX() const { return std::sqrt(a * a + c * c); }
-float Bone::getWorldScaleY() const { return std::sqrt(b * b + d * d); }
+float Bone::getWorldRotationX() const {
+    return radiansToDegrees(std::atan2(c, a));
+}
+float Bone::getWorldScaleX() const {
+    return std::sqrt(a * a + c * c);
+}
+float Bone::getWorldScaleY() const {
+    return std::sqrt(b * b + d * d);
+}
 
 void Bone::updateWorldTransform(const Skeleton& skeleton) {
     const float sx = skeleton.scaleX, sy = skeleton.scaleY;

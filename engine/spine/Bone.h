@@ -24,7 +24,9 @@ public:
     void updateWorldTransform(const Skeleton& skeleton);
 
     /// A point in this bone's space to skeleton space.
-    Vec2 localToWorld(const Vec2& local) const { return {a * local.x + b * local.y + worldX, c * local.x + d * local.y + worldY}; }
+    Vec2 localToWorld(const Vec2& local) const {
+        return {a * local.x + b * local.y + worldX, c * local.x + d * local.y + worldY};
+    }
     float getWorldX() const { return worldX; }
     float getWorldY() const { return worldY; }
     /// Direction of the bone's x axis in skeleton space, degrees counter-clockwise.

@@ -9,12 +9,15 @@ BoneTimeline::BoneTimeline(Property property, int bone)
       property_(property),
       bone_(bone) {}
 
-void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha) const {
+void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                         float alpha) const {
     float v[2];
     if (!sample(time, v)) return;
     Bone& bone = skeleton.getBones()[size_t(bone_)];
     const BoneData& setup = bone.getData();
-    auto blend = [alpha](float& value, float target) { value = alpha >= 1 ? target : value + (target - value) * alpha; };
+    auto blend = [alpha](float& value, float target) {
+        value = alpha >= 1 ? target : value + (target - value) * alpha;
+    };
     switch (property_) {
         case Property::Rotate: {
             const float target = setup.rotation + v[0];

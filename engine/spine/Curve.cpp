@@ -24,9 +24,12 @@ Curve Curve::bezier(float cx1, float cy1, float cx2, float cy2) {
 
 float Curve::apply(float p) const {
     switch (type) {
-        case Type::Linear: return p;
-        case Type::Stepped: return 0;
-        case Type::Bezier: break;
+        case Type::Linear:
+            return p;
+        case Type::Stepped:
+            return 0;
+        case Type::Bezier:
+            break;
     }
     if (p <= 0) return 0;
     if (p >= 1) return 1;
@@ -36,8 +39,10 @@ float Curve::apply(float p) const {
     for (int i = 0; i < 32; ++i) {
         const float err = cubic(t, cx1, cx2) - p;
         if (std::fabs(err) < 1e-6f) break;
-        if (err < 0) lo = t;
-        else hi = t;
+        if (err < 0)
+            lo = t;
+        else
+            hi = t;
         const float slope = cubicSlope(t, cx1, cx2);
         float next = slope > 1e-6f ? t - err / slope : (lo + hi) / 2;
         if (next <= lo || next >= hi) next = (lo + hi) / 2;

@@ -21,8 +21,13 @@ class Event {
 public:
     /// An event keyed at time, its values taken from the definition until set.
     Event(const EventData& data, float time)
-        : data_(&data), time_(time), intValue_(data.intValue), floatValue_(data.floatValue),
-          stringValue_(data.stringValue), volume_(data.volume), balance_(data.balance) {}
+        : data_(&data),
+          time_(time),
+          intValue_(data.intValue),
+          floatValue_(data.floatValue),
+          stringValue_(data.stringValue),
+          volume_(data.volume),
+          balance_(data.balance) {}
 
     const EventData& getData() const { return *data_; }
     const std::string& getName() const { return data_->name; }

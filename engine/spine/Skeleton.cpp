@@ -7,7 +7,8 @@ namespace engine::spine {
 
 Skeleton::Skeleton(SkeletonData* data) : data_(data) {
     bones_.reserve(data->getBones().size());
-    for (const BoneData& b : data->getBones()) bones_.emplace_back(b, b.parent >= 0 ? &bones_[size_t(b.parent)] : nullptr);
+    for (const BoneData& b : data->getBones())
+        bones_.emplace_back(b, b.parent >= 0 ? &bones_[size_t(b.parent)] : nullptr);
     slots_.reserve(data->getSlots().size());
     for (const SlotData& s : data->getSlots()) slots_.emplace_back(s, bones_[size_t(s.bone)]);
     drawOrder_.resize(slots_.size());

@@ -13,10 +13,14 @@ namespace {
 // Every engine texture is premultiplied, so "normal" and "additive" take the source as is.
 BlendFunc blendFor(spine::BlendMode mode) {
     switch (mode) {
-        case spine::BlendMode::Normal: return BlendFunc::alphaPremultiplied();
-        case spine::BlendMode::Additive: return BlendFunc::additive();
-        case spine::BlendMode::Multiply: return {BlendFunc::kDstColor, BlendFunc::kOneMinusSrcAlpha};
-        case spine::BlendMode::Screen: return {BlendFunc::kOne, BlendFunc::kOneMinusSrcColor};
+        case spine::BlendMode::Normal:
+            return BlendFunc::alphaPremultiplied();
+        case spine::BlendMode::Additive:
+            return BlendFunc::additive();
+        case spine::BlendMode::Multiply:
+            return {BlendFunc::kDstColor, BlendFunc::kOneMinusSrcAlpha};
+        case spine::BlendMode::Screen:
+            return {BlendFunc::kOne, BlendFunc::kOneMinusSrcColor};
     }
     return BlendFunc::alphaPremultiplied();
 }
@@ -28,19 +32,26 @@ uint8_t toByte(float v) {
 
 const char* eventName(spine::EventType type) {
     switch (type) {
-        case spine::EventType::Start: return "spine.start";
-        case spine::EventType::Interrupt: return "spine.interrupt";
-        case spine::EventType::End: return "spine.end";
-        case spine::EventType::Dispose: return "spine.dispose";
-        case spine::EventType::Complete: return "spine.complete";
-        case spine::EventType::Event: return "spine.event";
+        case spine::EventType::Start:
+            return "spine.start";
+        case spine::EventType::Interrupt:
+            return "spine.interrupt";
+        case spine::EventType::End:
+            return "spine.end";
+        case spine::EventType::Dispose:
+            return "spine.dispose";
+        case spine::EventType::Complete:
+            return "spine.complete";
+        case spine::EventType::Event:
+            return "spine.event";
     }
     return "spine";
 }
 
 }  // namespace
 
-SkeletonAnimation* SkeletonAnimation::create(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+SkeletonAnimation* SkeletonAnimation::create(const std::string& jsonFile, const std::string& atlasFile,
+                                             float scale) {
     auto* node = new SkeletonAnimation();
     if (!node->initWithJsonFile(jsonFile, atlasFile, scale)) {
         delete node;
@@ -60,10 +71,12 @@ SkeletonAnimation* SkeletonAnimation::createWithData(spine::SkeletonData* data) 
     return node;
 }
 
-bool SkeletonAnimation::initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+bool SkeletonAnimation::initWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
+                                         float scale) {
     spine::SkeletonData* data = spine::SkeletonDataCache::getInstance().get(jsonFile, atlasFile, scale);
     if (!data) {
-        log("SkeletonAnimation: cannot create from \"%s\" with atlas \"%s\"", jsonFile.c_str(), atlasFile.c_str());
+        log("SkeletonAnimation: cannot create from \"%s\" with atlas \"%s\"", jsonFile.c_str(),
+            atlasFile.c_str());
         return false;
     }
     if (!initWithData(data)) return false;
@@ -108,7 +121,8 @@ spine::TrackEntry* SkeletonAnimation::setAnimation(int track, const std::string&
     return state_->setAnimation(track, name, loop);
 }
 
-spine::TrackEntry* SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
+spine::TrackEntry* SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop,
+                                                   float delay) {
     RefPtr<SkeletonAnimation> keep(this);
     return state_->addAnimation(track, name, loop, delay);
 }
@@ -144,7 +158,9 @@ void SkeletonAnimation::setBonesToSetupPose() {
     skeleton_->updateWorldTransform();
 }
 
-void SkeletonAnimation::setSlotsToSetupPose() { skeleton_->setSlotsToSetupPose(); }
+void SkeletonAnimation::setSlotsToSetupPose() {
+    skeleton_->setSlotsToSetupPose();
+}
 
 bool SkeletonAnimation::setSkin(const std::string& name) {
     if (!skeleton_->setSkin(name)) {
@@ -168,17 +184,32 @@ std::shared_ptr<const F> share(F fn) {
 }
 }  // namespace
 
-void SkeletonAnimation::setStartListener(TrackListener l) { start_ = share(std::move(l)); }
-void SkeletonAnimation::setInterruptListener(TrackListener l) { interrupt_ = share(std::move(l)); }
-void SkeletonAnimation::setEndListener(TrackListener l) { end_ = share(std::move(l)); }
-void SkeletonAnimation::setDisposeListener(TrackListener l) { dispose_ = share(std::move(l)); }
-void SkeletonAnimation::setCompleteListener(TrackListener l) { complete_ = share(std::move(l)); }
-void SkeletonAnimation::setEventListener(EventListener l) { event_ = share(std::move(l)); }
+void SkeletonAnimation::setStartListener(TrackListener l) {
+    start_ = share(std::move(l));
+}
+void SkeletonAnimation::setInterruptListener(TrackListener l) {
+    interrupt_ = share(std::move(l));
+}
+void SkeletonAnimation::setEndListener(TrackListener l) {
+    end_ = share(std::move(l));
+}
+void SkeletonAnimation::setDisposeListener(TrackListener l) {
+    dispose_ = share(std::move(l));
+}
+void SkeletonAnimation::setCompleteListener(TrackListener l) {
+    complete_ = share(std::move(l));
+}
+void SkeletonAnimation::setEventListener(EventListener l) {
+    event_ = share(std::move(l));
+}
 
-void SkeletonAnimation::onStateEvent(spine::EventType type, spine::TrackEntry* entry, const spine::Event* event) {
+void SkeletonAnimation::onStateEvent(spine::EventType type, spine::TrackEntry* entry,
+                                     const spine::Event* event) {
     if (type != spine::EventType::Dispose && type != spine::EventType::Interrupt) {
         TraceEvent trace(eventName(type));
-        trace.str("file", jsonFile_).integer("track", entry->getTrackIndex()).str("anim", entry->getAnimation()->getName());
+        trace.str("file", jsonFile_)
+            .integer("track", entry->getTrackIndex())
+            .str("anim", entry->getAnimation()->getName());
         if (type == spine::EventType::Start) trace.flag("loop", entry->getLoop());
         if (event) trace.str("event", event->getName());
         trace.emit();
@@ -186,11 +217,21 @@ void SkeletonAnimation::onStateEvent(spine::EventType type, spine::TrackEntry* e
     RefPtr<SkeletonAnimation> keep(this);
     std::shared_ptr<const TrackListener> fn;
     switch (type) {
-        case spine::EventType::Start: fn = start_; break;
-        case spine::EventType::Interrupt: fn = interrupt_; break;
-        case spine::EventType::End: fn = end_; break;
-        case spine::EventType::Dispose: fn = dispose_; break;
-        case spine::EventType::Complete: fn = complete_; break;
+        case spine::EventType::Start:
+            fn = start_;
+            break;
+        case spine::EventType::Interrupt:
+            fn = interrupt_;
+            break;
+        case spine::EventType::End:
+            fn = end_;
+            break;
+        case spine::EventType::Dispose:
+            fn = dispose_;
+            break;
+        case spine::EventType::Complete:
+            fn = complete_;
+            break;
         case spine::EventType::Event:
             if (std::shared_ptr<const EventListener> e = event_) (*e)(entry, event);
             return;
@@ -241,7 +282,8 @@ void SkeletonAnimation::updateQuads() {
         quads_.push_back(Quad{vertex(C::BL), vertex(C::BR), vertex(C::TL), vertex(C::TR)});
 
         const BlendFunc blend = blendFor(slot->getData().blendMode);
-        if (!batches_.empty() && batches_.back().texture == att->getTexture() && batches_.back().blend == blend)
+        if (!batches_.empty() && batches_.back().texture == att->getTexture() &&
+            batches_.back().blend == blend)
             ++batches_.back().count;
         else
             batches_.push_back({att->getTexture(), blend, quads_.size() - 1, 1});

@@ -29,7 +29,8 @@ public:
 
     /// A node for a skeleton file and its atlas (resolved through FileUtils; positions scaled by scale);
     /// null and a log line naming the file when either cannot be loaded.
-    static SkeletonAnimation* create(const std::string& jsonFile, const std::string& atlasFile, float scale = 1);
+    static SkeletonAnimation* create(const std::string& jsonFile, const std::string& atlasFile,
+                                     float scale = 1);
     static SkeletonAnimation* createWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
                                                  float scale = 1) {
         return create(jsonFile, atlasFile, scale);
@@ -58,7 +59,8 @@ public:
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
-    /// Switches skin ("" = default only) and recomputes the node's size from the setup pose; false if unknown.
+    /// Switches skin ("" = default only) and recomputes the node's size from the setup pose; false if
+    /// unknown.
     bool setSkin(const std::string& name);
     /// Shows an attachment on a slot ("" hides it); false if either is unknown.
     bool setAttachment(const std::string& slot, const std::string& attachment);

@@ -22,7 +22,8 @@ class SkeletonData : public Ref {
 public:
     /// Loads a skeleton JSON file and its atlas (both resolved through FileUtils), positions and sizes
     /// multiplied by scale; null and a log line naming the file when either is missing or malformed.
-    static SkeletonData* createFromFiles(const std::string& jsonFile, const std::string& atlasFile, float scale);
+    static SkeletonData* createFromFiles(const std::string& jsonFile, const std::string& atlasFile,
+                                         float scale);
     /// Parses skeleton JSON text against a loaded atlas; null and a log line on failure.
     static SkeletonData* createFromJson(const std::string& json, Atlas* atlas, float scale,
                                         const std::string& nameForLogs);

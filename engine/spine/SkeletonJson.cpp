@@ -75,7 +75,8 @@ bool parseColor(const char* text, Color4F& out) {
 
 class SkeletonJsonReader {
 public:
-    SkeletonJsonReader(Atlas* atlas, float scale, const std::string& file) : atlas_(atlas), scale_(scale), file_(file) {}
+    SkeletonJsonReader(Atlas* atlas, float scale, const std::string& file)
+        : atlas_(atlas), scale_(scale), file_(file) {}
 
     SkeletonData* read(const std::string& json);
 
@@ -120,7 +121,8 @@ SkeletonData* SkeletonJsonReader::read(const std::string& json) {
     // Iterative: a deeply nested file cannot exhaust the stack.
     doc.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (doc.HasParseError()) {
-        fail("malformed JSON at offset %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
+        fail("malformed JSON at offset %zu: %s", doc.GetErrorOffset(),
+             rapidjson::GetParseError_En(doc.GetParseError()));
         return nullptr;
     }
     if (!doc.IsObject()) {
@@ -191,7 +193,9 @@ bool SkeletonJsonReader::readBones(const Value& root) {
         bone.name = getString(b, "name", "");
         if (const char* parent = getString(b, "parent", nullptr)) {
             bone.parent = data_->findBoneIndex(parent);
-            if (bone.parent < 0) return fail("bone \"%s\": parent \"%s\" is not declared before it", bone.name.c_str(), parent);
+            if (bone.parent < 0)
+                return fail("bone \"%s\": parent \"%s\" is not declared before it", bone.name.c_str(),
+                            parent);
         }
         bone.length = getFloat(b, "length", 0) * scale_;
         bone.x = getFloat(b, "x", 0) * scale_;
@@ -210,15 +214,17 @@ bool SkeletonJsonReader::readBones(const Value& root) {
                 {"noScaleOrReflection", TransformMode::NoScaleOrReflection}};
             auto it = std::find_if(std::begin(modes), std::end(modes),
                                    [&](const auto& m) { return std::string_view(m.first) == mode; });
-            if (it == std::end(modes)) return fail("bone \"%s\": unknown transform \"%s\"", bone.name.c_str(), mode);
+            if (it == std::end(modes))
+                return fail("bone \"%s\": unknown transform \"%s\"", bone.name.c_str(), mode);
             bone.transformMode = it->second;
         } else {
             // 3.4 and older: two flags.
-            const bool rotation = getBool(b, "inheritRotation", true), scale = getBool(b, "inheritScale", true);
-            bone.transformMode = rotation && scale   ? TransformMode::Normal
-                                 : scale             ? TransformMode::NoRotationOrReflection
-                                 : rotation          ? TransformMode::NoScale
-                                                     : TransformMode::OnlyTranslation;
+            const bool rotation = getBool(b, "inheritRotation", true),
+                       scale = getBool(b, "inheritScale", true);
+            bone.transformMode = rotation && scale ? TransformMode::Normal
+                                 : scale           ? TransformMode::NoRotationOrReflection
+                                 : rotation        ? TransformMode::NoScale
+                                                   : TransformMode::OnlyTranslation;
         }
         if (getBool(b, "skin", false)) skip("skin-only bones (drawn always)");
         data_->bones_.push_back(std::move(bone));
@@ -241,16 +247,21 @@ bool SkeletonJsonReader::readSlots(const Value& root) {
         if (const char* color = getString(s, "color", nullptr); color && !parseColor(color, slot.color))
             return fail("slot \"%s\": bad colour \"%s\"", slot.name.c_str(), color);
         if (const char* dark = getString(s, "dark", nullptr)) {
-            if (!parseColor(dark, slot.darkColor)) return fail("slot \"%s\": bad dark colour \"%s\"", slot.name.c_str(), dark);
+            if (!parseColor(dark, slot.darkColor))
+                return fail("slot \"%s\": bad dark colour \"%s\"", slot.name.c_str(), dark);
             slot.darkColor.a = 1;
             slot.hasDarkColor = true;
         }
         slot.attachmentName = getString(s, "attachment", "");
         const std::string blend = getString(s, "blend", "normal");
-        if (blend == "additive") slot.blendMode = BlendMode::Additive;
-        else if (blend == "multiply") slot.blendMode = BlendMode::Multiply;
-        else if (blend == "screen") slot.blendMode = BlendMode::Screen;
-        else if (blend != "normal") return fail("slot \"%s\": unknown blend \"%s\"", slot.name.c_str(), blend.c_str());
+        if (blend == "additive")
+            slot.blendMode = BlendMode::Additive;
+        else if (blend == "multiply")
+            slot.blendMode = BlendMode::Multiply;
+        else if (blend == "screen")
+            slot.blendMode = BlendMode::Screen;
+        else if (blend != "normal")
+            return fail("slot \"%s\": unknown blend \"%s\"", slot.name.c_str(), blend.c_str());
         data_->slots_.push_back(std::move(slot));
     }
     return true;
@@ -286,9 +297,12 @@ bool SkeletonJsonReader::readSkin(const std::string& name, const Value& attachme
     for (auto s = attachments.MemberBegin(); s != attachments.MemberEnd(); ++s) {
         const int slot = data_->findSlotIndex(s->name.GetString());
         if (slot < 0) return fail("skin \"%s\": unknown slot \"%s\"", name.c_str(), s->name.GetString());
-        if (!s->value.IsObject()) return fail("skin \"%s\": slot \"%s\" is not an object", name.c_str(), s->name.GetString());
+        if (!s->value.IsObject())
+            return fail("skin \"%s\": slot \"%s\" is not an object", name.c_str(), s->name.GetString());
         for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a) {
-            if (!a->value.IsObject()) return fail("skin \"%s\": attachment \"%s\" is not an object", name.c_str(), a->name.GetString());
+            if (!a->value.IsObject())
+                return fail("skin \"%s\": attachment \"%s\" is not an object", name.c_str(),
+                            a->name.GetString());
             if (!readAttachment(*skin, slot, a->name.GetString(), a->value)) return false;
         }
     }
@@ -319,8 +333,8 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
         return fail("attachment \"%s\": bad colour \"%s\"", key.c_str(), color);
     const AtlasRegion* region = atlas_->findRegion(a->path);
     if (!region)
-        return fail("region \"%s\" (attachment \"%s\") is missing from atlas %s", a->path.c_str(), key.c_str(),
-                    atlas_->getFileName().c_str());
+        return fail("region \"%s\" (attachment \"%s\") is missing from atlas %s", a->path.c_str(),
+                    key.c_str(), atlas_->getFileName().c_str());
     a->setRegion(*region, atlas_->getPages()[size_t(region->page)]);
     skin.addAttachment(slot, key, std::move(a));
     return true;
@@ -351,8 +365,10 @@ bool SkeletonJsonReader::readCurve(const Value& key, Curve& curve) {
     if (!c) return true;
     if (c->IsString()) {
         const std::string_view s = c->GetString();
-        if (s == "stepped") curve = Curve::stepped();
-        else if (s != "linear") return fail("unknown curve \"%s\"", c->GetString());
+        if (s == "stepped")
+            curve = Curve::stepped();
+        else if (s != "linear")
+            return fail("unknown curve \"%s\"", c->GetString());
         return true;
     }
     if (c->IsArray()) {
@@ -368,7 +384,8 @@ bool SkeletonJsonReader::readCurve(const Value& key, Curve& curve) {
     }
     if (c->IsNumber()) {
         // 3.8: "curve": cx1, "c2": cy1, "c3": cx2, "c4": cy2
-        curve = Curve::bezier(c->GetFloat(), getFloat(key, "c2", 0), getFloat(key, "c3", 1), getFloat(key, "c4", 1));
+        curve = Curve::bezier(c->GetFloat(), getFloat(key, "c2", 0), getFloat(key, "c3", 1),
+                              getFloat(key, "c4", 1));
         return true;
     }
     return fail("unreadable curve");
@@ -382,12 +399,15 @@ bool SkeletonJsonReader::readColorKey(const Value& key, const char* field, Color
 
 bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map) {
     auto anim = std::make_unique<Animation>(name);
-    if (const Value* bones = getMember(map, "bones"); bones && !readBoneTimelines(*anim, *bones)) return false;
-    if (const Value* slots = getMember(map, "slots"); slots && !readSlotTimelines(*anim, *slots)) return false;
+    if (const Value* bones = getMember(map, "bones"); bones && !readBoneTimelines(*anim, *bones))
+        return false;
+    if (const Value* slots = getMember(map, "slots"); slots && !readSlotTimelines(*anim, *slots))
+        return false;
     const Value* order = getMember(map, "drawOrder");
     if (!order) order = getMember(map, "draworder");
     if (order && !readDrawOrder(*anim, *order)) return false;
-    if (const Value* events = getMember(map, "events"); events && !readEventKeys(*anim, *events)) return false;
+    if (const Value* events = getMember(map, "events"); events && !readEventKeys(*anim, *events))
+        return false;
     for (const char* kind : {"ik", "transform", "path", "paths", "deform"}) {
         const Value* v = getMember(map, kind);
         if (v && ((v->IsObject() && v->MemberCount() > 0) || (v->IsArray() && v->Size() > 0)))
@@ -398,24 +418,37 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
 }
 
 bool SkeletonJsonReader::readBoneTimelines(Animation& anim, const Value& bones) {
-    if (!bones.IsObject()) return fail("animation \"%s\": \"bones\" is not an object", anim.getName().c_str());
+    if (!bones.IsObject())
+        return fail("animation \"%s\": \"bones\" is not an object", anim.getName().c_str());
     for (auto b = bones.MemberBegin(); b != bones.MemberEnd(); ++b) {
         const int bone = data_->findBoneIndex(b->name.GetString());
-        if (bone < 0) return fail("animation \"%s\": unknown bone \"%s\"", anim.getName().c_str(), b->name.GetString());
-        if (!b->value.IsObject()) return fail("animation \"%s\": bone \"%s\" is not an object", anim.getName().c_str(), b->name.GetString());
+        if (bone < 0)
+            return fail("animation \"%s\": unknown bone \"%s\"", anim.getName().c_str(), b->name.GetString());
+        if (!b->value.IsObject())
+            return fail("animation \"%s\": bone \"%s\" is not an object", anim.getName().c_str(),
+                        b->name.GetString());
         for (auto t = b->value.MemberBegin(); t != b->value.MemberEnd(); ++t) {
             const std::string_view kind = t->name.GetString();
             BoneTimeline::Property property;
             float fallback = 0, valueScale = 1;
-            if (kind == "rotate") property = BoneTimeline::Property::Rotate;
-            else if (kind == "translate") property = BoneTimeline::Property::Translate, valueScale = scale_;
-            else if (kind == "scale") property = BoneTimeline::Property::Scale, fallback = 1;
-            else if (kind == "shear") property = BoneTimeline::Property::Shear;
-            else return fail("animation \"%s\": unknown bone timeline \"%s\"", anim.getName().c_str(), t->name.GetString());
-            if (!t->value.IsArray()) return fail("animation \"%s\": timeline \"%s\" is not an array", anim.getName().c_str(), t->name.GetString());
+            if (kind == "rotate")
+                property = BoneTimeline::Property::Rotate;
+            else if (kind == "translate")
+                property = BoneTimeline::Property::Translate, valueScale = scale_;
+            else if (kind == "scale")
+                property = BoneTimeline::Property::Scale, fallback = 1;
+            else if (kind == "shear")
+                property = BoneTimeline::Property::Shear;
+            else
+                return fail("animation \"%s\": unknown bone timeline \"%s\"", anim.getName().c_str(),
+                            t->name.GetString());
+            if (!t->value.IsArray())
+                return fail("animation \"%s\": timeline \"%s\" is not an array", anim.getName().c_str(),
+                            t->name.GetString());
             auto timeline = std::make_unique<BoneTimeline>(property, bone);
             for (const Value& key : t->value.GetArray()) {
-                if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
+                if (!key.IsObject())
+                    return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
                 Curve curve;
                 if (!readCurve(key, curve)) return false;
                 float v[2];
@@ -439,10 +472,13 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
     for (auto s = slots.MemberBegin(); s != slots.MemberEnd(); ++s) {
         const int slot = data_->findSlotIndex(s->name.GetString());
         if (slot < 0) return fail("animation \"%s\": unknown slot \"%s\"", animName, s->name.GetString());
-        if (!s->value.IsObject()) return fail("animation \"%s\": slot \"%s\" is not an object", animName, s->name.GetString());
+        if (!s->value.IsObject())
+            return fail("animation \"%s\": slot \"%s\" is not an object", animName, s->name.GetString());
         for (auto t = s->value.MemberBegin(); t != s->value.MemberEnd(); ++t) {
             const std::string_view kind = t->name.GetString();
-            if (!t->value.IsArray()) return fail("animation \"%s\": timeline \"%s\" is not an array", animName, t->name.GetString());
+            if (!t->value.IsArray())
+                return fail("animation \"%s\": timeline \"%s\" is not an array", animName,
+                            t->name.GetString());
             if (kind == "attachment") {
                 auto timeline = std::make_unique<AttachmentTimeline>(slot);
                 for (const Value& key : t->value.GetArray()) {
@@ -468,7 +504,8 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                     Color4F light, dark;
                     Curve curve;
                     if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
-                    if (!readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) || !readCurve(key, curve))
+                    if (!readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) ||
+                        !readCurve(key, curve))
                         return false;
                     const float v[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
                     timeline->addFrame(getFloat(key, "time", 0), v, curve);
@@ -496,7 +533,8 @@ bool SkeletonJsonReader::readDrawOrder(Animation& anim, const Value& keys) {
             for (const Value& o : offsets->GetArray()) {
                 const char* slotName = o.IsObject() ? getString(o, "slot", "") : "";
                 const int slot = data_->findSlotIndex(slotName);
-                if (slot < 0) return fail("animation \"%s\": draw order names unknown slot \"%s\"", animName, slotName);
+                if (slot < 0)
+                    return fail("animation \"%s\": draw order names unknown slot \"%s\"", animName, slotName);
                 moves.emplace_back(slot, getInt(o, "offset", 0));
             }
             std::sort(moves.begin(), moves.end());
@@ -508,7 +546,8 @@ bool SkeletonJsonReader::readDrawOrder(Animation& anim, const Value& keys) {
                 while (original != slot) unchanged.push_back(original++);
                 const int target = original + offset;
                 if (target < 0 || target >= slotCount || order[size_t(target)] != -1)
-                    return fail("animation \"%s\": draw-order offset of slot %d is out of range", animName, slot);
+                    return fail("animation \"%s\": draw-order offset of slot %d is out of range", animName,
+                                slot);
                 order[size_t(target)] = original++;
             }
             while (original < slotCount) unchanged.push_back(original++);
@@ -544,7 +583,8 @@ bool SkeletonJsonReader::readEventKeys(Animation& anim, const Value& keys) {
     return true;
 }
 
-SkeletonData* SkeletonJson::readFiles(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+SkeletonData* SkeletonJson::readFiles(const std::string& jsonFile, const std::string& atlasFile,
+                                      float scale) {
     FileUtils& files = FileUtils::getInstance();
     if (files.fullPathForFilename(jsonFile).empty()) {
         log("Spine: skeleton file \"%s\" not found", jsonFile.c_str());
@@ -558,7 +598,8 @@ SkeletonData* SkeletonJson::readFiles(const std::string& jsonFile, const std::st
     return read(files.getStringFromFile(jsonFile), atlas.get(), scale, jsonFile);
 }
 
-SkeletonData* SkeletonJson::read(const std::string& json, Atlas* atlas, float scale, const std::string& nameForLogs) {
+SkeletonData* SkeletonJson::read(const std::string& json, Atlas* atlas, float scale,
+                                 const std::string& nameForLogs) {
     if (!atlas) {
         log("Spine: %s: no atlas", nameForLogs.c_str());
         return nullptr;

@@ -17,7 +17,8 @@ public:
     /// Loads the atlas and then the skeleton; null and a log line naming the file on any failure.
     static SkeletonData* readFiles(const std::string& jsonFile, const std::string& atlasFile, float scale);
     /// Parses JSON text against a loaded atlas (retained by the result); null and a log line on failure.
-    static SkeletonData* read(const std::string& json, Atlas* atlas, float scale, const std::string& nameForLogs);
+    static SkeletonData* read(const std::string& json, Atlas* atlas, float scale,
+                              const std::string& nameForLogs);
 };
 
 }  // namespace engine::spine

@@ -11,7 +11,8 @@ void DrawOrderTimeline::addFrame(float time, std::vector<int> order) {
     orders_.push_back(std::move(order));
 }
 
-void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float) const {
+void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                              float) const {
     if (times_.empty() || time < times_.front()) return;
     const std::vector<int>& order = orders_[size_t(findFrame(times_, time))];
     std::vector<Slot*>& drawOrder = skeleton.getDrawOrder();
@@ -23,9 +24,12 @@ void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector
     for (size_t i = 0; i < order.size() && i < drawOrder.size(); ++i) drawOrder[i] = &slots[size_t(order[i])];
 }
 
-void EventTimeline::addEvent(const Event& event) { events_.push_back(event); }
+void EventTimeline::addEvent(const Event& event) {
+    events_.push_back(event);
+}
 
-void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired, float) const {
+void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired,
+                          float) const {
     if (!fired || events_.empty()) return;
     auto fire = [&](float from, float to) {
         for (const Event& e : events_)

@@ -19,7 +19,8 @@ void blendColor(Color4F& c, const float* v, float alpha, bool withAlpha) {
 
 }  // namespace
 
-void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha) const {
+void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                          float alpha) const {
     float v[4];
     if (!sample(time, v)) return;
     blendColor(skeleton.getSlots()[size_t(slot_)].color, v, alpha, true);
@@ -44,7 +45,8 @@ const std::string* AttachmentTimeline::getName(int frame) const {
     return hasName_[size_t(frame)] ? &names_[size_t(frame)] : nullptr;
 }
 
-void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float) const {
+void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                               float) const {
     if (times_.empty() || time < times_.front()) return;
     skeleton.setSlotAttachment(slot_, getName(findFrame(times_, time)));
 }

@@ -13,12 +13,16 @@ float TrackEntry::getAnimationTime() const {
     return std::min(trackTime_, duration);
 }
 
-bool TrackEntry::isComplete() const { return animation_ && trackTime_ >= animation_->getDuration(); }
+bool TrackEntry::isComplete() const {
+    return animation_ && trackTime_ >= animation_->getDuration();
+}
 
 void TrackEntry::setListener(AnimationStateListener listener) {
     listener_ = listener ? std::make_shared<const AnimationStateListener>(std::move(listener)) : nullptr;
 }
 
-void TrackEntry::reset() { *this = TrackEntry(); }
+void TrackEntry::reset() {
+    *this = TrackEntry();
+}
 
 }  // namespace engine::spine

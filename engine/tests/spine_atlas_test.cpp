@@ -36,14 +36,16 @@ TEST_F(SpineAtlas, OldAndNewSyntaxGiveTheSameRegions) {
     ASSERT_TRUE(v4);
     ASSERT_EQ(v3->getPages().size(), 1u);
     EXPECT_EQ(v3->getPages()[0].width, 32);
-    EXPECT_EQ(v3->getPages()[0].texture.get(), v4->getPages()[0].texture.get()) << "pages share the texture cache";
+    EXPECT_EQ(v3->getPages()[0].texture.get(), v4->getPages()[0].texture.get())
+        << "pages share the texture cache";
     ASSERT_EQ(v3->getRegions().size(), v4->getRegions().size());
     for (size_t i = 0; i < v3->getRegions().size(); ++i) {
         const AtlasRegion& a = v3->getRegions()[i];
         const AtlasRegion& b = v4->getRegions()[i];
         SCOPED_TRACE(a.name);
         EXPECT_EQ(a.name, b.name);
-        EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.degrees), std::tie(b.x, b.y, b.width, b.height, b.degrees));
+        EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.degrees),
+                  std::tie(b.x, b.y, b.width, b.height, b.degrees));
         EXPECT_EQ(std::tie(a.originalWidth, a.originalHeight, a.offsetX, a.offsetY),
                   std::tie(b.originalWidth, b.originalHeight, b.offsetX, b.offsetY));
         const float ua[8] = {a.blU, a.blV, a.tlU, a.tlV, a.trU, a.trV, a.brU, a.brV};

@@ -107,15 +107,19 @@ TEST_F(SpineData, ThreeSevenAndThreeEightStylesLoadToTheSameModel) {
     ASSERT_EQ(a->getBones().size(), b->getBones().size());
     for (size_t i = 0; i < a->getBones().size(); ++i) {
         const BoneData &x = a->getBones()[i], &y = b->getBones()[i];
-        EXPECT_EQ(std::tie(x.name, x.parent, x.length, x.x, x.y, x.rotation, x.scaleX, x.scaleY, x.shearX, x.shearY),
-                  std::tie(y.name, y.parent, y.length, y.x, y.y, y.rotation, y.scaleX, y.scaleY, y.shearX, y.shearY));
+        EXPECT_EQ(std::tie(x.name, x.parent, x.length, x.x, x.y, x.rotation, x.scaleX, x.scaleY, x.shearX,
+                           x.shearY),
+                  std::tie(y.name, y.parent, y.length, y.x, y.y, y.rotation, y.scaleX, y.scaleY, y.shearX,
+                           y.shearY));
         EXPECT_EQ(x.transformMode, y.transformMode);
     }
     ASSERT_EQ(a->getSlots().size(), b->getSlots().size());
     for (size_t i = 0; i < a->getSlots().size(); ++i) {
         const SlotData &x = a->getSlots()[i], &y = b->getSlots()[i];
-        EXPECT_EQ(std::tie(x.name, x.bone, x.attachmentName, x.blendMode), std::tie(y.name, y.bone, y.attachmentName, y.blendMode));
-        EXPECT_EQ(std::tie(x.color.r, x.color.g, x.color.b, x.color.a), std::tie(y.color.r, y.color.g, y.color.b, y.color.a));
+        EXPECT_EQ(std::tie(x.name, x.bone, x.attachmentName, x.blendMode),
+                  std::tie(y.name, y.bone, y.attachmentName, y.blendMode));
+        EXPECT_EQ(std::tie(x.color.r, x.color.g, x.color.b, x.color.a),
+                  std::tie(y.color.r, y.color.g, y.color.b, y.color.a));
     }
     EXPECT_FLOAT_EQ(a->getSlots()[1].color.a, 128 / 255.f);
     EXPECT_EQ(a->getSlots()[1].blendMode, BlendMode::Additive);
@@ -280,7 +284,8 @@ TEST_F(SpineData, UnsupportedContentIsSkippedWithOneLogLine) {
     ASSERT_EQ(logs.lines.size(), 1u);
     const std::string& line = logs.lines[0];
     EXPECT_NE(line.find("inline.json"), std::string::npos);
-    for (const char* what : {"mesh", "clipping", "boundingbox", "ik constraints", "path constraints", "deform"})
+    for (const char* what :
+         {"mesh", "clipping", "boundingbox", "ik constraints", "path constraints", "deform"})
         EXPECT_NE(line.find(what), std::string::npos) << what << " in: " << line;
     ASSERT_TRUE(data->findAnimation("1"));
     EXPECT_EQ(data->findAnimation("1")->getTimelines().size(), 1u);
@@ -298,10 +303,13 @@ TEST_F(SpineData, BadInputReturnsNullWithALogLineNamingTheFile) {
         {"malformed JSON", R"({"bones":[{"name":"root"},)", "malformed JSON"},
         {"not an object", "[1,2]", "not a skeleton"},
         {"missing region", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
-            "skins":{"default":{"s":{"pic":{"path":"nowhere","width":1,"height":1}}}}})", "\"nowhere\""},
+            "skins":{"default":{"s":{"pic":{"path":"nowhere","width":1,"height":1}}}}})",
+         "\"nowhere\""},
         {"unknown parent", R"({"bones":[{"name":"a","parent":"b"}]})", "parent \"b\""},
-        {"slot on unknown bone", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"x"}]})", "unknown bone"},
-        {"animation of unknown bone", R"({"bones":[{"name":"root"}],"animations":{"1":{"bones":{"x":{"rotate":[{}]}}}}})",
+        {"slot on unknown bone", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"x"}]})",
+         "unknown bone"},
+        {"animation of unknown bone",
+         R"({"bones":[{"name":"root"}],"animations":{"1":{"bones":{"x":{"rotate":[{}]}}}}})",
          "unknown bone \"x\""},
         {"unknown event", R"({"bones":[{"name":"root"}],"animations":{"1":{"events":[{"name":"boom"}]}}})",
          "unknown event"},

@@ -65,7 +65,8 @@ TEST_F(SpineNode, LoopingTrackCompletesAtEveryLoopEndAndAClearedTrackEnds) {
         completes.emplace_back(e->getTrackIndex(), e->getAnimation()->getName());
         EXPECT_TRUE(e->getLoop());
     });
-    hero->setEndListener([&](spine::TrackEntry* e) { ends.emplace_back(e->getTrackIndex(), e->getAnimation()->getName()); });
+    hero->setEndListener(
+        [&](spine::TrackEntry* e) { ends.emplace_back(e->getTrackIndex(), e->getAnimation()->getName()); });
     spine::TrackEntry* entry = hero->setAnimation(0, "1", true);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->getTrackIndex(), 0);
@@ -172,7 +173,8 @@ TEST_F(SpineNode, EventsAndTraceLinesReachListeners) {
     });
     hero->setAnimation(0, "1", false);
     step(1);
-    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"step:left", 3}})) << "the key at 0 fires on the first frame";
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"step:left", 3}}))
+        << "the key at 0 fires on the first frame";
     step(59);
     EXPECT_EQ(events.size(), 2u);
     trace::setListener(nullptr);

@@ -26,7 +26,8 @@ struct Note {
 
 std::ostream& operator<<(std::ostream& os, const Note& n) {
     static const char* names[] = {"start", "interrupt", "end", "dispose", "complete", "event"};
-    return os << names[int(n.type)] << "(" << n.track << "," << n.anim << (n.event.empty() ? "" : "," + n.event) << ")";
+    return os << names[int(n.type)] << "(" << n.track << "," << n.anim
+              << (n.event.empty() ? "" : "," + n.event) << ")";
 }
 
 class SpineState : public ::testing::Test {
@@ -91,14 +92,12 @@ TEST_F(SpineState, KeysInterpolateHoldAndClamp) {
         float armRotation, rootX, armScaleX;
     };
     const Case cases[] = {
-        {"1", 0, false, 90, 0, 1},
-        {"1", 0.49f, false, 90, 4.9f, 1},      // stepped: held
-        {"1", 0.5f, false, 120, 5, 1},
-        {"1", 0.75f, false, 105, 7.5f, 1},     // linear between keys
-        {"1", 1.5f, false, 90, 10, 1},         // after the last key: held, not looped
-        {"1", 1.25f, true, 90, 2.5f, 1},       // looped: 0.25 into the second pass
-        {"2", 0.1f, false, -1, 0, 1},          // before the only scale key: setup scale
-        {"2", 0.25f, false, 135, 0, 2},        // curve midpoint of a symmetric ease: half way
+        {"1", 0, false, 90, 0, 1},       {"1", 0.49f, false, 90, 4.9f, 1},   // stepped: held
+        {"1", 0.5f, false, 120, 5, 1},   {"1", 0.75f, false, 105, 7.5f, 1},  // linear between keys
+        {"1", 1.5f, false, 90, 10, 1},    // after the last key: held, not looped
+        {"1", 1.25f, true, 90, 2.5f, 1},  // looped: 0.25 into the second pass
+        {"2", 0.1f, false, -1, 0, 1},     // before the only scale key: setup scale
+        {"2", 0.25f, false, 135, 0, 2},   // curve midpoint of a symmetric ease: half way
         {"2", 2, false, 180, 0, 2},
     };
     for (const Case& c : cases) {
@@ -130,8 +129,10 @@ TEST_F(SpineState, RotationTakesTheShortWayRound) {
     state_->setAnimation(0, "spin", false);
     const float expected[] = {350, 355, 0, 5, 10};
     for (int i = 0; i <= 4; ++i) {
-        if (i) frame(0.25f);
-        else frame(0);
+        if (i)
+            frame(0.25f);
+        else
+            frame(0);
         EXPECT_NEAR(wrapDegrees(bone("root").rotation - expected[i]), 0, 1e-3) << "at " << i * 0.25f;
     }
 }
@@ -316,7 +317,8 @@ TEST_F(SpineState, UnknownAnimationLogsAndReturnsNull) {
 
 // The solver against a brute-force reference: sample the curve finely and read off y at x.
 TEST(SpineCurve, BezierMatchesADenseSampling) {
-    const float curves[][4] = {{0.25f, 0, 0.75f, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0.5f, -0.4f, 0.5f, 1.4f}};
+    const float curves[][4] = {
+        {0.25f, 0, 0.75f, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0.5f, -0.4f, 0.5f, 1.4f}};
     for (const auto& c : curves) {
         const Curve curve = Curve::bezier(c[0], c[1], c[2], c[3]);
         std::vector<std::pair<float, float>> samples;
@@ -328,8 +330,8 @@ TEST(SpineCurve, BezierMatchesADenseSampling) {
         for (float p = 0; p <= 1.0001f; p += 0.05f) {
             auto it = std::lower_bound(samples.begin(), samples.end(), std::make_pair(p, -1e9f));
             if (it == samples.end()) --it;
-            EXPECT_NEAR(curve.apply(p), it->second, 2e-3) << "curve " << c[0] << "," << c[1] << "," << c[2] << ","
-                                                          << c[3] << " at " << p;
+            EXPECT_NEAR(curve.apply(p), it->second, 2e-3)
+                << "curve " << c[0] << "," << c[1] << "," << c[2] << "," << c[3] << " at " << p;
         }
     }
     EXPECT_EQ(Curve::stepped().apply(0.9f), 0);
