@@ -1,0 +1,213 @@
+// The pause menu: what it freezes and lets go again, the sound switch and
+// its persistence, the back key, and the home button's way out.
+
+#include "Classes/ui/MyMenuItem.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/MusicPlayer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Menu.h"
+#include "tests/support/game_fixture.h"
+
+using namespace engine;
+using namespace gametest;
+
+namespace {
+
+const Vec2 kOptionButton{984, 574};
+
+class GamePause : public GameFixture {
+protected:
+    /// The dim layer of the open pause menu, or null.
+    static Node* dimLayer(Node* game) {
+        for (Node* child : game->getChildren())
+            if (child->getLocalZOrder() == 101) return child;
+        return nullptr;
+    }
+    /// Button i (0 home, 1 sound, 2 resume) of the open pause menu.
+    static MyMenuItem* button(Node* game, int i) {
+        Node* dim = dimLayer(game);
+        if (!dim || dim->getChildren().empty()) return nullptr;
+        Node* box = dim->getChildren()[0];
+        if (box->getChildren().empty()) return nullptr;
+        Node* menu = box->getChildren()[0];
+        return size_t(i) < menu->getChildrenCount() ? dynamic_cast<MyMenuItem*>(menu->getChildren()[size_t(i)])
+                                                    : nullptr;
+    }
+    void press(Node* game, int i) {
+        MyMenuItem* item = button(game, i);
+        ASSERT_NE(item, nullptr);
+        run->tap(item->getParent()->convertToWorldSpace(item->getPosition()));
+    }
+    static std::string shownFrame(MyMenuItem* item) {
+        auto* s = dynamic_cast<Sprite*>(item->getNormalImage());
+        return s ? s->getResourceName() : "";
+    }
+};
+
+TEST_F(GamePause, MenuFreezesTheGameAndResumeLetsItGo) {
+    TestGameScene* game = startGame();
+    run->advance(1.0);
+    game->playEffectDelayed("game_test/narr_ed_2.mp3", 1.0f);  // due at 2.0 s
+    const std::string list[] = {"game_test/narr_op.mp3"};
+    game->playEffects(list, 1);  // 1 s long, until 2.0 s
+    run->advance(0.3);
+    game->showEffect({200, 200});  // 0.5 s long: caught by the pause
+    run->advance(0.2);
+    run->tap(kOptionButton);
+    ASSERT_TRUE(game->isPaused);
+    EXPECT_FALSE(game->isPauseByBackKey);
+    EXPECT_FALSE(game->optionMenu->isEnabled());
+
+    Node* dim = dimLayer(game);
+    ASSERT_NE(dim, nullptr);
+    EXPECT_STREQ(dim->getTypeName(), "LayerColor");
+    EXPECT_EQ(dim->getOpacity(), 150);
+    auto* box = dynamic_cast<Sprite*>(dim->getChildren()[0]);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getResourceName(), "edit_box.png");
+    EXPECT_EQ(box->getPosition(), (Vec2{512, 307}));
+    const float b = box->getContentSize().height;
+    struct Expected {
+        const char* frame;
+        Vec2 position;
+        float scale;
+    };
+    const Expected buttons[] = {{"home.png", {59.5f, b / 2}, 1.f},
+                                {"edit_1.png", {150.5f, b / 2 - 11.5f}, 1.3f},
+                                {"cancel.png", {243.5f, b / 2}, 1.f}};
+    for (int i = 0; i < 3; ++i) {
+        MyMenuItem* item = button(game, i);
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(shownFrame(item), buttons[i].frame);
+        EXPECT_EQ(item->getPosition(), buttons[i].position);
+        EXPECT_FLOAT_EQ(item->getScaleX(), buttons[i].scale);
+    }
+
+    ASSERT_EQ(soundsOf("game_test/narr_op.mp3").size(), 1u);
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].paused);
+    EXPECT_FALSE(traced("music.pause").empty());
+    ASSERT_EQ(soundsOf("sound/ui_base_10.mp3").size(), 1u);
+    EXPECT_FALSE(soundsOf("sound/ui_base_10.mp3")[0].paused);  // started after the pause: heard
+
+    // Frozen: actions, per-frame updates, the delayed effect, the narration, the burst.
+    const Vec2 at = game->marker->getPosition();
+    const int updates = game->updates;
+    Sprite* burst = nullptr;
+    for (Node* child : game->getChildren())
+        if (child->getLocalZOrder() == 98) burst = dynamic_cast<Sprite*>(child);
+    ASSERT_NE(burst, nullptr);
+    SpriteFrame* burstFrame = burst->getSpriteFrame();
+    run->advance(2.0);
+    EXPECT_EQ(game->marker->getPosition(), at);
+    EXPECT_EQ(game->updates, updates);
+    EXPECT_TRUE(soundsOf("game_test/narr_ed_2.mp3").empty());
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].playing);
+    EXPECT_EQ(burst->getSpriteFrame(), burstFrame);
+    run->backKey();  // a second way in while open: nothing more opens
+    run->tap(kOptionButton);
+    int dims = 0;
+    for (Node* child : game->getChildren()) dims += child->getLocalZOrder() == 101;
+    EXPECT_EQ(dims, 1);
+
+    press(game, 2);
+    EXPECT_FALSE(game->isPaused);
+    EXPECT_FALSE(game->isPauseByBackKey);
+    EXPECT_TRUE(game->optionMenu->isEnabled());
+    EXPECT_EQ(dimLayer(game), nullptr);
+    EXPECT_EQ(soundsOf("sound/ui_base_2.mp3").size(), 1u);
+    EXPECT_FALSE(soundsOf("game_test/narr_op.mp3")[0].paused);
+    EXPECT_FALSE(traced("music.resume").empty());
+    run->advance(0.3);
+    EXPECT_GT(game->marker->getPosition().x, at.x);
+    EXPECT_GT(game->updates, updates);
+    EXPECT_TRUE(soundsOf("game_test/narr_ed_2.mp3").empty());  // 0.5 s of its delay were left
+    run->advance(0.3);
+    EXPECT_EQ(soundsOf("game_test/narr_ed_2.mp3").size(), 1u);
+}
+
+TEST_F(GamePause, SoundSwitchWaitsForResumeAndSurvivesARestart) {
+    TestGameScene* game = startGame();
+    const std::string list[] = {"game_test/narr_op.mp3"};
+    game->playEffects(list, 1);
+    run->advance(0.2);
+    run->tap(kOptionButton);
+    press(game, 1);  // off
+    Util* util = Util::getInstance();
+    EXPECT_FALSE(util->isBackSound);
+    EXPECT_EQ(MusicPlayer::getInstance()->getBackgroundMusicVolume(), 0.f);
+    EXPECT_EQ(MusicPlayer::getInstance()->getEffectsVolume(), 0.f);
+    EXPECT_EQ(shownFrame(button(game, 1)), "edit_1_1.png");
+    EXPECT_EQ(soundsOf("sound/ui_base_1.mp3").size(), 1u);  // heard as it was switched off
+    press(game, 1);  // on again: the paused narration stays paused
+    EXPECT_TRUE(util->isBackSound);
+    EXPECT_EQ(MusicPlayer::getInstance()->getBackgroundMusicVolume(), 1.f);
+    EXPECT_EQ(shownFrame(button(game, 1)), "edit_1.png");
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].paused);
+    press(game, 1);  // and off
+    run->advance(1.0);
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].paused);
+    press(game, 2);
+    EXPECT_FALSE(soundsOf("game_test/narr_op.mp3")[0].paused);  // resume lets it go on
+    EXPECT_TRUE(soundsOf("sound/ui_base_2.mp3").empty());        // silent now
+
+    const size_t started = soundFiles().size();
+    game->playEffect("sound/ui_base_1.mp3");
+    game->playNarration("op");
+    game->playEffectDelayed("sound/ui_base_1.mp3", 0.1f);
+    run->advance(0.2);
+    EXPECT_EQ(soundFiles().size(), started);
+    EXPECT_TRUE(MusicPlayer::getInstance()->isBackgroundMusicPlaying());  // music runs on, at volume 0
+
+    // A restart: the store is reopened from its file and the switch read again.
+    UserDefault::destroyInstance();
+    util->isBackSound = true;
+    util->init();
+    EXPECT_FALSE(util->isBackSound);
+    run = std::make_unique<HeadlessRunner>();
+    TestGameScene* next = startGame();
+    const size_t opened = soundsOf("sound/ui_base_10.mp3").size();
+    run->tap(kOptionButton);
+    EXPECT_EQ(shownFrame(button(next, 1)), "edit_1_1.png");
+    EXPECT_EQ(soundsOf("sound/ui_base_10.mp3").size(), opened);
+}
+
+TEST_F(GamePause, BackKeyOpensOnceAndResumeReArmsIt) {
+    TestGameScene* game = startGame();
+    run->backKey();
+    EXPECT_TRUE(game->isPaused);
+    EXPECT_TRUE(game->isPauseByBackKey);
+    run->backKey();
+    EXPECT_TRUE(game->isPaused);
+    press(game, 2);
+    EXPECT_FALSE(game->isPaused);
+    EXPECT_FALSE(game->isPauseByBackKey);
+    run->backKey();
+    EXPECT_TRUE(game->isPaused);
+}
+
+TEST_F(GamePause, HomeLeavesWithNothingLeftRunningOrSounding) {
+    TestGameScene* game = startGame();
+    const std::string list[] = {"game_test/narr_op.mp3", "game_test/narr_op_2.mp3"};
+    game->playEffects(list, 2);
+    game->playEffectDelayed("sound/ui_base_1.mp3", 0.5f);
+    run->advance(0.2);
+    run->tap(kOptionButton);
+    RefPtr<Node> marker = game->marker;
+    MyMenuItem* home = button(game, 0);
+    ASSERT_NE(home, nullptr);
+    RefPtr<MyMenuItem> homeRef = home;
+    press(game, 0);
+    EXPECT_FALSE(home->isEnabled());
+    EXPECT_TRUE(liveSounds().empty());
+    EXPECT_FALSE(traced("music.end").empty());  // the music player was shut down
+    const Vec2 at = marker->getPosition();
+    run->advance(3.1);
+    EXPECT_EQ(runningLayerType(), "MainScene");
+    EXPECT_EQ(TestGameScene::alive, 0);
+    EXPECT_EQ(marker->getPosition(), at);  // unpaused, but its actions were stopped
+    for (const SoundRecord& s : liveSounds()) ADD_FAILURE() << "still sounding: " << s.file;
+    EXPECT_TRUE(soundsOf("game_test/narr_op_2.mp3").empty());
+    EXPECT_TRUE(soundsOf("sound/ui_base_1.mp3").empty());
+}
+
+}  // namespace
