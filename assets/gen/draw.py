@@ -130,6 +130,15 @@ class Canvas:
             self.line([(x0, y0), (x1, y1)], ol, 2 * r + 2 * w)
         self.line([(x0, y0), (x1, y1)], fill, 2 * r)
 
+    def squircle(self, cx, cy, a, b, fill, ol=OUT, w=3, n=3.0):
+        """A superellipse |x/a|^n + |y/b|^n = 1: rounder than a box, fuller than an ellipse."""
+        pts = []
+        for i in range(120):
+            t = 2 * math.pi * i / 120
+            c, s = math.cos(t), math.sin(t)
+            pts.append((cx + a * math.copysign(abs(c) ** (2 / n), c), cy + b * math.copysign(abs(s) ** (2 / n), s)))
+        self.poly(pts, fill, ol, w)
+
     def star(self, cx, cy, ro, ri, fill, ol=OUT, w=3, n=5, rot=-90):
         pts = []
         for i in range(2 * n):

@@ -7,7 +7,7 @@
 Pictures, sheets, skeletons and sounds are made in parallel worker processes.
 Nothing is cached outside the output folder. The contact sheet pages
 (contact_sheet.png, contact_sheet_2.png, ...) show every picture and sheet frame
-with its name.
+with its name, then mock screens built from the written files.
 """
 import argparse
 import io
@@ -216,8 +216,10 @@ def main():
             slow.append((secs, path))
     shutil.copyfile(a.manifest, os.path.join(out, "manifest.json"))
     if not a.no_contact_sheet and not a.only:
+        import previews
         pages = contact_sheets(thumbs, out)
-        print("generate: contact sheet in %d page(s)" % len(pages))
+        pages += previews.pages(previews.build(out, manifest), out, len(pages) + 1)
+        print("generate: contact sheet in %d page(s), the last ones mock screens" % len(pages))
     slow.sort(reverse=True)
     print("generate: %d entries in %.1f s on %d workers (slowest: %s)" % (
         len(entries), time.time() - t0, jobs, ", ".join("%s %.1fs" % (p, s) for s, p in slow[:3])))

@@ -159,17 +159,14 @@ def sticker(w, h, thing="star"):
 
 @recipe("sticker_mark")
 def sticker_mark(w, h, thing="star"):
-    name = thing
-    """Where a sticker goes: its pale shape with a dashed white ring."""
-    s = sticker(w, h, name)
-    pale = silhouette(s, (255, 255, 255), 90)
-    ring = dashed_outline(s, (255, 255, 255, 235), 3, 12)
-    pale.alpha_composite(ring)
-    q = silhouette(s, (60, 40, 30), 40)
-    out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    out.alpha_composite(q)
-    out.alpha_composite(pale)
-    return out
+    """Where a sticker goes: a pale ghost of the same sticker inside a dashed white ring."""
+    s = sticker(w, h, thing)
+    grey = s.convert("L").point(lambda v: 150 + v * 100 // 255)
+    a = s.getchannel("A").point(lambda v: v * 150 // 255)
+    ghost = Image.merge("RGBA", (grey, grey, grey.point(lambda v: min(255, v + 12)), a))
+    ring = dashed_outline(s, (255, 255, 255, 240), 3, 12)
+    ghost.alpha_composite(ring)
+    return ghost
 
 
 @recipe("scene")
@@ -208,12 +205,30 @@ def hidden_scene(w, h, theme="garden", seed=5, objects_at=(), clutter=()):
     """A scene with the objects to find drawn inside their hit circles (x, y up, radius)."""
     im = landscape(w, h, theme, seed=seed, horizon=0.45)
     decorate(im, clutter)
+    r_ = _rng(seed * 7)
+    taken = [(x, SCREEN_H - y, r) for _, (x, y, r) in objects_at]
+    fillers = ["flower", "mushroom", "butterfly", "ball", "star", "heart", "bird", "fish", "candy"]
+    skip = {n for n, _ in objects_at}
+    fillers = [f for f in fillers if f not in skip]
+    placed = 0
+    for _ in range(400):
+        if placed >= 9:
+            break
+        fx, fy = r_.uniform(40, w - 40), r_.uniform(60, h - 160)
+        if all(math.hypot(fx - tx, fy - ty) > tr + 60 for tx, ty, tr in taken):
+            o = objects.item(r_.choice(fillers), r_.randint(44, 64))
+            im.alpha_composite(o, (int(fx - o.width / 2), int(fy - o.height / 2)))
+            taken.append((fx, fy, 30))
+            placed += 1
     for name, (x, y, r) in objects_at:
-        size = int(r * 1.55)
+        size = int(min(r * 1.55, 112))
         o = objects.item(name, size)
         o = o.rotate(_rng(x + y).choice([-15, -8, 8, 15]), resample=Image.BICUBIC)
         yt = SCREEN_H - y
-        im.alpha_composite(o, (int(x - o.width / 2), int(yt - o.height / 2)))
+        # Keep the whole object on screen, still inside its circle.
+        cx = min(max(x, size / 2 + 4), w - size / 2 - 4)
+        cy = min(max(yt, size / 2 + 4), h - 124 - size / 2)
+        im.alpha_composite(o, (int(cx - o.width / 2), int(cy - o.height / 2)))
     return im
 
 
@@ -231,7 +246,7 @@ def wrong_scene(w, h, variant=1, circles=()):
     cv.cloud(300, 90, 130, "white", (0, 0, 0, 0), 0)
     im = cv.finish()
     base = [("tree", 200, 380, 300), ("tree", 150, 90, 260), ("flower", 60, 200, 470), ("flower", 50, 420, 500),
-            ("tumbo", 170, 250, 400)]
+            ("tumbo", 170, 250, 385)]
     decorate(im, base)
     # The things that differ: (circle index) → what is drawn in picture 1 and picture 2.
     diffs = [("bird", "bird_red"), ("apple_tree", "none"), ("sun_face", "sun_sad"), ("mushroom", "mushroom_big"),
@@ -298,8 +313,8 @@ SKETCH_LAYOUT = {
     "03_03": ((800, 470), (512, 368)),
     "03_05": ((960, 520), (523, 310)),
     "03_07": ((700, 590), (523, 310)),
-    "03_11": ((980, 580), (523, 310)),
-    "03_20": ((660, 560), (523, 310)),
+    "03_11": ((980, 600), (523, 310)),
+    "03_20": ((700, 560), (523, 310)),
 }
 
 
@@ -348,16 +363,7 @@ def sketch_art(game):
     def L(x, y):
         return x - ox, y - oy
     if game == "03_05":
-        x0, y0 = L(45, 100)
-        _paste_fit(im, objects.item("sun", 220), (x0, y0, x0 + 190, y0 + 190))
-        x0, y0 = L(370, 50)
-        _paste_fit(im, objects.item("cloud", 220), (x0 - 10, y0, x0 + 180, y0 + 180))
-        x0, y0 = L(150, 282)
-        _paste_fit(im, objects.item("apple", 260), (x0, y0, x0 + 240, y0 + 240))
-        x0, y0 = L(360, 250)
-        _paste_fit(im, objects.item("house", 300), (x0, y0 - 10, x0 + 250, y0 + 300))
-        x0, y0 = L(560, 140)
-        _paste_fit(im, objects.item("tree", 420), (x0, y0 - 30, x0 + 400, y0 + 400))
+        _five_things(im, L)
     elif game == "03_07":
         _elephant(im, L)
     elif game == "03_11":
@@ -379,10 +385,10 @@ def _elephant(im, L):
         cv.rect(*P(lx - 50, 470), *P(lx + 50, 600), col, OUT, 4, r=30)
         cv.ellipse(*P(lx, 592), 48, 14, shade(col, 1.2), OUT, 3)
     cv.line([P(860, 360), P(900, 400), P(890, 430)], OUT, 6)
-    cv.ellipse(*P(230, 190), 120, 150, shade(col, 1.1), OUT, 4)    # ear
-    cv.ellipse(*P(430, 175), 200, 150, col, OUT, 4)                 # head
-    cv.ellipse(*P(640, 175), 90, 120, shade(col, 1.1), OUT, 4)     # far ear
-    cv.ellipse(*P(430, 175), 200, 150, col, OUT, 4)
+    cv.ellipse(*P(275, 200), 95, 140, shade(col, 1.1), OUT, 4)     # ear
+    cv.ellipse(*P(430, 172), 212, 152, col, OUT, 4)                 # head
+    cv.ellipse(*P(650, 180), 85, 115, shade(col, 1.1), OUT, 4)     # far ear
+    cv.ellipse(*P(430, 172), 212, 152, col, OUT, 4)
     trunk = [P(330, 230), P(270, 270), P(240, 320), P(238, 360)]
     cv.line(trunk, OUT, 74)
     cv.line(trunk, col, 66)
@@ -398,59 +404,106 @@ def _elephant(im, L):
     im.alpha_composite(cv.finish())
 
 
+def _canvas_at(im, L):
+    cv = Canvas(im.width, im.height, ss=2)
+    x, y = L(0, 0)
+
+    def P(px, py):
+        return px + x, py + y
+    return cv, P
+
+
+def _five_things(im, L):
+    """Sun, cloud, apple, house and a big tree, each over one group of colouring targets."""
+    cv, P = _canvas_at(im, L)
+    im.alpha_composite(objects.item("sun", 250), tuple(int(v) for v in P(135 - 125, 190 - 125)))
+    cv.cloud(*P(462, 146), 200, "white", OUT, 4)
+    im.alpha_composite(objects.item("apple", 300), tuple(int(v) for v in P(270 - 150, 398 - 150 - 12)))
+    house = objects.item("house", 345)
+    im.alpha_composite(house, tuple(int(v) for v in P(470 - 172, 365 - 172)))
+    # The tree: a wide trunk with roots, and a crown made of overlapping circles.
+    col = (100, 196, 80)
+    cv.poly([P(700, 400), P(790, 400), P(800, 465), P(850, 525), P(630, 525), P(680, 465)], (160, 104, 60), OUT, 4)
+    for cx, cy, r in ((650, 240, 85), (760, 200, 80), (860, 240, 75), (700, 330, 90), (820, 330, 95),
+                      (880, 330, 60), (760, 300, 100), (740, 400, 60), (840, 400, 60)):
+        cv.circle(*P(cx, cy), r + 4, OUT, None, 0)
+    for cx, cy, r in ((650, 240, 85), (760, 200, 80), (860, 240, 75), (700, 330, 90), (820, 330, 95),
+                      (880, 330, 60), (760, 300, 100), (740, 400, 60), (840, 400, 60)):
+        cv.circle(*P(cx, cy), r, col, None, 0)
+    for cx, cy in ((700, 230), (800, 260), (860, 330), (720, 360), (790, 400)):
+        cv.circle(*P(cx, cy), 14, (240, 70, 70), OUT, 3)
+    cv.ellipse(*P(690, 210), 30, 16, shade(col, 1.3), None, 0)
+    im.alpha_composite(cv.finish())
+
+
+def _friend(cv, P, kind, head, body, expr="happy"):
+    """A friend drawn with a full, squarish head and body, so a grid of targets lies on it."""
+    k = characters.KINDS[kind]
+    col, belly = k["col"], k["belly"]
+    (hx, hy, ha, hb), (bx, by, ba, bb) = head, body
+    w = 4
+    for sx in (-1, 1):   # feet and arms
+        cv.ellipse(*P(bx + sx * ba * 0.5, by + bb + 12), ba * 0.32, 22,
+                   (255, 140, 40) if k.get("beak") else shade(col, 0.85), OUT, w)
+        cv.ellipse(*P(bx + sx * (ba + 8), by - bb * 0.1), 26, 52, col, OUT, w)
+    cv.squircle(*P(bx, by), ba, bb, col, OUT, w, n=4.0)
+    cv.squircle(*P(bx, by + bb * 0.1), ba * 0.62, bb * 0.68, belly, None, 0)
+    ears = k["ears"]
+    if ears == "round":
+        for sx in (-1, 1):
+            cv.circle(*P(hx + sx * ha * 0.8, hy - hb * 0.7), 34, col, OUT, w)
+            cv.circle(*P(hx + sx * ha * 0.8, hy - hb * 0.7), 18, (255, 170, 170), None, 0)
+    elif ears == "bumps":
+        for sx in (-1, 1):
+            cv.circle(*P(hx + sx * ha * 0.5, hy - hb * 0.85), 46, col, OUT, w)
+    elif ears == "tuft":
+        for dx, r in ((-18, 16), (0, 20), (18, 15)):
+            cv.ellipse(*P(hx + dx, hy - hb - 8), r * 0.8, r * 1.4, shade(col, 0.9), OUT, w)
+    cv.squircle(*P(hx, hy), ha, hb, col, OUT, w, n=4.0)
+    if kind == "tamiro":
+        cv.rect(*P(bx - 62, hy + hb - 8), *P(bx + 62, by - bb + 16), k["scarf"], OUT, w, r=16)
+        cv.star(*P(bx, by + bb * 0.15), 34, 15, (255, 226, 70), OUT, 3)
+    if ears == "round":
+        cv.ellipse(*P(hx, hy + hb * 0.4), ha * 0.45, hb * 0.35, belly, None, 0)
+    ex = ha * 0.38
+    ey = hy - hb * (0.85 if ears == "bumps" else 0.1)
+    for sx in (-1, 1):
+        if ears == "bumps":
+            cv.circle(*P(hx + sx * ha * 0.5, ey), 26, "white", OUT, 3)
+        if expr == "happy":
+            cv.arc(*P(hx + sx * ex, ey + 6), 18, 16, 200, 340, OUT, 5)
+        else:
+            cv.ellipse(*P(hx + sx * (ha * 0.5 if ears == "bumps" else ex), ey), 11, 15, (40, 30, 30), None, 0)
+        cv.ellipse(*P(hx + sx * ha * 0.66, hy + hb * 0.3), 20, 12, (255, 120, 130, 170), None, 0)
+    if k.get("beak"):
+        cv.ellipse(*P(hx, hy + hb * 0.35), 40, 18, (255, 140, 40), OUT, w)
+    else:
+        cv.arc(*P(hx, hy + hb * 0.3), 34, 26, 20, 160, OUT, 5)
+
+
 def _three_friends(im, L):
-    def body_head(kind, hbox, bbox, expr):
-        head = characters.draw_head(kind, 300)[0]
-        face = characters.draw_face(kind, 300, expr)[0]
-        head.alpha_composite(face)
-        body = characters.draw_body(kind, 300)[0]
-        arm = characters.draw_arm(kind, 300)[0]
-        bx0, by0 = L(*bbox[:2])
-        bx1, by1 = L(*bbox[2:])
-        hx0, hy0 = L(*hbox[:2])
-        hx1, hy1 = L(*hbox[2:])
-        for sx, rot in ((-1, -40), (1, 40)):
-            a = arm.rotate(rot, expand=True, resample=Image.BICUBIC)
-            aw = int((bx1 - bx0) * 0.35)
-            a = fit_into(a, aw, int(aw * 1.4))
-            ax = bx0 - aw * 0.45 if sx < 0 else bx1 - aw * 0.55
-            im.alpha_composite(a, (int(ax), int(by0 + (by1 - by0) * 0.12)))
-        body = body.crop(body.getbbox()).resize((int(bx1 - bx0), int(by1 - by0)), Image.LANCZOS)
-        im.alpha_composite(body, (int(bx0), int(by0)))
-        head = head.crop(head.getbbox()).resize((int(hx1 - hx0), int(hy1 - hy0)), Image.LANCZOS)
-        im.alpha_composite(head, (int(hx0), int(hy0)))
-    body_head("nilo", (50, 20, 330, 345), (115, 330, 395, 575), "happy")
-    body_head("tamiro", (345, 0, 690, 330), (350, 300, 690, 580), "happy")
-    body_head("tumbo", (680, 150, 975, 430), (650, 330, 930, 575), "smile")
+    cv, P = _canvas_at(im, L)
+    _friend(cv, P, "gadi", (195, 232, 138, 108), (251, 456, 136, 108))
+    _friend(cv, P, "tumbo", (830, 262, 132, 88), (800, 440, 142, 112), expr="smile")
+    _friend(cv, P, "tamiro", (519, 150, 172, 136), (519, 456, 172, 106))
+    im.alpha_composite(cv.finish())
 
 
 def _big_wubo(im, L):
-    cv = Canvas(im.width, im.height, ss=2)
-    x, y = L(0, 0)
-    def P(px, py):
-        return px + x, py + y
+    cv, P = _canvas_at(im, L)
     col = (176, 126, 234)
-    cv.ellipse(*P(250, 530), 80, 40, shade(col, 0.85), OUT, 4)
-    cv.ellipse(*P(420, 560), 90, 40, shade(col, 0.85), OUT, 4)
-    cv.ellipse(*P(720, 500), 70, 40, shade(col, 0.85), OUT, 4)
-    cv.ellipse(*P(210, 370), 60, 150, col, OUT, 4)                   # arm on the left
-    pts = []
-    for i in range(120):
-        t = 2 * math.pi * i / 120
-        rx, ry = 320, 260
-        px = 520 + rx * math.cos(t) * (1 + 0.06 * math.sin(3 * t))
-        py = 300 + ry * math.sin(t) * (1.0 if math.sin(t) < 0 else 0.95)
-        pts.append(P(px, py))
-    cv.poly(pts, col, OUT, 4)
-    cv.ellipse(*P(520, 380), 200, 130, (226, 200, 255), None, 0)
-    cv.line([P(560, 45), P(600, -20 + 40)], OUT, 6)
-    cv.circle(*P(600, 30), 18, (255, 230, 90), OUT, 3)
+    for fx, fy in ((330, 560), (480, 565), (730, 520)):
+        cv.ellipse(*P(fx, fy), 70, 30, shade(col, 0.85), OUT, 4)
+    cv.ellipse(*P(222, 420), 44, 110, col, OUT, 4)                   # arm on the left
+    cv.ellipse(*P(830, 380), 45, 100, col, OUT, 4)                   # arm on the right
+    cv.squircle(*P(510, 300), 338, 272, col, OUT, 4, n=2.6)
+    cv.ellipse(*P(510, 390), 210, 130, (226, 200, 255), None, 0)
     for sx in (-1, 1):
-        cv.ellipse(*P(520 + sx * 90, 230), 22, 30, (40, 30, 30), None, 0)
-        cv.circle(*P(514 + sx * 90, 220), 8, "white", None, 0)
-        cv.ellipse(*P(520 + sx * 150, 280), 26, 14, (255, 130, 150), None, 0)
-    cv.arc(*P(520, 280), 50, 34, 20, 160, OUT, 5)
-    cv.heart(*P(520, 400), 50, (255, 120, 160), OUT, 3)
+        cv.ellipse(*P(510 + sx * 95, 230), 24, 32, (40, 30, 30), None, 0)
+        cv.circle(*P(503 + sx * 95, 220), 9, "white", None, 0)
+        cv.ellipse(*P(510 + sx * 160, 285), 28, 15, (255, 130, 150), None, 0)
+    cv.arc(*P(510, 285), 54, 36, 20, 160, OUT, 5)
+    cv.heart(*P(510, 410), 52, (255, 120, 160), OUT, 3)
     im.alpha_composite(cv.finish())
 
 
@@ -478,8 +531,11 @@ def sketch_cover(w, h, game="03_03"):
     im = sketch_art(game)
     lum = im.convert("L")
     alpha = im.getchannel("A")
-    dark = lum.point(lambda v: 255 if v < 110 else 0)
-    paper = lum.point(lambda v: int(255 - max(0, 170 - v) * 0.6))
+    r, g, b, _ = im.split()
+    from PIL import ImageChops
+    brightest = ImageChops.lighter(ImageChops.lighter(r, g), b)
+    dark = brightest.point(lambda v: 255 if v < 100 else 0)
+    paper = lum.point(lambda v: 252 if v > 40 else 235)
     out = Image.merge("RGBA", (paper, paper, paper, alpha))
     out.paste(Image.new("RGBA", im.size, (70, 60, 60, 255)), (0, 0), dark)
     out.putalpha(alpha)
@@ -514,9 +570,10 @@ def hiding_scenery(w, h):
     cv.blob(*P(211, 520), 120, (90, 186, 80), OUT, 4, bumps=9, amp=0.14)      # place 0: bush
     cv.rect(*P(455, 300), *P(505, 560), (160, 104, 60), OUT, 4)                 # place 1: tree
     cv.blob(*P(470, 260), 125, (100, 196, 80), OUT, 4, bumps=8, amp=0.12)
-    cv.rect(*P(520, 300), *P(660, 420), (220, 160, 90), OUT, 4, r=10)            # place 2: box
-    cv.line([P(520, 340), P(660, 340)], OUT, 3)
-    cv.poly([P(780, 560), P(800, 455), P(860, 420), P(940, 440), P(960, 560)], (170, 170, 185), OUT, 4)  # rock
+    cv.rect(*P(505, 238), *P(682, 418), (220, 160, 90), OUT, 4, r=10)            # place 2: box
+    cv.line([P(505, 290), P(682, 290)], OUT, 3)
+    cv.rect(*P(575, 280), *P(612, 300), (255, 220, 120), OUT, 2, r=4)
+    cv.poly([P(768, 570), P(778, 400), P(850, 372), P(950, 386), P(978, 570)], (170, 170, 185), OUT, 4)  # rock
     cv.blob(*P(880, 540), 70, (90, 186, 80), OUT, 4, bumps=7, amp=0.14)
     im = cv.finish()
     decorate(im, [("flower", 40, P(160, 470)[0], P(160, 470)[1]), ("flower", 36, P(260, 480)[0], P(260, 480)[1]),
