@@ -14,6 +14,19 @@
 
 using namespace engine;
 
+namespace {
+
+/// A window larger than the desktop is shrunk to fit, keeping its aspect.
+void fitToDesktop(int& width, int& height) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || (width <= mode.w && height <= mode.h)) return;
+    const float s = std::min(0.9f * mode.w / width, 0.9f * mode.h / height);
+    width = int(width * s);
+    height = int(height * s);
+}
+
+}  // namespace
+
 SdlWindow* SdlWindow::create(const std::string& title, int width, int height) {
     auto* w = new SdlWindow();
     if (!w->open(title, width, height)) {
@@ -48,13 +61,7 @@ bool SdlWindow::open(const std::string& title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, attrs.multisamplingCount);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    // A window larger than the desktop is shrunk to fit, keeping its aspect.
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && (width > mode.w || height > mode.h)) {
-        const float s = std::min(0.9f * mode.w / width, 0.9f * mode.h / height);
-        width = int(width * s);
-        height = int(height * s);
-    }
+    fitToDesktop(width, height);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -83,7 +90,12 @@ SdlWindow::~SdlWindow() {
 Size SdlWindow::getFrameSize() const { return {float(drawableW_), float(drawableH_)}; }
 
 void SdlWindow::setFrameSize(float width, float height) {
-    if (window_) SDL_SetWindowSize(window_, int(width), int(height));
+    int w = int(width), h = int(height);
+    fitToDesktop(w, h);
+    if (window_) {
+        SDL_SetWindowSize(window_, w, h);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     updateFrameSize();
 }
 
