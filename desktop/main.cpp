@@ -6,6 +6,7 @@
 //       automation mode: virtual clock, scripted input, JSON-lines trace (see desktop/AutomationScript.h)
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::FileUtils& files = engine::FileUtils::getInstance();
-    files.addSearchRoot(options.assets.empty() ? std::string(TAMIRO_ASSET_DIR) : options.assets);
+    // Absolute roots: resolved names are handed around and must not depend on the working folder.
+    files.addSearchRoot(std::filesystem::absolute(options.assets.empty() ? TAMIRO_ASSET_DIR : options.assets).string());
     if (!options.data.empty()) files.setWritablePath(options.data);
 
     if (!options.trace.empty() && !engine::trace::open(options.trace)) {
