@@ -1,5 +1,6 @@
 #include "Classes/menu/GameLauncher.h"
 
+#include "Classes/games/GameTamiro03_06.h"
 #include "Classes/menu/PlaceholderGame.h"
 
 engine::Scene* createGameScene(int index) {
@@ -7,7 +8,7 @@ engine::Scene* createGameScene(int index) {
         case 0: return PlaceholderGame::createScene("GameTamiro03_03");
         case 1: return PlaceholderGame::createScene("GameTamiro03_04");
         case 2: return PlaceholderGame::createScene("GameTamiro03_05");
-        case 3: return PlaceholderGame::createScene("GameTamiro03_06");
+        case 3: return GameTamiro03_06::createScene();
         case 4: return PlaceholderGame::createScene("GameTamiro03_07");
         case 5: return PlaceholderGame::createScene("GameTamiro03_11");
         case 6: return PlaceholderGame::createScene("GameTamiro03_20");
