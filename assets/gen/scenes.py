@@ -170,8 +170,42 @@ def sticker_mark(w, h, thing="star"):
 
 
 @recipe("scene")
-def scene(w, h, theme="park", seed=1, horizon=0.62, things=()):
+def scene(w, h, theme="park", seed=1, horizon=0.62, things=(), props=(), avoid=()):
+    """A landscape with props along the horizon that keep clear of the given points (sticker places)."""
     im = landscape(w, h, theme, seed=seed, horizon=horizon)
+    r = _rng(seed * 13)
+    hy = h * horizon
+    cv = Canvas(w, h, ss=2)
+
+    def free(x, y, d=95):
+        return all(math.hypot(x - ax, y - ay) > d for ax, ay in avoid)
+    for prop in props:
+        if prop == "fence":
+            y = hy + 70
+            cv.rect(0, y - 34, w, y - 26, (230, 190, 140), OUT, 2)
+            cv.rect(0, y - 14, w, y - 6, (230, 190, 140), OUT, 2)
+            for x in range(20, w, 60):
+                cv.rect(x - 7, y - 48, x + 7, y + 6, (245, 215, 170), OUT, 2, r=4)
+        elif prop == "lollipops":
+            for i in range(7):
+                x, y = r.uniform(40, w - 40), hy + r.uniform(20, 80)
+                if free(x, y - 100, 120):
+                    cv.line([(x, y), (x, y - 90)], (255, 255, 255), 8)
+                    cv.circle(x, y - 100, 30, r.choice([(255, 120, 170), (120, 200, 255), (255, 200, 80)]), OUT, 3)
+                    cv.arc(x, y - 100, 16, 16, 0, 300, (255, 255, 255), 5)
+        elif prop == "bushes":
+            for i in range(9):
+                x, y = r.uniform(0, w), hy + r.uniform(40, 70)
+                if free(x, y):
+                    cv.blob(x, y, r.uniform(34, 50), shade(THEMES[theme]["hill"], 0.85), OUT, 3, bumps=7, amp=0.15)
+    im.alpha_composite(cv.finish())
+    trees = [p for p in props if p == "trees"]
+    if trees:
+        for i in range(10):
+            x, y = r.uniform(30, w - 30), hy + r.uniform(-20, 30)
+            if free(x, y - 40, 110):
+                o = objects.item("tree", r.randint(90, 130))
+                im.alpha_composite(o, (int(x - o.width / 2), int(y - o.height * 0.75)))
     return decorate(im, things)
 
 

@@ -103,11 +103,12 @@ def check_mark(w, h):
 
 @recipe("form_row")
 def form_row(w, h, selected=False):
+    """A consent row. The plain frame is drawn over the highlight, so it keeps its inside clear."""
     cv = Canvas(w, h, ss=2)
     if selected:
-        cv.rect(2, 2, w - 2, h - 2, (255, 236, 150), (255, 170, 40), 4, r=h / 2)
+        cv.rect(2, 2, w - 2, h - 2, (255, 226, 120), (255, 160, 40), 4, r=h / 2)
     else:
-        cv.rect(2, 2, w - 2, h - 2, (255, 255, 255, 230), (210, 180, 150), 3, r=h / 2)
+        cv.rect(2, 2, w - 2, h - 2, (255, 255, 255, 70), (200, 160, 120), 3, r=h / 2)
     return cv.finish()
 
 
