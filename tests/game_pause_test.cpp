@@ -92,7 +92,7 @@ TEST_F(GamePause, MenuFreezesTheGameAndResumeLetsItGo) {
     // Frozen: actions, per-frame updates, the delayed effect, the narration, the burst.
     const Vec2 at = game->marker->getPosition();
     const int updates = game->updates;
-    Sprite* burst = nullptr;
+    RefPtr<Sprite> burst;  // held, so a fault that lets it finish is reported, not a crash
     for (Node* child : game->getChildren())
         if (child->getLocalZOrder() == 98) burst = dynamic_cast<Sprite*>(child);
     ASSERT_NE(burst, nullptr);
