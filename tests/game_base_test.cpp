@@ -1,9 +1,12 @@
 // The game scene's base initialisation: fields, data file, shared atlases,
-// option button and the star-burst animation; and the star burst itself.
+// option button and the star-burst animation; the star burst itself; and the
+// narration list the games play their spoken lines through.
 
 #include <cstring>
 
+#include "Classes/game/Narration.h"
 #include "engine/action/Animate.h"
+#include "engine/audio/AudioPlayer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Menu.h"
 #include "tests/support/game_fixture.h"
@@ -61,17 +64,18 @@ TEST_F(GameBase, DataFileVariants) {
     };
     const Case cases[] = {
         {"plain", R"({"opText":"가","edText":"나"})", true, "가", "나"},
-        {"other order, extra members", R"({"x":1,"edText":"나","more":{"opText":"no"},"opText":"가"})", true, "가",
-         "나"},
+        {"other order, extra members", R"({"x":1,"edText":"나","more":{"opText":"no"},"opText":"가"})", true,
+         "가", "나"},
         {"missing file", "", false, "", ""},
         {"not JSON", "{\"opText\": \"가\",", true, "", ""},
         {"top level array", R"(["opText","가"])", true, "", ""},
         {"non-string values", R"({"opText":3,"edText":null})", true, "", ""},
         {"one member only", R"({"edText":"나"})", true, "", "나"},
         {"empty file", "", true, "", ""},
-        {"text ends at the first NUL", std::string(R"({"opText":"가","edText":"나"})") + '\0' + "garbage", true, "가",
-         "나"},
-        {"NUL inside the document", std::string(R"({"opText":"가")") + '\0' + R"(,"edText":"나"})", true, "", ""},
+        {"text ends at the first NUL", std::string(R"({"opText":"가","edText":"나"})") + '\0' + "garbage",
+         true, "가", "나"},
+        {"NUL inside the document", std::string(R"({"opText":"가")") + '\0' + R"(,"edText":"나"})", true, "",
+         ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -142,6 +146,48 @@ TEST_F(GameBase, NarrationListLongerThanItsSlotsIsCut) {
     EXPECT_EQ(soundsOf("game_test/narr_op_2.mp3").size(), 10u);
     EXPECT_EQ(logsWith("path[9] === game_test/narr_op_2.mp3"), 1);
     EXPECT_EQ(logsWith("path[10]"), 0);
+}
+
+TEST_F(GameBase, DelayedListIsCopiedAtOnceAndPlaysInOrder) {
+    TestGameScene* game = startGame();
+    std::string list[] = {"game_test/narr_op.mp3", "game_test/narr_ed_2.mp3"};
+    game->playEffectsDelayed(list, 2, 2.0f);
+    list[0] = list[1] = "changed.mp3";  // the caller's array may go away at once
+    EXPECT_EQ(narrPath[0], "game_test/narr_op.mp3");
+    run->advance(1.9);
+    EXPECT_TRUE(soundFiles().empty());
+    run->advance(0.15);
+    ASSERT_EQ(soundsOf("game_test/narr_op.mp3").size(), 1u);
+    const double first = soundsOf("game_test/narr_op.mp3")[0].startedAt;
+    run->advance(1.5);
+    ASSERT_EQ(soundsOf("game_test/narr_ed_2.mp3").size(), 1u);
+    EXPECT_NEAR(soundsOf("game_test/narr_ed_2.mp3")[0].startedAt - first, 1.0, 0.05);
+    EXPECT_EQ(narrCnt, 2);
+    EXPECT_EQ(narrIdx, 2);  // the list ended after its two files
+    EXPECT_EQ(soundFiles().size(), 2u);
+}
+
+TEST_F(GameBase, NewListTakesOverFromOneStillPlaying) {
+    TestGameScene* game = startGame();
+    const std::string first[] = {"game_test/narr_op_2.mp3", "game_test/narr_op.mp3"};
+    const std::string second[] = {"game_test/narr_ed.mp3", "game_test/narr_ed_2.mp3"};
+    game->playEffects(first, 2);
+    run->advance(0.1);
+    game->playEffects(second, 2);  // the first list's 0.25 s file ends meanwhile
+    run->advance(0.5);
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3").empty());    // the old chain stopped
+    EXPECT_TRUE(soundsOf("game_test/narr_ed_2.mp3").empty());  // and did not move the new one on
+    run->advance(0.6);
+    EXPECT_EQ(soundsOf("game_test/narr_ed_2.mp3").size(), 1u);
+}
+
+TEST_F(GameBase, ListOfAMissingFileStops) {
+    TestGameScene* game = startGame();
+    const std::string list[] = {"game_test/nothing.mp3", "game_test/narr_op.mp3"};
+    game->playEffects(list, 2);
+    run->advance(1.0);
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3").empty());
+    EXPECT_EQ(traced("sound.play").size(), 1u);  // the failed start is all there was
 }
 
 }  // namespace

@@ -124,9 +124,13 @@ void GameOpening::checkTap(bool seasonal) {
     EXPECT_EQ(musicFiles.back(), seasonal ? "game_test/bgm_main.mp3" : "sound/play0.mp3");
 }
 
-TEST_F(GameOpening, TapWaitsThreeSecondsThenStartsTheGameAtOnce) { checkTap(false); }
+TEST_F(GameOpening, TapWaitsThreeSecondsThenStartsTheGameAtOnce) {
+    checkTap(false);
+}
 
-TEST_F(GameOpening, SeasonalTapFadesThreeSecondsFirst) { checkTap(true); }
+TEST_F(GameOpening, SeasonalTapFadesThreeSecondsFirst) {
+    checkTap(true);
+}
 
 TEST_F(GameOpening, WithoutPictureTheGameBeginsDuringCreation) {
     TestGameScene* game = TestGameScene::create({});
@@ -223,8 +227,8 @@ TEST_F(GameOpening, NarrationFilesPlayInOrder) {
         EXPECT_EQ(played, c.files);
         // The first starts 1 s into the opening, the second when the first (1 s long) ends.
         for (size_t i = 0; i < c.files.size(); ++i)
-            EXPECT_NEAR(soundsOf(c.files[i]).back().startedAt - soundsOf(c.files[0]).back().startedAt, double(i),
-                        kTolerance);
+            EXPECT_NEAR(soundsOf(c.files[i]).back().startedAt - soundsOf(c.files[0]).back().startedAt,
+                        double(i), kTolerance);
         for (const auto& s : liveSounds()) EXPECT_EQ(s.file.find("narr_"), std::string::npos) << s.file;
     }
 }

@@ -30,8 +30,9 @@ protected:
         Node* box = dim->getChildren()[0];
         if (box->getChildren().empty()) return nullptr;
         Node* menu = box->getChildren()[0];
-        return size_t(i) < menu->getChildrenCount() ? dynamic_cast<MyMenuItem*>(menu->getChildren()[size_t(i)])
-                                                    : nullptr;
+        return size_t(i) < menu->getChildrenCount()
+                   ? dynamic_cast<MyMenuItem*>(menu->getChildren()[size_t(i)])
+                   : nullptr;
     }
     void press(Node* game, int i) {
         MyMenuItem* item = button(game, i);
@@ -138,7 +139,7 @@ TEST_F(GamePause, SoundSwitchWaitsForResumeAndSurvivesARestart) {
     EXPECT_EQ(MusicPlayer::getInstance()->getEffectsVolume(), 0.f);
     EXPECT_EQ(shownFrame(button(game, 1)), "edit_1_1.png");
     EXPECT_EQ(soundsOf("sound/ui_base_1.mp3").size(), 1u);  // heard as it was switched off
-    press(game, 1);  // on again: the paused narration stays paused
+    press(game, 1);                                         // on again: the paused narration stays paused
     EXPECT_TRUE(util->isBackSound);
     EXPECT_EQ(MusicPlayer::getInstance()->getBackgroundMusicVolume(), 1.f);
     EXPECT_EQ(shownFrame(button(game, 1)), "edit_1.png");
@@ -148,7 +149,7 @@ TEST_F(GamePause, SoundSwitchWaitsForResumeAndSurvivesARestart) {
     EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].paused);
     press(game, 2);
     EXPECT_FALSE(soundsOf("game_test/narr_op.mp3")[0].paused);  // resume lets it go on
-    EXPECT_TRUE(soundsOf("sound/ui_base_2.mp3").empty());        // silent now
+    EXPECT_TRUE(soundsOf("sound/ui_base_2.mp3").empty());       // silent now
 
     const size_t started = soundFiles().size();
     game->playEffect("sound/ui_base_1.mp3");

@@ -71,9 +71,9 @@ TEST_F(GameScreens, OpeningWithCaption) {
     ASSERT_NE(game, nullptr);
     run->advance(1.2);  // cover gone, picture in
     const Picture p = shoot("opening");
-    const Rect band{212, 50, 600, 60};  // the caption's line around y = 80
-    EXPECT_GT(count(p, band, kWhite), 300);  // glyph fill
-    EXPECT_GT(count(p, band, kBlack), 300);  // outline
+    const Rect band{212, 50, 600, 60};                               // the caption's line around y = 80
+    EXPECT_GT(count(p, band, kWhite), 300);                          // glyph fill
+    EXPECT_GT(count(p, band, kBlack), 300);                          // outline
     EXPECT_LT(count(p, Rect{100, 300, 824, 200}, kBlack, 8), 1000);  // the picture shows above it
 }
 
@@ -86,7 +86,7 @@ TEST_F(GameScreens, Countdown) {
     const Picture p = shoot("countdown");
     const Color4B background{kBackground, 255};
     EXPECT_LT(count(p, Rect{462, 257, 100, 100}, background, 8), 5000);  // a digit over the centre
-    EXPECT_GT(count(p, Rect{20, 20, 100, 100}, background, 8), 9000);   // the game around it
+    EXPECT_GT(count(p, Rect{20, 20, 100, 100}, background, 8), 9000);    // the game around it
 }
 
 TEST_F(GameScreens, PauseMenu) {

@@ -55,11 +55,17 @@ const char* const kSharedAtlases[][2] = {
     {"img_effect.plist", "img_effect.png"},
 };
 
-bool soundOn() { return Util::getInstance()->isBackSound; }
+bool soundOn() {
+    return Util::getInstance()->isBackSound;
+}
 
-MusicPlayer& music() { return *MusicPlayer::getInstance(); }
+MusicPlayer& music() {
+    return *MusicPlayer::getInstance();
+}
 
-LayerColor* blackLayer(uint8_t opacity) { return LayerColor::create(Color4B{0, 0, 0, opacity}); }
+LayerColor* blackLayer(uint8_t opacity) {
+    return LayerColor::create(Color4B{0, 0, 0, opacity});
+}
 
 /// An invisible tap area of size, centred on the screen, disabled until setIsEdEnable.
 MenuItemImage* tapItem(const Size& size, const Size& screen, const MenuCallback& callback) {
@@ -72,7 +78,9 @@ MenuItemImage* tapItem(const Size& size, const Size& screen, const MenuCallback&
 
 }  // namespace
 
-bool isSeasonalVariant() { return UserDefault::getInstance()->getStringForKey("gameKey") == "christmasNilo"; }
+bool isSeasonalVariant() {
+    return UserDefault::getInstance()->getStringForKey("gameKey") == "christmasNilo";
+}
 
 // --- base initialisation ----------------------------------------------------------------
 
@@ -95,7 +103,8 @@ bool GameScene::init() {
     log("_opText = %s", opText.c_str());
     log("_edText = %s", edText.c_str());
 
-    for (const auto& atlas : kSharedAtlases) SpriteFrameCache::getInstance().addSpriteFramesWithFile(atlas[0], atlas[1]);
+    for (const auto& atlas : kSharedAtlases)
+        SpriteFrameCache::getInstance().addSpriteFramesWithFile(atlas[0], atlas[1]);
 
     MyMenuItem* option = MyMenuItem::create("option.png", [this](Ref* sender) { menuStopCallback(sender); });
     if (option) option->setPosition(visibleSize.width - 40, visibleSize.height - 40);
@@ -109,7 +118,8 @@ bool GameScene::init() {
         std::snprintf(name, sizeof name, "effectStar%d.png", i);
         stars.push_back(SpriteFrameCache::getInstance().getSpriteFrameByName(name));
     }
-    AnimationCache::getInstance().addAnimation(Animation::createWithSpriteFrames(stars, 0.05f, 1), "effect_anim");
+    AnimationCache::getInstance().addAnimation(Animation::createWithSpriteFrames(stars, 0.05f, 1),
+                                               "effect_anim");
     return true;
 }
 
@@ -171,7 +181,8 @@ void GameScene::initOpeningScene(Node* picture, const std::string& skeletonName)
     tapMenu->setPosition(0, 0);
     tapMenu->setTag(kTagOpeningTap);
     openingLayer->addChild(tapMenu, 3);
-    tap->runAction(Sequence::create(DelayTime::create(kTapDelay), CallFunc::create([this, tap] { setIsEdEnable(tap); })));
+    tap->runAction(Sequence::create(DelayTime::create(kTapDelay),
+                                    CallFunc::create([this, tap] { setIsEdEnable(tap); })));
 
     picture->setAnchorPoint({0, 0});
     picture->setPosition(0, 0);
@@ -185,7 +196,9 @@ void GameScene::initOpeningScene(Node* picture, const std::string& skeletonName)
     fadeAll(picture, false, 1.0f);
 }
 
-void GameScene::startNarration() { playNarration("op"); }
+void GameScene::startNarration() {
+    playNarration("op");
+}
 
 void GameScene::menuStartCallback(Ref* item) {
     playEffect("sound/game_base_5.mp3");
@@ -221,10 +234,9 @@ void GameScene::startGame(Node* node) {
             digit->setPosition(centre);
             digit->setOpacity(0);
             addChild(digit, kZBurst);
-            digit->runAction(Sequence::create(DelayTime::create(k + 0.5f),
-                                              Spawn::create(ScaleTo::create(0, 2.0f), FadeTo::create(0, 255)),
-                                              Spawn::create(ScaleTo::create(1.0f, 1.0f), FadeOut::create(1.0f)),
-                                              RemoveSelf::create()));
+            digit->runAction(Sequence::create(
+                DelayTime::create(k + 0.5f), Spawn::create(ScaleTo::create(0, 2.0f), FadeTo::create(0, 255)),
+                Spawn::create(ScaleTo::create(1.0f, 1.0f), FadeOut::create(1.0f)), RemoveSelf::create()));
         }
         if (Sprite* start = Sprite::createWithSpriteFrameName("icon_start_4.png")) {
             start->setPosition(centre);
@@ -281,12 +293,14 @@ void GameScene::initEndingScene(Node* picture, Node* keep, const std::string& sk
     ending->addChild(caption, 1);
 
     // keep is never looked at; a raw pointer, so the tap holds no reference to the game's nodes.
-    MenuItemImage* tap = tapItem(Size{visibleSize.width / 2, visibleSize.height / 2}, visibleSize,
-                                 [this, keep, skeletonName](Ref* item) { menuEndCallback(item, keep, skeletonName); });
+    MenuItemImage* tap =
+        tapItem(Size{visibleSize.width / 2, visibleSize.height / 2}, visibleSize,
+                [this, keep, skeletonName](Ref* item) { menuEndCallback(item, keep, skeletonName); });
     Menu* tapMenu = Menu::create(tap);
     tapMenu->setPosition(0, 0);
     ending->addChild(tapMenu, 2);
-    tap->runAction(Sequence::create(DelayTime::create(kTapDelay), CallFunc::create([this, tap] { setIsEdEnable(tap); })));
+    tap->runAction(Sequence::create(DelayTime::create(kTapDelay),
+                                    CallFunc::create([this, tap] { setIsEdEnable(tap); })));
 
     Menu* spareMenu = Menu::create();
     spareMenu->setTag(0);
@@ -297,7 +311,9 @@ void GameScene::initEndingScene(Node* picture, Node* keep, const std::string& sk
     ending->addChild(spareLayer, 0);
 }
 
-void GameScene::endingNarration() { playNarration("ed"); }
+void GameScene::endingNarration() {
+    playNarration("ed");
+}
 
 void GameScene::menuEndCallback(Ref* item, Node* keep, const std::string& skeletonName) {
     stopAllSounds();
@@ -388,8 +404,10 @@ void GameScene::buildPauseMenu() {
     };
     const Button buttons[] = {
         {"home.png", [this](Ref* item) { menuExitCallback(item); }, {59.5f, b / 2}, 1.0f},
-        {soundOn() ? "edit_1.png" : "edit_1_1.png", [this](Ref* item) { menuSoundCallback(item); },
-         {150.5f, b / 2 - 11.5f}, 1.3f},
+        {soundOn() ? "edit_1.png" : "edit_1_1.png",
+         [this](Ref* item) { menuSoundCallback(item); },
+         {150.5f, b / 2 - 11.5f},
+         1.3f},
         {"cancel.png", [this](Ref* item) { menuResumeCallback(item); }, {243.5f, b / 2}, 1.0f},
     };
     Menu* menu = Menu::create();
@@ -468,10 +486,13 @@ void GameScene::playEffect(const std::string& path) {
 }
 
 void GameScene::playEffectDelayed(const std::string& path, float seconds) {
-    runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this, path] { playEffect(path); })));
+    runAction(
+        Sequence::create(DelayTime::create(seconds), CallFunc::create([this, path] { playEffect(path); })));
 }
 
-void GameScene::playEffects(const std::string list[], int count) { playNarrationList(list, count); }
+void GameScene::playEffects(const std::string list[], int count) {
+    playNarrationList(list, count);
+}
 
 void GameScene::playEffectsDelayed(const std::string list[], int count, float seconds) {
     count = setNarrationList(list, count);
@@ -488,7 +509,8 @@ void GameScene::playNarration(const std::string& kind) {
     char name[512];
     for (int i = 0; i < n; ++i) {
         const std::string suffix = i == 0 ? "" : "_" + std::to_string(i + 1);
-        std::snprintf(name, sizeof name, "%snarr_%s%s.mp3", gamePath.c_str(), opening ? "op" : "ed", suffix.c_str());
+        std::snprintf(name, sizeof name, "%snarr_%s%s.mp3", gamePath.c_str(), opening ? "op" : "ed",
+                      suffix.c_str());
         files[size_t(i)] = name;
     }
     playEffects(files.data(), n);

@@ -31,12 +31,9 @@ struct FrameSpec {
 std::vector<FrameSpec> framesOf(int kind) {
     switch (kind) {
         case 0:
-            return {{"option.png", 64, 64, 0x3d8bfd, '='},
-                    {"edit_box.png", 303, 200, 0xf3e2b3, 0},
-                    {"home.png", 84, 84, 0x6cc24a, 'H'},
-                    {"edit_1.png", 64, 64, 0xffb020, 'S'},
-                    {"edit_1_1.png", 64, 64, 0x9a9a9a, 'S'},
-                    {"cancel.png", 84, 84, 0xe5484d, '>'}};
+            return {{"option.png", 64, 64, 0x3d8bfd, '='},   {"edit_box.png", 303, 200, 0xf3e2b3, 0},
+                    {"home.png", 84, 84, 0x6cc24a, 'H'},     {"edit_1.png", 64, 64, 0xffb020, 'S'},
+                    {"edit_1_1.png", 64, 64, 0x9a9a9a, 'S'}, {"cancel.png", 84, 84, 0xe5484d, '>'}};
         case 1:
             return {{"icon_start_1.png", 160, 160, 0xff6b6b, '1'},
                     {"icon_start_2.png", 160, 160, 0xffd93d, '2'},
@@ -54,15 +51,24 @@ std::vector<FrameSpec> framesOf(int kind) {
 // 3x5 glyphs, row by row from the top, for the few marks the stand-ins carry.
 const char* glyphRows(char c) {
     switch (c) {
-        case '1': return ".#.##..#..#.###";
-        case '2': return "###..#####..###";
-        case '3': return "###..####..####";
-        case 'H': return "#.##.#####.##.#";
-        case 'S': return "####...#...####";
-        case '>': return "#...#...#.#.#..";
-        case '=': return "......###...###";
-        case '*': return "#.#.#.###.#.#.#";
-        default: return nullptr;
+        case '1':
+            return ".#.##..#..#.###";
+        case '2':
+            return "###..#####..###";
+        case '3':
+            return "###..####..####";
+        case 'H':
+            return "#.##.#####.##.#";
+        case 'S':
+            return "####...#...####";
+        case '>':
+            return "#...#...#.#.#..";
+        case '=':
+            return "......###...###";
+        case '*':
+            return "#.#.#.###.#.#.#";
+        default:
+            return nullptr;
     }
 }
 
@@ -100,11 +106,14 @@ std::string readAll(const std::string& path) {
 
 }  // namespace
 
-GameAssets::GameAssets(std::string root, std::string toneDir) : root_(std::move(root)), toneDir_(std::move(toneDir)) {
+GameAssets::GameAssets(std::string root, std::string toneDir)
+    : root_(std::move(root)), toneDir_(std::move(toneDir)) {
     fs::create_directories(root_);
 }
 
-bool GameAssets::missing(const std::string& name) const { return !engine::FileUtils::getInstance().isFileExist(name); }
+bool GameAssets::missing(const std::string& name) const {
+    return !engine::FileUtils::getInstance().isFileExist(name);
+}
 
 void GameAssets::write(const std::string& name, const std::string& bytes) const {
     const fs::path path = fs::path(root_) / name;
@@ -116,7 +125,8 @@ void GameAssets::writeTone(const std::string& name, bool longTone) const {
     write(name, readAll(toneDir_ + (longTone ? "/one_second.mp3" : "/quarter_second.mp3")));
 }
 
-void GameAssets::writePicture(const std::string& name, int width, int height, unsigned top, unsigned bottom) const {
+void GameAssets::writePicture(const std::string& name, int width, int height, unsigned top,
+                              unsigned bottom) const {
     Canvas c(width, height);
     for (int y = 0; y < height; ++y) {
         const float t = height > 1 ? float(y) / float(height - 1) : 0;
@@ -145,19 +155,21 @@ void GameAssets::writeSheet(const std::string& plist, const std::string& png, in
     const int sheetH = y + shelf;
     Canvas c(sheetW, sheetH);
     std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+           "version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
     for (size_t i = 0; i < frames.size(); ++i) {
         const FrameSpec& f = frames[i];
         c.frame(at[i].first, at[i].second, f);
         xml << "<key>" << f.name << "</key>\n<dict>\n"
-            << "<key>frame</key><string>{{" << at[i].first << "," << at[i].second << "},{" << f.w << "," << f.h
-            << "}}</string>\n<key>offset</key><string>{0,0}</string>\n<key>rotated</key><false/>\n"
+            << "<key>frame</key><string>{{" << at[i].first << "," << at[i].second << "},{" << f.w << ","
+            << f.h << "}}</string>\n<key>offset</key><string>{0,0}</string>\n<key>rotated</key><false/>\n"
             << "<key>sourceColorRect</key><string>{{0,0},{" << f.w << "," << f.h << "}}</string>\n"
             << "<key>sourceSize</key><string>{" << f.w << "," << f.h << "}</string>\n</dict>\n";
     }
     xml << "</dict>\n<key>metadata</key>\n<dict>\n<key>format</key><integer>2</integer>\n"
         << "<key>textureFileName</key><string>" << png << "</string>\n"
-        << "<key>size</key><string>{" << sheetW << "," << sheetH << "}</string>\n</dict>\n</dict>\n</plist>\n";
+        << "<key>size</key><string>{" << sheetW << "," << sheetH
+        << "}</string>\n</dict>\n</dict>\n</plist>\n";
     write(plist, xml.str());
     engine::writePng((fs::path(root_) / png).string(), sheetW, sheetH, c.px.data(), false);
 }

@@ -47,7 +47,8 @@ protected:
         engine::audio::useVirtualBackend();
         engine::Director::getInstance()->reset();
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        scratch_ = std::filesystem::temp_directory_path() / ("game_test_" + std::to_string(::getpid()) + "_" + name);
+        scratch_ =
+            std::filesystem::temp_directory_path() / ("game_test_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(scratch_);
         std::filesystem::create_directories(scratch_);
         engine::UserDefault::destroyInstance();
@@ -157,7 +158,8 @@ private:
         lines_.emplace_back(type, line);
         const int id = d.HasMember("id") && d["id"].IsInt() ? d["id"].GetInt() : -1;
         if (type == "sound.play" && id != -1) {
-            sounds_[id] = SoundRecord{id, d["file"].GetString(), engine::Director::getInstance()->getClockTime()};
+            sounds_[id] =
+                SoundRecord{id, d["file"].GetString(), engine::Director::getInstance()->getClockTime()};
         } else if (type == "sound.stop" || type == "sound.finish") {
             if (sounds_.count(id)) sounds_[id].playing = false;
         } else if (type == "sound.pause" || type == "sound.resume") {

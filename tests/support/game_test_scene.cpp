@@ -29,7 +29,9 @@ bool TestGameScene::init(const TestGameOptions& options) {
     return true;
 }
 
-TestGameScene::~TestGameScene() { --alive; }
+TestGameScene::~TestGameScene() {
+    --alive;
+}
 
 void TestGameScene::gameBegin() {
     ++gameBegins;
@@ -39,7 +41,8 @@ void TestGameScene::gameBegin() {
 }
 
 void TestGameScene::finish(bool withPicture) {
-    initEndingScene(withPicture ? Sprite::create(gamePath + "ed.jpg") : nullptr, withPicture ? marker : nullptr, "");
+    initEndingScene(withPicture ? Sprite::create(gamePath + "ed.jpg") : nullptr,
+                    withPicture ? marker : nullptr, "");
 }
 
 }  // namespace gametest

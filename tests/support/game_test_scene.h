@@ -44,13 +44,13 @@ public:
     using GameScene::hasStartCountdown;
     using GameScene::isEnding;
     using GameScene::isLeaving;
-    using GameScene::isPaused;
     using GameScene::isPauseByBackKey;
+    using GameScene::isPaused;
     using GameScene::isTapEnabled;
-    using GameScene::opNarrationCount;
     using GameScene::openingLayer;
-    using GameScene::optionMenu;
+    using GameScene::opNarrationCount;
     using GameScene::opText;
+    using GameScene::optionMenu;
     using GameScene::visibleSize;
 
     int gameBegins = 0;
