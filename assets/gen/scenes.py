@@ -695,7 +695,7 @@ def story_picture(w, h, game="03_03", ending=False, title=""):
     if theme == "party":
         im = party_room(w, h)
     else:
-        im = landscape(w, h, theme, seed=hash(game) % 100 + (7 if ending else 0), horizon=0.55)
+        im = landscape(w, h, theme, seed=int(game.replace("_", "")) % 100 + (7 if ending else 0), horizon=0.55)
     n = len(friends)
     for i, k in enumerate(friends):
         x = w * (0.3 + 0.4 * i / max(1, n - 1)) if n > 1 else w / 2
@@ -708,7 +708,7 @@ def story_picture(w, h, game="03_03", ending=False, title=""):
     if game == "03_06" and not ending:
         from ui import plane_image
         p = plane_image(1, False, 360, 216)
-        im.alpha_composite(p, (int(w * 0.55), 40))
+        im.alpha_composite(p, (int(w * 0.6), 150))
     if ending:
         cv = Canvas(w, h, ss=2)
         for i in range(30):

@@ -31,12 +31,12 @@ def speak(text, mp3, pitch=55, speed=140, amp=140):
         raw = os.path.join(d, "raw.wav")
         wav = os.path.join(d, "out.wav")
         _run(["espeak-ng", "-v", "ko", "-p", str(pitch), "-s", str(speed), "-a", str(amp), "-w", raw, text])
-        _run(["sox", raw, "-r", "22050", wav, "norm", "-1", "pad", "0.05", "0.1"])
+        _run(["sox", "-R", raw, "-r", "22050", wav, "norm", "-1", "pad", "0.05", "0.1"])
         _lame(wav, mp3, 48)
 
 
 def _synth(path, dur, *effects, rate=22050):
-    _run(["sox", "-n", "-r", str(rate), "-c", "1", path, "synth", str(dur)] + [str(e) for e in effects])
+    _run(["sox", "-R", "-n", "-r", str(rate), "-c", "1", path, "synth", str(dur)] + [str(e) for e in effects])
 
 
 # Effects: name → list of sox segments (each: duration and synth/effect arguments), concatenated.
@@ -90,14 +90,14 @@ def effect(name, mp3, repeat=1):
             parts.append(p)
         joined = os.path.join(d, "joined.wav")
         if len(parts) > 1:
-            _run(["sox"] + parts + [joined])
+            _run(["sox", "-R"] + parts + [joined])
         else:
             joined = parts[0]
         out = os.path.join(d, "out.wav")
         chain = ["norm", "-3"]
         if repeat > 1:
             chain += ["repeat", str(repeat - 1)]
-        _run(["sox", joined, out] + chain)
+        _run(["sox", "-R", joined, out] + chain)
         _lame(out, mp3, 64)
 
 
@@ -119,8 +119,8 @@ SONGS = {
 }
 
 
-def _seq(d, tag, beat, spec, kind, gain):
-    toks = spec.split()
+def _seq(d, tag, beat, notes, kind, gain):
+    toks = notes.split()
     files = []
     for i in range(0, len(toks), 2):
         note, beats = toks[i], float(toks[i + 1])
@@ -133,7 +133,7 @@ def _seq(d, tag, beat, spec, kind, gain):
                    rate=44100)
         files.append(p)
     out = os.path.join(d, tag + ".wav")
-    _run(["sox"] + files + [out])
+    _run(["sox", "-R"] + files + [out])
     return out
 
 
@@ -143,5 +143,5 @@ def music(name, mp3):
         m = _seq(d, "m", beat, mel, "pluck", "0.8")
         b = _seq(d, "b", beat, bass, "triangle", "0.35")
         mix = os.path.join(d, "mix.wav")
-        _run(["sox", "-m", m, b, mix, "norm", "-2"])
+        _run(["sox", "-R", "-m", m, b, mix, "norm", "-2"])
         _lame(mix, mp3, 96)
