@@ -607,8 +607,9 @@ def hiding_scenery(w, h):
     cv.rect(*P(505, 238), *P(682, 418), (220, 160, 90), OUT, 4, r=10)            # place 2: box
     cv.line([P(505, 290), P(682, 290)], OUT, 3)
     cv.rect(*P(575, 280), *P(612, 300), (255, 220, 120), OUT, 2, r=4)
-    cv.poly([P(768, 570), P(778, 400), P(850, 372), P(950, 386), P(978, 570)], (170, 170, 185), OUT, 4)  # rock
-    cv.blob(*P(880, 540), 70, (90, 186, 80), OUT, 4, bumps=7, amp=0.14)
+    # place 3: a boulder whose slanted right side lies across the short, tilted peek, so it shows the head only
+    cv.poly([P(758, 575), P(766, 430), P(800, 372), P(846, 350), P(1012, 534), P(1000, 575)], (170, 170, 185), OUT, 4)
+    cv.blob(*P(850, 548), 70, (90, 186, 80), OUT, 4, bumps=7, amp=0.14)
     im = cv.finish()
     decorate(im, [("flower", 40, P(160, 470)[0], P(160, 470)[1]), ("flower", 36, P(260, 480)[0], P(260, 480)[1]),
                   ("apple", 30, P(430, 240)[0], P(430, 240)[1]), ("apple", 30, P(520, 250)[0], P(520, 250)[1])])
