@@ -20,7 +20,8 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
         for (size_t i = 0; i < straight.size(); i += 4) {
             const unsigned a = straight[i + 3];
             if (a == 0 || a == 255) continue;
-            for (int c = 0; c < 3; ++c) straight[i + c] = uint8_t(std::min(255u, (straight[i + c] * 255 + a / 2) / a));
+            for (int c = 0; c < 3; ++c)
+                straight[i + c] = uint8_t(std::min(255u, (straight[i + c] * 255 + a / 2) / a));
         }
         rgba = straight.data();
     }

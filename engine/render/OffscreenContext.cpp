@@ -27,7 +27,9 @@ bool hasExtension(const char* list, const char* name) {
 
 }  // namespace
 
-const std::string& OffscreenContext::lastError() { return g_lastError; }
+const std::string& OffscreenContext::lastError() {
+    return g_lastError;
+}
 
 std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height) {
     std::unique_ptr<OffscreenContext> ctx(new OffscreenContext());
@@ -137,7 +139,9 @@ void OffscreenContext::renderScene(Scene* scene) {
     renderer_->render(scene ? scene : Director::getInstance()->getRunningScene());
 }
 
-void OffscreenContext::renderNode(Node* node, const Color4F& clear) { renderer_->renderNode(node, clear); }
+void OffscreenContext::renderNode(Node* node, const Color4F& clear) {
+    renderer_->renderNode(node, clear);
+}
 
 std::vector<uint8_t> OffscreenContext::readPixels() {
     renderer_->flush();

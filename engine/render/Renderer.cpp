@@ -49,6 +49,31 @@ void main() {
 }
 )";
 
+// Batches whose every corner is opaque white (untinted sprites, the common case) skip the colour
+// varying: on a software rasteriser that is a real share of the per-triangle setup cost.
+const char* kPlainVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* kPlainFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 // Clipping masks: fragments at or below the threshold leave no mark in the stencil.
 const char* kAlphaTestFragmentShader = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
@@ -96,8 +121,8 @@ struct Renderer::Program {
     GLint thresholdLocation = -1;
     float threshold = -1;
 
-    bool build(const char* fragmentSource) {
-        GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
+    bool build(const char* fragmentSource, const char* vertexSource = kVertexShader) {
+        GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
         GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
         if (!vs || !fs) {
             if (vs) glDeleteShader(vs);
@@ -151,17 +176,23 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
     textured_.reset();
+    plain_.reset();
     alphaTest_.reset();
 }
 
-Renderer* Renderer::getCurrent() { return g_current; }
+Renderer* Renderer::getCurrent() {
+    return g_current;
+}
 
 bool Renderer::init() {
     if (ready_) return true;
     textured_ = std::make_unique<Program>();
+    plain_ = std::make_unique<Program>();
     alphaTest_ = std::make_unique<Program>();
-    if (!textured_->build(kFragmentShader) || !alphaTest_->build(kAlphaTestFragmentShader)) {
+    if (!textured_->build(kFragmentShader) || !plain_->build(kPlainFragmentShader, kPlainVertexShader) ||
+        !alphaTest_->build(kAlphaTestFragmentShader)) {
         textured_.reset();
+        plain_.reset();
         alphaTest_.reset();
         return false;
     }
@@ -171,8 +202,12 @@ bool Renderer::init() {
     for (size_t q = 0; q < kMaxQuads; ++q) {
         const auto base = uint16_t(q * 4);
         // bl, br, tl and tl, br, tr
-        const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2),
-                                  uint16_t(base + 1), uint16_t(base + 3)};
+        const uint16_t quad[6] = {base,
+                                  uint16_t(base + 1),
+                                  uint16_t(base + 2),
+                                  uint16_t(base + 2),
+                                  uint16_t(base + 1),
+                                  uint16_t(base + 3)};
         std::memcpy(&indices[q * 6], quad, sizeof quad);
     }
     glGenBuffers(1, &vertexBuffer_);
@@ -222,7 +257,9 @@ void Renderer::bindPipeline() {
     batchTexture_ = nullptr;
 }
 
-void Renderer::setDefaultSurface(const Surface& surface) { default_ = surface; }
+void Renderer::setDefaultSurface(const Surface& surface) {
+    default_ = surface;
+}
 
 Rect Renderer::showAllViewport(const Size& design, int surfaceWidth, int surfaceHeight) {
     if (design.width <= 0 || design.height <= 0) return {0, 0, float(surfaceWidth), float(surfaceHeight)};
@@ -333,11 +370,14 @@ void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t c
     const QuadVertex* in = &quads[0].bl;
     QuadVertex* out = vertices_.get() + quadCount_ * 4;
     const size_t corners = count * 4;
+    uint8_t tint = 255;
     for (size_t i = 0; i < corners; ++i) {
         out[i] = in[i];
         out[i].x = m.a * in[i].x + m.c * in[i].y + m.tx;
         out[i].y = m.b * in[i].x + m.d * in[i].y + m.ty;
+        tint &= in[i].r & in[i].g & in[i].b & in[i].a;
     }
+    batchTinted_ |= tint != 255;
     if (maskPass_) {
         for (size_t i = 0; i < corners; ++i) {
             maskMinX_ = std::min(maskMinX_, out[i].x);
@@ -369,6 +409,8 @@ void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, con
 void Renderer::flush() {
     if (quadCount_ == 0) return;
     Program* program = const_cast<Program*>(batch_.program);
+    if (program == textured_.get() && !batchTinted_) program = plain_.get();
+    batchTinted_ = false;
     if (applied_.program != program) {
         glUseProgram(program->id);
         applied_.program = program;
@@ -406,8 +448,8 @@ uint32_t Renderer::prepareTexture(Texture2D* texture) {
             flush();
             glBindTexture(GL_TEXTURE_2D, texture->glName);
             applied_.texture = texture->glName;
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->getPixelsWide(), texture->getPixelsHigh(), GL_RGBA,
-                            GL_UNSIGNED_BYTE, texture->getPixels().data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->getPixelsWide(), texture->getPixelsHigh(),
+                            GL_RGBA, GL_UNSIGNED_BYTE, texture->getPixels().data());
             it->second.revision = texture->revision;
             return texture->glName;
         }
@@ -426,8 +468,8 @@ uint32_t Renderer::prepareTexture(Texture2D* texture) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->getPixelsWide(), texture->getPixelsHigh(), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture->isRenderTarget() ? nullptr : texture->getPixels().data());
     if (glGetError() != GL_NO_ERROR) {
-        log("Renderer: cannot upload a %dx%d texture \"%s\"", texture->getPixelsWide(), texture->getPixelsHigh(),
-            texture->getPath().c_str());
+        log("Renderer: cannot upload a %dx%d texture \"%s\"", texture->getPixelsWide(),
+            texture->getPixelsHigh(), texture->getPath().c_str());
         glDeleteTextures(1, &name);
         return 0;
     }
@@ -472,7 +514,8 @@ uint32_t Renderer::framebufferFor(Texture2D* target) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
     glGenRenderbuffers(1, &fbo.stencil);
     glBindRenderbuffer(GL_RENDERBUFFER, fbo.stencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, target->getPixelsWide(), target->getPixelsHigh());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, target->getPixelsWide(),
+                          target->getPixelsHigh());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fbo.stencil);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -480,8 +523,8 @@ uint32_t Renderer::framebufferFor(Texture2D* target) {
             target->getPixelsHigh(), status);
         glDeleteFramebuffers(1, &fbo.framebuffer);
         glDeleteRenderbuffers(1, &fbo.stencil);
-        glBindFramebuffer(GL_FRAMEBUFFER, targets_.empty() ? default_.framebuffer
-                                                           : targets_.back().surface.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER,
+                          targets_.empty() ? default_.framebuffer : targets_.back().surface.framebuffer);
         return 0;
     }
     // A new target starts transparent whatever the driver left in fresh memory.
@@ -603,7 +646,8 @@ bool Renderer::beginClip(bool inverted, float alphaThreshold) {
     Target& t = targets_.back();
     if (!t.surface.hasStencil || t.clipDepth >= kMaxClipDepth) {
         static bool told = false;
-        if (!told) log("Renderer: clipping is not available here (no stencil or %d levels used)", kMaxClipDepth);
+        if (!told)
+            log("Renderer: clipping is not available here (no stencil or %d levels used)", kMaxClipDepth);
         told = true;
         return false;
     }

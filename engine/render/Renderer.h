@@ -106,7 +106,8 @@ public:
     void endClip();
 
     // --- textures ----------------------------------------------------------------------
-    /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on failure).
+    /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on
+    /// failure).
     uint32_t prepareTexture(Texture2D* texture);
 
     // --- counters ----------------------------------------------------------------------
@@ -153,10 +154,11 @@ private:
     Surface default_;
     std::vector<Target> targets_;
 
-    std::unique_ptr<Program> textured_, alphaTest_;
+    std::unique_ptr<Program> textured_, plain_, alphaTest_;
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     std::unique_ptr<QuadVertex[]> vertices_;
     size_t quadCount_ = 0;
+    bool batchTinted_ = false;  // some corner of the pending batch is not opaque white
 
     // The batch being filled and the GL state last applied.
     Batch batch_;

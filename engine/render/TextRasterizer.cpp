@@ -47,7 +47,8 @@ TTF_Font* openFont(const std::string& path, int size, int outline) {
     if (path.empty() || size <= 0) return nullptr;
     TTF_Font* font = TTF_OpenFont(path.c_str(), size);
     if (!font) {
-        if (c.failed.insert(path).second) log("Label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
+        if (c.failed.insert(path).second)
+            log("Label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
         return nullptr;
     }
     if (outline > 0) TTF_SetFontOutline(font, outline);
@@ -189,7 +190,8 @@ TextLayout TextRasterizer::layout(const std::string& text, const TextStyle& styl
         size_t start = 0;
         while (true) {
             const size_t nl = text.find('\n', start);
-            const std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            const std::string para =
+                text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             wrapParagraph(font, para, avail, out.lines, out.brokeAtWidth);
             if (nl == std::string::npos) break;
             start = nl + 1;
@@ -229,7 +231,8 @@ bool TextRasterizer::render(const TextLayout& layout, const TextStyle& style, Te
     const int sdx = style.shadow ? int(std::lround(style.shadowOffset.x)) : 0;
     const int sdy = style.shadow ? int(std::lround(-style.shadowOffset.y)) : 0;
 
-    int minX = 0, minY = std::min(0, textY), maxX = std::max(boxW, textW), maxY = std::max(boxH, textY + textH);
+    int minX = 0, minY = std::min(0, textY), maxX = std::max(boxW, textW),
+        maxY = std::max(boxH, textY + textH);
     if (style.shadow) {
         minX = std::min(minX, sdx - blur);
         minY = std::min(minY, textY + sdy - blur);
@@ -308,6 +311,8 @@ bool TextRasterizer::render(const TextLayout& layout, const TextStyle& style, Te
     return true;
 }
 
-void TextRasterizer::purgeFonts() { cache().close(); }
+void TextRasterizer::purgeFonts() {
+    cache().close();
+}
 
 }  // namespace engine

@@ -36,13 +36,13 @@ struct TextStyle {
 
 /// Lines and sizes of a text in a style, without pixels.
 struct TextLayout {
-    bool valid = false;               // the font could be opened
+    bool valid = false;  // the font could be opened
     std::vector<std::string> lines;
-    std::vector<int> lineWidths;      // fill width of each line, pixels
+    std::vector<int> lineWidths;  // fill width of each line, pixels
     int lineSkip = 0, fontHeight = 0;
-    Size textSize;                    // the lines' block, outline included
-    Size boxSize;                     // the label's content size
-    bool brokeAtWidth = false;        // some line was broken because it was too wide
+    Size textSize;              // the lines' block, outline included
+    Size boxSize;               // the label's content size
+    bool brokeAtWidth = false;  // some line was broken because it was too wide
 };
 
 /// A rendered text: premultiplied RGBA8, first row = top. The content box lies inside it at boxOrigin

@@ -23,7 +23,9 @@ int arcSteps(float radius) {
 
 }  // namespace
 
-DrawNode* DrawNode::create() { return createAutoreleased<DrawNode>(); }
+DrawNode* DrawNode::create() {
+    return createAutoreleased<DrawNode>();
+}
 
 void DrawNode::addQuad(const Vec2& bl, const Vec2& br, const Vec2& tl, const Vec2& tr, const Color4F& color) {
     quads_.push_back({vertex(bl, color), vertex(br, color), vertex(tl, color), vertex(tr, color)});

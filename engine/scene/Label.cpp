@@ -8,7 +8,9 @@
 
 namespace engine {
 
-Label* Label::create() { return createAutoreleased<Label>(); }
+Label* Label::create() {
+    return createAutoreleased<Label>();
+}
 
 bool Label::init() {
     Node::init();
@@ -91,7 +93,9 @@ void Label::disableEffect() {
     relayout();
 }
 
-void Label::setAlignment(TextHAlignment hAlign) { setAlignment(hAlign, style_.vAlign); }
+void Label::setAlignment(TextHAlignment hAlign) {
+    setAlignment(hAlign, style_.vAlign);
+}
 
 void Label::setAlignment(TextHAlignment hAlign, TextVAlignment vAlign) {
     if (hAlign == style_.hAlign && vAlign == style_.vAlign) return;

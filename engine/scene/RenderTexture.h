@@ -56,7 +56,7 @@ public:
 private:
     RefPtr<Texture2D> texture_;
     RefPtr<Sprite> sprite_;
-    int depth_ = 0;       // nested begin() calls
+    int depth_ = 0;          // nested begin() calls
     bool onTarget_ = false;  // the renderer accepted the canvas as its target
 };
 

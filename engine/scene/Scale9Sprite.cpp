@@ -49,7 +49,8 @@ void Scale9Sprite::setCapInsets(const Rect& capInsets) {
     } else {
         // Keep the centre inside the picture whatever was asked.
         const float x = std::clamp(capInsets.origin.x, 0.f, w), y = std::clamp(capInsets.origin.y, 0.f, h);
-        insets_ = {x, y, std::clamp(capInsets.size.width, 0.f, w - x), std::clamp(capInsets.size.height, 0.f, h - y)};
+        insets_ = {x, y, std::clamp(capInsets.size.width, 0.f, w - x),
+                   std::clamp(capInsets.size.height, 0.f, h - y)};
     }
     dirty_ = true;
 }
@@ -115,9 +116,9 @@ void Scale9Sprite::rebuildQuads() {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
-            quads_[quadCount_++] = {corner(xs[i], ys[j], sLo[i], tLo[j]), corner(xs[i + 1], ys[j], sHi[i], tLo[j]),
-                                    corner(xs[i], ys[j + 1], sLo[i], tHi[j]),
-                                    corner(xs[i + 1], ys[j + 1], sHi[i], tHi[j])};
+            quads_[quadCount_++] = {
+                corner(xs[i], ys[j], sLo[i], tLo[j]), corner(xs[i + 1], ys[j], sHi[i], tLo[j]),
+                corner(xs[i], ys[j + 1], sLo[i], tHi[j]), corner(xs[i + 1], ys[j + 1], sHi[i], tHi[j])};
         }
 }
 

@@ -72,7 +72,8 @@ TEST_F(ClippingTest, PieceMaskShowsThePictureOnlyInsideTheShape) {
             if (inPiece(x, y, home)) {
                 ++inside;
                 ASSERT_TRUE(rendertest::near(p.at(x, y), reference.at(x, y), 1))
-                    << x << "," << y << " " << rendertest::str(p.at(x, y)) << " vs " << rendertest::str(reference.at(x, y));
+                    << x << "," << y << " " << rendertest::str(p.at(x, y)) << " vs "
+                    << rendertest::str(reference.at(x, y));
             } else {
                 ASSERT_EQ(rendertest::str(p.at(x, y)), rendertest::str(kBackground)) << x << "," << y;
             }
@@ -91,7 +92,8 @@ TEST_F(ClippingTest, NinePiecesInOneFrameEachKeepTheirOwnShape) {
     Scene* scene = Scene::create();
     std::vector<Vec2> homes;
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) homes.push_back({392.f + col * 80, 207.f + row * 80});  // boxes overlap
+        for (int col = 0; col < 3; ++col)
+            homes.push_back({392.f + col * 80, 207.f + row * 80});  // boxes overlap
     for (Vec2 h : homes) scene->addChild(makePiece(picture, mask, h, picturePos));
     const Picture p = draw(scene);
     rendertest::savePicture(p, "clipping_nine_pieces");
@@ -137,15 +139,18 @@ TEST_F(ClippingTest, InvertedThresholdAndNestingCases) {
             scene->addChild(clip);
         }
         const Picture p = draw(scene);
-        EXPECT_TRUE(rendertest::near(p.at(280, 300), c.atCenter)) << c.name << " " << rendertest::str(p.at(280, 300));
-        EXPECT_TRUE(rendertest::near(p.at(220, 220), c.atOutside)) << c.name << " " << rendertest::str(p.at(220, 220));
+        EXPECT_TRUE(rendertest::near(p.at(280, 300), c.atCenter))
+            << c.name << " " << rendertest::str(p.at(280, 300));
+        EXPECT_TRUE(rendertest::near(p.at(220, 220), c.atOutside))
+            << c.name << " " << rendertest::str(p.at(220, 220));
         EXPECT_TRUE(rendertest::near(p.at(330, 300), c.atRightInside)) << c.name;
         EXPECT_TRUE(rendertest::near(p.at(100, 100), kBackground)) << c.name;
     }
 }
 
 TEST_F(ClippingTest, ThresholdOneUsesTheStencilsWholeQuad) {
-    ClippingNode* clip = ClippingNode::create(Sprite::createWithTexture(rendertest::pieceMaskTexture(kPiece)));
+    ClippingNode* clip =
+        ClippingNode::create(Sprite::createWithTexture(rendertest::pieceMaskTexture(kPiece)));
     clip->getStencil()->setPosition(300, 300);  // box 250..350
     LayerColor* red = LayerColor::create({255, 0, 0, 255}, 400, 400);
     clip->addChild(red);

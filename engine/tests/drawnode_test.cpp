@@ -44,7 +44,8 @@ TEST_F(DrawNodeTest, SegmentHasRoundCapsAndItsWidth) {
         {"square corner is outside", b + (dir + n) * (r * 0.78f), kBlack},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(rendertest::near(at(c.point), c.expected)) << c.where << " " << rendertest::str(at(c.point));
+        EXPECT_TRUE(rendertest::near(at(c.point), c.expected))
+            << c.where << " " << rendertest::str(at(c.point));
 }
 
 TEST_F(DrawNodeTest, ShapesCoverTheirAreas) {
@@ -62,14 +63,20 @@ TEST_F(DrawNodeTest, ShapesCoverTheirAreas) {
         int x, y;
         Color4B expected;
     } cases[] = {
-        {"dot centre", 100, 100, {255, 0, 0, 255}},  {"dot rim inside", 117, 100, {255, 0, 0, 255}},
-        {"dot outside", 115, 115, kBlack},           {"solid rect", 230, 100, {0, 255, 0, 255}},
-        {"outline edge", 300, 100, {0, 0, 255, 255}}, {"outline hollow", 330, 100, kBlack},
-        {"triangle", 410, 90, {255, 255, 0, 255}},   {"beyond hypotenuse", 450, 130, kBlack},
-        {"hexagon", 555, 100, {255, 0, 255, 255}},   {"hexagon corner cut", 523, 83, kBlack},
+        {"dot centre", 100, 100, {255, 0, 0, 255}},
+        {"dot rim inside", 117, 100, {255, 0, 0, 255}},
+        {"dot outside", 115, 115, kBlack},
+        {"solid rect", 230, 100, {0, 255, 0, 255}},
+        {"outline edge", 300, 100, {0, 0, 255, 255}},
+        {"outline hollow", 330, 100, kBlack},
+        {"triangle", 410, 90, {255, 255, 0, 255}},
+        {"beyond hypotenuse", 450, 130, kBlack},
+        {"hexagon", 555, 100, {255, 0, 255, 255}},
+        {"hexagon corner cut", 523, 83, kBlack},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(rendertest::near(p.at(c.x, c.y), c.expected)) << c.where << " " << rendertest::str(p.at(c.x, c.y));
+        EXPECT_TRUE(rendertest::near(p.at(c.x, c.y), c.expected))
+            << c.where << " " << rendertest::str(p.at(c.x, c.y));
 }
 
 TEST_F(DrawNodeTest, NodeOpacityAndColourTintTheShapes) {
@@ -89,7 +96,8 @@ TEST_F(DrawNodeTest, NodeOpacityAndColourTintTheShapes) {
 
 TEST_F(DrawNodeTest, ShapesStayUntilClearedAndBatchAsOne) {
     DrawNode* d = DrawNode::create();
-    for (int i = 0; i < 100; ++i) d->drawSegment({10.f + i * 9, 300}, {10.f + i * 9, 400}, 3, Color4F{1, 1, 1, 1});
+    for (int i = 0; i < 100; ++i)
+        d->drawSegment({10.f + i * 9, 300}, {10.f + i * 9, 400}, 3, Color4F{1, 1, 1, 1});
     const size_t quads = d->getQuadCount();
     EXPECT_GT(quads, 100u);
     for (int frame = 0; frame < 3; ++frame) {

@@ -80,7 +80,8 @@ TEST_F(LabelHeadless, WrapsAtTheMaximumWidth) {
         {"one long word", "Supercalifragilisticexpialidocious", 120, 2, 6, true},
     };
     for (const Case& c : cases) {
-        Label* l = Label::createWithTTF(TTFConfig{kFont, 25}, c.text, TextHAlignment::CENTER, int(c.maxWidth));
+        Label* l =
+            Label::createWithTTF(TTFConfig{kFont, 25}, c.text, TextHAlignment::CENTER, int(c.maxWidth));
         EXPECT_GE(l->getStringNumLines(), c.minLines) << c.name;
         EXPECT_LE(l->getStringNumLines(), c.maxLines) << c.name;
         if (c.exactWidth) EXPECT_EQ(l->getContentSize().width, c.maxWidth) << c.name;
@@ -183,7 +184,8 @@ TEST_F(LabelDrawn, LinesAlignLeftCentreAndRight) {
     struct Case {
         TextHAlignment align;
         const char* name;
-    } cases[] = {{TextHAlignment::LEFT, "left"}, {TextHAlignment::CENTER, "centre"}, {TextHAlignment::RIGHT, "right"}};
+    } cases[] = {
+        {TextHAlignment::LEFT, "left"}, {TextHAlignment::CENTER, "centre"}, {TextHAlignment::RIGHT, "right"}};
     for (const Case& c : cases) {
         Label* l = Label::createWithTTF("WWWWWWWWWW\nII", kFont, 40, Size(600, 0), c.align);
         l->setAnchorPoint({0, 0});

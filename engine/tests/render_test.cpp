@@ -32,7 +32,9 @@ Texture2D* twoBandTexture(int w, int h, Color4B top, Color4B bottom) {
     return Texture2D::createFromPixels(w, h, px.data());
 }
 
-Texture2D* solidTexture(Color4B c, int w = 8, int h = 8) { return twoBandTexture(w, h, c, c); }
+Texture2D* solidTexture(Color4B c, int w = 8, int h = 8) {
+    return twoBandTexture(w, h, c, c);
+}
 
 Sprite* spriteAt(Texture2D* t, float x, float y) {
     Sprite* s = Sprite::createWithTexture(t);
@@ -47,10 +49,9 @@ TEST(RenderViewport, ShowAllKeepsTheDesignAspectWithBars) {
         int w, h;
         Rect expected;
     } cases[] = {
-        {1024, 614, {0, 0, 1024, 614}},
-        {2048, 1228, {0, 0, 2048, 1228}},
-        {1280, 614, {128, 0, 1024, 614}},     // bars left and right
-        {1024, 1024, {0, 205, 1024, 614}},    // bars top and bottom
+        {1024, 614, {0, 0, 1024, 614}},    {2048, 1228, {0, 0, 2048, 1228}},
+        {1280, 614, {128, 0, 1024, 614}},   // bars left and right
+        {1024, 1024, {0, 205, 1024, 614}},  // bars top and bottom
         {512, 307, {0, 0, 512, 307}},
     };
     for (const Case& c : cases) {
@@ -229,7 +230,8 @@ TEST_F(RenderTest, ProgressBarAtFortyPercentFillsFortyPercentFromTheLeft) {
 
 TEST_F(RenderTest, DrawingWithoutRendererOrTextureIsHarmless) {
     Renderer idle;  // never initialised: every call is a no-op
-    idle.drawColorRect(AffineTransform::identity(), {0, 0, 1, 1}, {1, 2, 3, 4}, BlendFunc::alphaPremultiplied());
+    idle.drawColorRect(AffineTransform::identity(), {0, 0, 1, 1}, {1, 2, 3, 4},
+                       BlendFunc::alphaPremultiplied());
     idle.flush();
     EXPECT_FALSE(idle.pushTarget(nullptr));
     EXPECT_EQ(idle.getPendingStats().drawCalls, 0);

@@ -24,11 +24,13 @@ namespace {
 
 float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
-    const float t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.f, 1.f);
+    const float t =
+        std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.f, 1.f);
     return p.distance(a + ab * t);
 }
 
-/// The sketch arrangement: picture at z 0, a canvas of the visible size at the centre at z 1 holding the cover.
+/// The sketch arrangement: picture at z 0, a canvas of the visible size at the centre at z 1 holding the
+/// cover.
 struct Sketch {
     Scene* scene;
     RenderTexture* canvas;
@@ -112,7 +114,8 @@ TEST_F(RenderTextureTest, CanvasKeepsItsContentAcrossFramesUntilCleared) {
     gl().renderScene(s.scene);
     const Picture p{gl().getWidth(), gl().getHeight(), gl().readPixels()};
     for (Vec2 q : {Vec2{560, 300}, Vec2{340, 180}, Vec2{690, 440}})
-        EXPECT_EQ(rendertest::str(p.at(int(q.x), int(q.y))), rendertest::str(reference.at(int(q.x), int(q.y))));
+        EXPECT_EQ(rendertest::str(p.at(int(q.x), int(q.y))),
+                  rendertest::str(reference.at(int(q.x), int(q.y))));
 }
 
 TEST_F(RenderTextureTest, CanvasPixelsReadBackTopFirstAndPremultiplied) {

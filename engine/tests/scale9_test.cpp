@@ -92,16 +92,17 @@ TEST_F(Scale9Test, FileStretchesWithFixedCorners) {
 TEST_F(Scale9Test, FramesOnASheetIncludingRotatedOnes) {
     const std::vector<uint8_t> px = gridPixels();
     Texture2D* upright = Texture2D::createFromPixels(30, 30, px.data());
-    expectStretchedGrid(Scale9Sprite::createWithSpriteFrame(SpriteFrame::create(upright, {0, 0, 30, 30})), "frame");
+    expectStretchedGrid(Scale9Sprite::createWithSpriteFrame(SpriteFrame::create(upright, {0, 0, 30, 30})),
+                        "frame");
     SpriteFrame* turned = SpriteFrame::create(rotatedSheet(), {20, 10, 30, 30}, true, {0, 0}, {30, 30});
     expectStretchedGrid(Scale9Sprite::createWithSpriteFrame(turned), "rotated_frame");
 }
 
 TEST(Scale9Headless, SizesInsetsAndBadInput) {
     const std::vector<uint8_t> px = gridPixels();
-    Scale9Sprite* s =
-        Scale9Sprite::createWithSpriteFrame(SpriteFrame::create(Texture2D::createFromPixels(30, 30, px.data()), {0, 0, 30, 30}),
-                                            Rect(5, 8, 12, 4));
+    Scale9Sprite* s = Scale9Sprite::createWithSpriteFrame(
+        SpriteFrame::create(Texture2D::createFromPixels(30, 30, px.data()), {0, 0, 30, 30}),
+        Rect(5, 8, 12, 4));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->getContentSize(), Size(30, 30));
     EXPECT_EQ(s->getCapInsets(), Rect(5, 8, 12, 4));

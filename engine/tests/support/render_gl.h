@@ -22,7 +22,9 @@
 // Mesa's driver threads leave dynamic TLS behind that the sanitizer runtime's
 // __tls_get_addr tracking misreads, and the leak checker's tracer then crashes
 // at exit. Each test program is one file, so this header defines it once.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 #endif
 
 namespace rendertest {
