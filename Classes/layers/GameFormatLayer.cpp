@@ -1,0 +1,103 @@
+#include "Classes/layers/GameFormatLayer.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "Classes/core/Util.h"
+#include "engine/action/Actions.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/audio/AudioPlayer.h"
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/scene/Director.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kEndSound = "minigame_assets/sound/game_base_7.mp3";
+constexpr const char* kNarrationFormat = "minigame_assets/sound/narr/%s.mp3";
+constexpr int kZBling = 10;
+constexpr float kReportDelay = 2.0f;
+constexpr float kEndBlingScale = 1.5f;
+
+bool soundOn() {
+    return Util::getInstance()->isBackSound;
+}
+
+}  // namespace
+
+bool GameFormatLayer::init() {
+    if (!Layer::init()) return false;
+    isEnded = isPlayEnable = isActionCallBack = false;
+    count = 0;
+    delegate = nullptr;
+    visibleSize = Director::getInstance()->getVisibleSize();
+    return true;
+}
+
+GameFormatLayer::~GameFormatLayer() {
+    // Children go first, so the pictures only this layer showed are unused when the cache looks.
+    bling.reset();
+    removeAllChildrenWithCleanup(true);
+    TextureCache::getInstance().removeUnusedTextures();
+}
+
+const char* GameFormatLayer::narrationName(int type) {
+    static const char* const names[] = {"sketch", "hidden", "wrong", "sticker", "jigsaw"};
+    return type >= 0 && type < int(std::size(names)) ? names[type] : "";
+}
+
+void GameFormatLayer::setPlayEnable(bool enable, bool narrate) {
+    isPlayEnable = enable;
+    TraceEvent("format.play").integer("formatType", formatType).flag("enable", enable).emit();
+    if (!narrate) return;
+    const char* name = narrationName(formatType);
+    if (!*name) {
+        log("GameFormatLayer: no spoken instruction for formatType %d", formatType);
+        return;
+    }
+    if (!soundOn()) return;
+    char path[64];
+    std::snprintf(path, sizeof path, kNarrationFormat, name);
+    AudioPlayer::play2d(path, false, 1.0f);
+}
+
+void GameFormatLayer::setActionCallBack() {
+    isActionCallBack = true;
+}
+
+void GameFormatLayer::endGame1() {
+    if (isEnded) return;
+    isEnded = true;
+    TraceEvent("format.end").integer("formatType", formatType).integer("count", count).emit();
+    if (soundOn()) AudioPlayer::play2d(kEndSound, false, 1.0f);
+
+    bling = BlingBling::create(blingSize, 1, kEndBlingScale, 0, true);
+    if (bling) {
+        bling->setAnchorPoint(Vec2{0.5f, 0.5f});
+        bling->setPosition(blingPosition);
+        addChild(bling, kZBling);
+    }
+    runAction(Sequence::create(DelayTime::create(kReportDelay), CallFunc::create([this] { endGame2(); })));
+}
+
+void GameFormatLayer::endGame2() {
+    TraceEvent("format.report")
+        .integer("formatType", formatType)
+        .flag("delegate", delegate != nullptr)
+        .emit();
+    if (!delegate) {
+        log("GameFormatLayer: activity %d ended without a delegate to tell", formatType);
+        return;
+    }
+    delegate->endFormat(this);
+}
+
+void GameFormatLayer::pauseBling() {
+    if (!bling) {
+        log("GameFormatLayer: pauseBling before the end sparkle exists");
+        return;
+    }
+    bling->pauseBlingAction();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The base of the five activity layers (sketch, hidden objects, differences,
+// stickers, jigsaw). It holds what they share: whether touches count, how
+// many targets are done, which activity it is, and the end sequence: a
+// sound, a sparkle over the activity and, 2 s later, the report to the game
+// through its delegate. A subclass runs init() first from its own
+// initialisation, sets formatType, blingSize and blingPosition, decides
+// when it is complete and then calls endGame1() through a delayed action.
+
+#include "Classes/effects/BlingBling.h"
+#include "Classes/layers/GameFormatLayerDelegate.h"
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Scene.h"
+
+class GameFormatLayer : public engine::Layer {
+public:
+    /// Kinds of activity (formatType) and the spoken instruction each has.
+    enum FormatType { kSketch = 0, kHidden = 1, kWrong = 2, kSticker = 3, kJigsaw = 4 };
+
+    /// The base initialisation: not playable, nothing done, no delegate, the visible size taken.
+    bool init() override;
+    const char* getTypeName() const override { return "GameFormatLayer"; }
+
+    /// Turns touch handling on or off; with narrate, speaks the activity's instruction (when sound is on)
+    /// whether or not play is enabled.
+    void setPlayEnable(bool enable, bool narrate);
+    /// Asks the sticker and jigsaw layers to report every placement to the delegate's actionFormat.
+    void setActionCallBack();
+    /// The end sequence, at most once per layer: end sound, sparkle over blingSize at blingPosition, and
+    /// endGame2() 2 s later.
+    void endGame1();
+    /// Reports the end to the delegate's endFormat.
+    void endGame2();
+    /// Freezes the end sparkle's stars (after endGame1).
+    void pauseBling();
+
+    /// The spoken instruction of an activity kind ("" for an unknown kind).
+    static const char* narrationName(int formatType);
+
+    bool isPlayEnabled() const { return isPlayEnable; }
+    bool hasEnded() const { return isEnded; }
+    bool isActionCallBackSet() const { return isActionCallBack; }
+    int getCount() const { return count; }
+    int getFormatType() const { return formatType; }
+    BlingBling* getBling() const { return bling.get(); }
+    const engine::Size& getBlingSize() const { return blingSize; }
+    const engine::Vec2& getBlingPosition() const { return blingPosition; }
+
+    /// The game that hears the end; not owned. Set by the game right after creating the layer.
+    GameFormatLayerDelegate* delegate = nullptr;
+
+    GameFormatLayer() = default;
+    /// Drops every texture nothing uses any more (the layer's own pictures included).
+    ~GameFormatLayer() override;
+
+protected:
+    bool isEnded = false;
+    engine::RefPtr<BlingBling> bling;
+    engine::Size visibleSize;
+    engine::Size blingSize;
+    engine::Vec2 blingPosition;
+    bool isPlayEnable = false;
+    bool isActionCallBack = false;
+    int count = 0;
+    int formatType = kSketch;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// A target point, a brush stroke or a circular hit area, as games hand them
+// to the activity layers. Counted like every node but never put on screen;
+// a layer copies what it needs into PointNodes of its own, so a game's lists
+// stay as the game made them.
+
+#include "engine/base/Types.h"
+#include "engine/scene/Node.h"
+
+/// A circular hit area: centre (x, y), radius z.
+struct HitCircle {
+    float x = 0, y = 0, z = 0;
+};
+
+class PointNode : public engine::Node {
+public:
+    /// A record with every field zero.
+    static PointNode* create();
+    /// A record of a target point (sketch, sticker, jigsaw).
+    static PointNode* createWithPoint(const engine::Vec2& point);
+    /// A record of a circular hit area (hidden objects, differences).
+    static PointNode* createWithCircle(float x, float y, float radius);
+
+    const char* getTypeName() const override { return "PointNode"; }
+
+    /// A target point, or the start of a brush stroke.
+    engine::Vec2 point;
+    /// The end of a brush stroke (sketch only).
+    engine::Vec2 endPoint;
+    /// A circular hit area.
+    HitCircle circle;
+};

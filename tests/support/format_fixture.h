@@ -1,0 +1,57 @@
+#pragma once
+// Fixture for the sparkle and activity-layer tests: the game framework's
+// fixture (virtual clock, virtual audio, own store, assets, trace record)
+// plus stand-ins for the sparkle's files and a fixed seed clock, so every
+// sparkle of a test draws from the same seed unless the test changes it.
+
+#include <cstdlib>
+#include <ctime>
+
+#include "Classes/effects/BlingBling.h"
+#include "engine/scene/Director.h"
+#include "tests/support/format_assets.h"
+#include "tests/support/format_test_game.h"
+#include "tests/support/game_fixture.h"
+
+namespace formattest {
+
+/// One frame of the virtual clock, with room for float rounding.
+constexpr double kFrameSlack = 1.0 / 60 + 1e-4;
+
+class FormatFixture : public gametest::GameFixture {
+protected:
+    static constexpr std::time_t kSeed = 1700000000;
+    static inline std::time_t seedTime = kSeed;
+
+    void SetUp() override {
+        GameFixture::SetUp();
+        writeFormatStandIns(*assets);
+        seedTime = kSeed;
+        BlingBling::setSeedClock([] { return seedTime; });
+    }
+    void TearDown() override {
+        BlingBling::setSeedClock(nullptr);
+        GameFixture::TearDown();
+    }
+
+    static double now() { return engine::Director::getInstance()->getClockTime(); }
+
+    /// Creates the hosting test game in a scene and makes it the running scene.
+    FormatTestGame* startFormatGame(const FormatGameOptions& options = {}) {
+        FormatTestGame* game = FormatTestGame::create(options);
+        if (!game) return nullptr;
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(game);
+        run->start(scene);
+        return game;
+    }
+
+    /// A plain running scene to put sparkles in.
+    engine::Scene* startEmptyScene() {
+        engine::Scene* scene = engine::Scene::create();
+        run->start(scene);
+        return scene;
+    }
+};
+
+}  // namespace formattest

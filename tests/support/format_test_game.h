@@ -1,0 +1,54 @@
+#pragma once
+// The test game as a host of activity layers, the way the real games host
+// them: at gameBegin it puts a tap layer (tag 0) into a content layer of its
+// own, makes itself the layer's delegate and enables play with the spoken
+// instruction; on endFormat it records the report and slides the content
+// layer away, removing it with the activity.
+
+#include <vector>
+
+#include "Classes/layers/GameFormatLayerDelegate.h"
+#include "tests/support/format_tap_layer.h"
+#include "tests/support/game_test_scene.h"
+
+namespace formattest {
+
+struct FormatGameOptions {
+    gametest::TestGameOptions game;
+    int formatType = GameFormatLayer::kSketch;
+    /// setPlayEnable(true, narrate) at the start of the activity.
+    bool narrate = true;
+    /// Starts the activity at gameBegin; otherwise a test calls startActivity().
+    bool autoStart = true;
+};
+
+class FormatTestGame : public gametest::TestGameScene, public GameFormatLayerDelegate {
+public:
+    /// How long the content layer slides away after the report before it is removed.
+    static constexpr float kSlideAway = 0.5f;
+
+    static FormatTestGame* create(const FormatGameOptions& options);
+    bool init(const FormatGameOptions& options);
+    const char* getTypeName() const override { return "FormatTestGame"; }
+
+    void gameBegin() override;
+    /// Creates the content layer with a new tap layer in it and enables play.
+    void startActivity();
+    /// The activity layer (tag 0 of the content layer), or null once it is gone.
+    FormatTapLayer* activity() const;
+
+    void endFormat(GameFormatLayer* layer) override;
+
+    struct Report {
+        GameFormatLayer* layer;
+        double at;  // virtual clock time
+    };
+    std::vector<Report> reports;
+    /// The content layer that holds the activity while it exists.
+    engine::Layer* content = nullptr;
+
+private:
+    FormatGameOptions options_;
+};
+
+}  // namespace formattest
