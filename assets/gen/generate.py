@@ -9,14 +9,17 @@ Nothing is cached outside the output folder. The contact sheet pages
 (contact_sheet.png, contact_sheet_2.png, ...) show every picture and sheet frame
 with its name, then mock screens built from the written files.
 """
-import argparse
-import io
-import json
-import multiprocessing
-import os
-import shutil
 import sys
-import time
+
+sys.dont_write_bytecode = True  # nothing is cached outside the output folder, not even bytecode
+
+import argparse  # noqa: E402
+import io  # noqa: E402
+import json  # noqa: E402
+import multiprocessing  # noqa: E402
+import os  # noqa: E402
+import shutil  # noqa: E402
+import time  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -25,7 +28,8 @@ from PIL import Image, ImageDraw  # noqa: E402
 
 THUMB = (200, 140)
 FONT_DIR = "/usr/share/fonts/truetype/nanum"
-LICENCE_SOURCE = "/usr/share/doc/fonts-nanum/copyright"
+# The Nanum fonts' licence (SIL Open Font License 1.1), copied beside every font in the tree.
+LICENCE_SOURCE = os.path.join(HERE, "OFL.txt")
 
 
 def _thumb(im):

@@ -185,7 +185,8 @@ def _icon_art(game, w, h):
         out.alpha_composite(im, (int(cx - im.width / 2), int(cy - im.height / 2)))
 
     if game == "03_03":
-        put(objects.item("car", 120), w * 0.62, h * 0.55, h * 0.8)
+        import scenes
+        put(scenes.sketch_art("03_03"), w * 0.64, h * 0.55, h * 0.75)
         put(characters.figure_cropped("nilo", 120, "happy", "cheer"), w * 0.2, h * 0.5, h * 0.95)
     elif game == "03_04":
         put(objects.item("cake", 120), w * 0.35, h * 0.55, h * 0.8)
@@ -197,8 +198,9 @@ def _icon_art(game, w, h):
         put(plane_image(0, False), w * 0.45, h * 0.5, h * 0.8)
         put(objects.item("apple", 80), w * 0.85, h * 0.3, h * 0.4)
     elif game == "03_07":
-        put(objects.item("balloon", 100), w * 0.2, h * 0.45, h * 0.8)
-        put(characters.figure_cropped("tamiro", 120, "happy", "wave"), w * 0.62, h * 0.5, h * 0.95)
+        import scenes
+        put(scenes.sketch_art("03_07"), w * 0.38, h * 0.52, h * 0.9)
+        put(characters.figure_cropped("tamiro", 120, "happy", "wave"), w * 0.82, h * 0.55, h * 0.8)
     elif game == "03_11":
         put(objects.item("mushroom", 100), w * 0.25, h * 0.6, h * 0.6)
         put(objects.item("tree", 100), w * 0.7, h * 0.5, h * 0.95)
