@@ -9,13 +9,16 @@
 //   bench_render [--frames N] [--warmup N] [--sprite-size PX] [--no-sdl]
 //
 // Wall time on a shared machine wanders. For a repeatable figure count
-// instructions instead, over a fixed number of frames, only inside the two
+// instructions instead, over a fixed number of frames, only inside the
 // per-frame functions, with tiny sprites so the software rasteriser's threads
 // stay cheap under valgrind (sprite size changes no CPU work of ours or SDL's):
 //
-//   valgrind --tool=callgrind --toggle-collect='*oursFrame*' --toggle-collect='*sdlFrame*'
-//       build/bench/bench/bench_render --frames 20 --warmup 2 --sprite-size 1      (one command line)
-//   callgrind_annotate --inclusive=yes callgrind.out.<pid> | grep -E 'oursFrame|sdlFrame'
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out --toggle-collect='*FrameOf*'
+//       build/bench/bench/bench_render --frames 10 --warmup 1 --sprite-size 1      (one command line)
+//   callgrind_annotate --inclusive=yes cg.out | grep FrameOf
+//
+// Each function ran frames + warmup times; divide its inclusive count by that. On llvmpipe most of
+// it is the driver's own vertex and triangle setup inside glDrawElements.
 //
 // SDL runs on its offscreen video driver (EGL) unless SDL_VIDEODRIVER says otherwise; under Xvfb use
 // SDL_VIDEODRIVER=x11 with SDL_VIDEO_X11_FORCE_EGL=1.
@@ -118,12 +121,16 @@ public:
     }
 };
 
-__attribute__((noinline)) void oursFrame(OffscreenContext& gl, Scene* scene) {
+// Separate names so callgrind can tell the two runs of ours apart.
+__attribute__((noipa)) void sceneFrameOfOurs(OffscreenContext& gl, Scene* scene) {
+    gl.renderScene(scene);
+}
+__attribute__((noipa)) void quadFrameOfOurs(OffscreenContext& gl, Scene* scene) {
     gl.renderScene(scene);
 }
 
-__attribute__((noinline)) void sdlFrame(SDL_Renderer* r, const std::vector<SpriteSpec>& specs, SDL_Texture* a,
-                                        SDL_Texture* b, int size) {
+__attribute__((noipa)) void frameOfSdl(SDL_Renderer* r, const std::vector<SpriteSpec>& specs,
+                                          SDL_Texture* a, SDL_Texture* b, int size) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     for (const SpriteSpec& s : specs) {
@@ -133,11 +140,12 @@ __attribute__((noinline)) void sdlFrame(SDL_Renderer* r, const std::vector<Sprit
     SDL_RenderFlush(r);
 }
 
-Timings runOurs(OffscreenContext& gl, Scene* scene, const Options& o, int& drawCalls, int& quads) {
+Timings runOurs(void (*frame)(OffscreenContext&, Scene*), OffscreenContext& gl, Scene* scene,
+                const Options& o, int& drawCalls, int& quads) {
     Timings t;
     for (int f = 0; f < o.warmup + o.frames; ++f) {
         const auto start = Clock::now();
-        oursFrame(gl, scene);
+        frame(gl, scene);
         const double submit = msSince(start);
         glFinish();
         const double finished = msSince(start);
@@ -185,7 +193,7 @@ bool runSdl(const std::vector<SpriteSpec>& specs, const std::vector<uint8_t>& px
     SDL_Texture* b = makeTexture(pxB, sizeB);
     for (int f = 0; f < o.warmup + o.frames; ++f) {
         const auto start = Clock::now();
-        sdlFrame(r, specs, a, b, o.spriteSize);
+        frameOfSdl(r, specs, a, b, o.spriteSize);
         const double submit = msSince(start);
         glFinish();  // SDL's context is current
         const double finished = msSince(start);
@@ -261,8 +269,8 @@ int main(int argc, char** argv) {
     AutoreleasePool::current().drain();
 
     int callsScene = 0, quadsScene = 0, callsQuads = 0, quadsQuads = 0;
-    const Timings scene = runOurs(*gl, sprites.get(), o, callsScene, quadsScene);
-    const Timings quads = runOurs(*gl, quadScene.get(), o, callsQuads, quadsQuads);
+    const Timings scene = runOurs(sceneFrameOfOurs, *gl, sprites.get(), o, callsScene, quadsScene);
+    const Timings quads = runOurs(quadFrameOfOurs, *gl, quadScene.get(), o, callsQuads, quadsQuads);
     std::printf("ours, scene graph of Sprites:      draw calls/frame %d, quads/frame %d\n", callsScene,
                 quadsScene);
     std::printf("ours, drawQuads per sprite:        draw calls/frame %d, quads/frame %d\n", callsQuads,
