@@ -129,7 +129,7 @@ __attribute__((noipa)) void quadFrameOfOurs(OffscreenContext& gl, Scene* scene) 
     gl.renderScene(scene);
 }
 
-__attribute__((noipa)) void frameOfSdl(SDL_Renderer* r, const std::vector<SpriteSpec>& specs,
+__attribute__((noipa)) void sdlFrameOfSdl2(SDL_Renderer* r, const std::vector<SpriteSpec>& specs,
                                           SDL_Texture* a, SDL_Texture* b, int size) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
@@ -193,7 +193,7 @@ bool runSdl(const std::vector<SpriteSpec>& specs, const std::vector<uint8_t>& px
     SDL_Texture* b = makeTexture(pxB, sizeB);
     for (int f = 0; f < o.warmup + o.frames; ++f) {
         const auto start = Clock::now();
-        frameOfSdl(r, specs, a, b, o.spriteSize);
+        sdlFrameOfSdl2(r, specs, a, b, o.spriteSize);
         const double submit = msSince(start);
         glFinish();  // SDL's context is current
         const double finished = msSince(start);
