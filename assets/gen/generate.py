@@ -228,7 +228,9 @@ def main():
     print("generate: %d entries in %.1f s on %d workers (slowest: %s)" % (
         len(entries), time.time() - t0, jobs, ", ".join("%s %.1fs" % (p, s) for s, p in slow[:3])))
     for p in problems:
-        print("generate: WARNING " + p, file=sys.stderr)
+        print("generate: ERROR " + p, file=sys.stderr)
+    if problems:
+        return 1   # a drawing the game cannot be played on; no stamp, so the build stops here
     if a.stamp:
         with open(a.stamp, "w") as f:
             f.write("%d entries\n" % len(entries))
