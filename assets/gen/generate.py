@@ -210,7 +210,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     entries = [e for e in manifest["entries"] if a.only in e["path"]]
     entries.sort(key=_cost, reverse=True)
-    jobs = a.jobs or os.cpu_count() or 2
+    jobs = a.jobs or len(os.sched_getaffinity(0)) or 2
     thumbs, problems = [], []
     slow = []
     with multiprocessing.Pool(jobs) as pool:

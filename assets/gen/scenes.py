@@ -262,6 +262,8 @@ def hidden_scene(w, h, theme="garden", seed=5, objects_at=(), clutter=()):
         # Keep the whole object on screen, still inside its circle.
         cx = min(max(x, size / 2 + 4), w - size / 2 - 4)
         cy = min(max(yt, size / 2 + 4), h - 124 - size / 2)
+        if math.hypot(cx - x, cy - yt) > r * 0.5:
+            raise ValueError("%s cannot be drawn inside its circle %s" % (name, (x, y, r)))
         im.alpha_composite(o, (int(cx - o.width / 2), int(cy - o.height / 2)))
     return im
 
