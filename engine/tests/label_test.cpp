@@ -179,6 +179,35 @@ TEST_F(LabelDrawn, OutlineIsDrawnAboutTwiceItsWidthWider) {
     EXPECT_TRUE(white);
 }
 
+TEST_F(LabelDrawn, KoreanCaptionWithOutlineAndShadowDraws) {
+    // The caption style: white fill, black outline 5, shadow (0, -3) blur 1, centred, over a grey picture.
+    Label* caption =
+        Label::createWithTTF(TTFConfig{kFont, 45, 5}, "타미로와 친구들\n함께 놀아요", TextHAlignment::CENTER);
+    caption->enableOutline({0, 0, 0, 255}, 5);
+    caption->enableShadow({0, 0, 0, 255}, Size(0, -3), 1);
+    caption->setPosition(512, 307);
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create({120, 120, 120, 255}));
+    scene->addChild(caption);
+    const Picture p = draw(scene);
+    rendertest::savePicture(p, "label_korean_caption");
+    EXPECT_EQ(caption->getStringNumLines(), 2);
+    int white = 0, black = 0;
+    for (int y = 200; y < 414; ++y)
+        for (int x = 200; x < 824; ++x) {
+            const Color4B c = p.at(x, y);
+            white += c.r > 245 && c.g > 245 && c.b > 245;
+            black += c.r < 10 && c.g < 10 && c.b < 10;
+        }
+    EXPECT_GT(white, 1500);
+    EXPECT_GT(black, 1500);
+    // Ink stays within the label's box (outline included) give or take the shadow's blur.
+    const Rect box = caption->getBoundingBox();
+    for (int x : {int(box.getMinX()) - 4, int(box.getMaxX()) + 4})
+        for (int y = int(box.getMinY()); y < int(box.getMaxY()); ++y)
+            ASSERT_TRUE(rendertest::near(p.at(x, y), {120, 120, 120, 255}, 2)) << x << "," << y;
+}
+
 TEST_F(LabelDrawn, LinesAlignLeftCentreAndRight) {
     // Two lines, the second much shorter; in a 600-wide box the short line sits left, centre or right.
     struct Case {
