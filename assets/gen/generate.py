@@ -94,7 +94,7 @@ def _skeleton(e, out):
     os.makedirs(dst_dir or ".", exist_ok=True)
     base = os.path.basename(e["path"])[:-len(".json")]
     page, preview = spine.build(e["character"], e["height"], e["animations"], dst_dir, base,
-                                jelly_idle=e.get("jelly", False))
+                                jelly_idle=e.get("jelly", False), feet_y=e.get("feet_y", 0.0))
     return [(e["path"] + " (setup pose)", _thumb(preview)), (e["page"], _thumb(page))]
 
 

@@ -26,8 +26,12 @@ def _k(t, **kw):
     return key
 
 
-def build(kind, H, animations, out_dir, base, jelly_idle=False):
-    """Writes base.json, base.atlas and base.png into out_dir. Returns (page image, skeleton dict)."""
+def build(kind, H, animations, out_dir, base, jelly_idle=False, feet_y=0.0):
+    """Writes base.json, base.atlas and base.png into out_dir. Returns (page image, setup-pose picture).
+
+    feet_y is where the feet stand relative to the skeleton's origin (y up): 0 puts the origin between the
+    feet, -H/2 puts it in the middle of the figure (for characters tapped within a radius of their position).
+    """
     g, p = characters.parts(kind, H, "smile")
     regions = {"body": p["body"][0], "head": p["head"][0], "arm": p["arm"][0]}
     for e in EXPRESSIONS:
@@ -46,7 +50,7 @@ def build(kind, H, animations, out_dir, base, jelly_idle=False):
     head_bone_y = g.head_cy - g.body_cy
     bones = [
         {"name": "root"},
-        {"name": "hip", "parent": "root"},
+        {"name": "hip", "parent": "root", "y": round(feet_y, 2)},
         {"name": "body", "parent": "hip", "y": round(body_bone_y, 2)},
         {"name": "head", "parent": "body", "y": round(head_bone_y, 2), "length": round(g.R, 2),
          "rotation": 0},
@@ -124,7 +128,7 @@ def build(kind, H, animations, out_dir, base, jelly_idle=False):
     gx, gy = fig.width / 2, fig.height - 1
     skel = {
         "skeleton": {"hash": "tamiro-%s-%d" % (kind, H), "spine": "3.8.99",
-                     "x": round(bb[0] - gx, 2), "y": round(gy - bb[3], 2),
+                     "x": round(bb[0] - gx, 2), "y": round(gy - bb[3] + feet_y, 2),
                      "width": bb[2] - bb[0], "height": bb[3] - bb[1], "fps": 30, "images": "./", "audio": ""},
         "bones": bones,
         "slots": slots,
