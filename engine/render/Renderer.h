@@ -10,8 +10,13 @@
 //
 // The renderer does not make a GL context: a window (SDL2) or an offscreen
 // context makes one current, creates the renderer in it and tells it which
-// framebuffer is the screen (setDefaultTarget). One renderer is live at a
+// framebuffer is the screen (setDefaultSurface). One renderer is live at a
 // time; getCurrent() is how render textures find it outside the draw pass.
+//
+//   // in a window's GLES2 context (request 8 stencil bits for clipping nodes):
+//   renderer.init();
+//   renderer.setDefaultSurface({0, drawableWidth, drawableHeight, false, true});
+//   Director::getInstance()->setRenderHook([&](Scene* s) { renderer.render(s); });
 
 #include <cstddef>
 #include <cstdint>
