@@ -241,7 +241,7 @@ def hidden_scene(w, h, theme="garden", seed=5, objects_at=(), clutter=()):
     decorate(im, clutter)
     r_ = _rng(seed * 7)
     taken = [(x, SCREEN_H - y, r) for _, (x, y, r) in objects_at]
-    fillers = ["flower", "mushroom", "butterfly", "ball", "star", "heart", "bird", "fish", "candy"]
+    fillers = ["flower", "mushroom", "butterfly", "ball", "star", "heart", "bird", "candy"]
     skip = {n for n, _ in objects_at}
     fillers = [f for f in fillers if f not in skip]
     placed = 0
@@ -264,6 +264,11 @@ def hidden_scene(w, h, theme="garden", seed=5, objects_at=(), clutter=()):
         cy = min(max(yt, size / 2 + 4), h - 124 - size / 2)
         if math.hypot(cx - x, cy - yt) > r * 0.5:
             raise ValueError("%s cannot be drawn inside its circle %s" % (name, (x, y, r)))
+        if cy < h * 0.45 - 30:   # up in the sky: the object rests on a little cloud
+            c = Canvas(int(size * 1.9), int(size * 1.1), ss=2)
+            c.cloud(size * 0.95, size * 0.62, size * 1.5, "white", (180, 200, 230), 2)
+            ci = c.finish()
+            im.alpha_composite(ci, (int(cx - ci.width / 2), int(cy + size * 0.05 - ci.height / 2)))
         im.alpha_composite(o, (int(cx - o.width / 2), int(cy - o.height / 2)))
     return im
 
