@@ -130,7 +130,7 @@ __attribute__((noipa)) void quadFrameOfOurs(OffscreenContext& gl, Scene* scene) 
 }
 
 __attribute__((noipa)) void sdlFrameOfSdl2(SDL_Renderer* r, const std::vector<SpriteSpec>& specs,
-                                          SDL_Texture* a, SDL_Texture* b, int size) {
+                                           SDL_Texture* a, SDL_Texture* b, int size) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     for (const SpriteSpec& s : specs) {
