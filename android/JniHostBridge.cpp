@@ -22,11 +22,16 @@ jstring toJava(JNIEnv* env, const std::string& utf8) {
         unsigned char c = utf8[i];
         char32_t cp;
         int len;
-        if (c < 0x80) cp = c, len = 1;
-        else if ((c >> 5) == 6) cp = c & 0x1f, len = 2;
-        else if ((c >> 4) == 14) cp = c & 0x0f, len = 3;
-        else if ((c >> 3) == 30) cp = c & 0x07, len = 4;
-        else cp = 0xfffd, len = 1;
+        if (c < 0x80)
+            cp = c, len = 1;
+        else if ((c >> 5) == 6)
+            cp = c & 0x1f, len = 2;
+        else if ((c >> 4) == 14)
+            cp = c & 0x0f, len = 3;
+        else if ((c >> 3) == 30)
+            cp = c & 0x07, len = 4;
+        else
+            cp = 0xfffd, len = 1;
         if (i + len > utf8.size()) cp = 0xfffd, len = 1;
         for (int k = 1; k < len && cp != 0xfffd; ++k) {
             const unsigned char cc = utf8[i + k];
@@ -81,7 +86,9 @@ std::string fromJava(JNIEnv* env, jstring s) {
 }
 
 // Registered for a static or an instance declaration alike: the second argument is unused.
-void JNICALL nativeSplashFinishCallback(JNIEnv*, jobject) { LogoScene::onHostSplashFinished(); }
+void JNICALL nativeSplashFinishCallback(JNIEnv*, jobject) {
+    LogoScene::onHostSplashFinished();
+}
 
 }  // namespace
 
@@ -95,7 +102,8 @@ struct JniHostBridge::Call {
         engine::TraceEvent("host").str("method", name).str("signature", signature).emit();
         env = bridge.env();
         if (!env || !bridge.activityClass_) return;
-        jmethodID getter = env->GetStaticMethodID(bridge.activityClass_, "cppCall_logsth", "()Ljava/lang/Object;");
+        jmethodID getter =
+            env->GetStaticMethodID(bridge.activityClass_, "cppCall_logsth", "()Ljava/lang/Object;");
         if (clearException(env) || !getter) {
             engine::log("HostBridge: cppCall_logsth not found; %s skipped", name);
             return;
@@ -191,18 +199,42 @@ std::string JniHostBridge::callString(const char* method, const std::string& fal
     return out;
 }
 
-void JniHostBridge::playSplashVideo() { callVoid("playSplashVideoJNI", "()V"); }
-void JniHostBridge::stopMusic() { callVoid("stopMusicJni", "()V"); }
-void JniHostBridge::moveYoutube(const std::string& link) { callVoidString("moveYoutubeJni", link); }
-void JniHostBridge::moveAppStore(const std::string& packageId) { callVoidString("moveAppStoreJNI", packageId); }
-bool JniHostBridge::isWifiConnected() { return callBool("isWifiConnectedJNI", false); }
-bool JniHostBridge::isNetworkConnected() { return callBool("isNetWorkConnectedJNI", true); }
-int JniHostBridge::getVersionCode() { return callInt("getVersionCodeJni", 0); }
-void JniHostBridge::initBanner(int v) { callVoidInt("initBannerJNI", v); }
-void JniHostBridge::initInterstitial(int v) { callVoidInt("initInterstitialJNI", v); }
-void JniHostBridge::showWebView(const std::string& address) { callVoidString("showWebViewJNI", address); }
-std::string JniHostBridge::getPackageId() { return callString("getPackageID", ""); }
-void JniHostBridge::forceUpdateApp() { callVoid("forceUpdateAppJNI", "()V"); }
+void JniHostBridge::playSplashVideo() {
+    callVoid("playSplashVideoJNI", "()V");
+}
+void JniHostBridge::stopMusic() {
+    callVoid("stopMusicJni", "()V");
+}
+void JniHostBridge::moveYoutube(const std::string& link) {
+    callVoidString("moveYoutubeJni", link);
+}
+void JniHostBridge::moveAppStore(const std::string& packageId) {
+    callVoidString("moveAppStoreJNI", packageId);
+}
+bool JniHostBridge::isWifiConnected() {
+    return callBool("isWifiConnectedJNI", false);
+}
+bool JniHostBridge::isNetworkConnected() {
+    return callBool("isNetWorkConnectedJNI", true);
+}
+int JniHostBridge::getVersionCode() {
+    return callInt("getVersionCodeJni", 0);
+}
+void JniHostBridge::initBanner(int v) {
+    callVoidInt("initBannerJNI", v);
+}
+void JniHostBridge::initInterstitial(int v) {
+    callVoidInt("initInterstitialJNI", v);
+}
+void JniHostBridge::showWebView(const std::string& address) {
+    callVoidString("showWebViewJNI", address);
+}
+std::string JniHostBridge::getPackageId() {
+    return callString("getPackageID", "");
+}
+void JniHostBridge::forceUpdateApp() {
+    callVoid("forceUpdateAppJNI", "()V");
+}
 
 bool registerHostNatives(JNIEnv* env, const std::string& activityClass) {
     jclass cls = env->FindClass(activityClass.c_str());

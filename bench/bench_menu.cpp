@@ -47,7 +47,8 @@ int main() {
     for (int pass = 0; pass < 2; ++pass) {
         const bool draw = pass == 1;
         director->reset();
-        director->setRenderHook(draw ? std::function<void(Scene*)>([&](Scene* s) { gl->renderScene(s); }) : nullptr);
+        director->setRenderHook(draw ? std::function<void(Scene*)>([&](Scene* s) { gl->renderScene(s); })
+                                     : nullptr);
         director->runWithScene(MainScene::createScene());
         director->step(1.f / 60);
         float x = 800, dir = -6;
@@ -69,8 +70,9 @@ int main() {
         if (!draw) {
             std::printf("menu while scrolling, step only: %.1f us CPU per frame\n", cpu / kFrames * 1e6);
         } else {
-            std::printf("menu while scrolling, step + draw: %.1f us CPU per frame (includes llvmpipe rasterising)\n",
-                        cpu / kFrames * 1e6);
+            std::printf(
+                "menu while scrolling, step + draw: %.1f us CPU per frame (includes llvmpipe rasterising)\n",
+                cpu / kFrames * 1e6);
             std::printf("draw calls per frame: %.1f average, %d at most\n", double(drawCalls) / kFrames,
                         maxDrawCalls);
         }

@@ -24,12 +24,17 @@ using namespace engine;
 
 namespace {
 
-float number(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
-bool onOff(const std::string& s) { return s == "on" || s == "1" || s == "true"; }
+float number(const std::string& s) {
+    return std::strtof(s.c_str(), nullptr);
+}
+bool onOff(const std::string& s) {
+    return s == "on" || s == "1" || s == "true";
+}
 
 }  // namespace
 
-AutomationDriver::AutomationDriver(Application& app, DesktopHostBridge& bridge) : app_(app), bridge_(bridge) {}
+AutomationDriver::AutomationDriver(Application& app, DesktopHostBridge& bridge)
+    : app_(app), bridge_(bridge) {}
 
 AutomationDriver::~AutomationDriver() = default;
 
@@ -38,16 +43,20 @@ int AutomationDriver::run(const std::vector<ScriptCommand>& commands) {
     // when one can be had; frames themselves are only drawn for screenshots.
     gl_ = OffscreenContext::create(1024, 614);
     glTried_ = true;
-    if (!gl_) log("automation: no offscreen GL (%s); screenshots are skipped", OffscreenContext::lastError().c_str());
+    if (!gl_)
+        log("automation: no offscreen GL (%s); screenshots are skipped",
+            OffscreenContext::lastError().c_str());
 
     size_t i = 0;
     for (; i < commands.size(); ++i) {
         const std::string& verb = commands[i].verb;
-        if (verb == "store") applyStore(commands[i]);
+        if (verb == "store")
+            applyStore(commands[i]);
         else if (verb == "network") {
             int ignored = 0;
             execute(commands[i], ignored);
-        } else break;
+        } else
+            break;
     }
     app_.initGLContextAttrs();
     app_.applicationDidFinishLaunching();
@@ -67,11 +76,16 @@ void AutomationDriver::applyStore(const ScriptCommand& cmd) {
     const std::string& key = cmd.args[1];
     std::string value = cmd.args[2];
     for (size_t k = 3; k < cmd.args.size(); ++k) value += " " + cmd.args[k];
-    if (type == "int") store->setIntegerForKey(key, std::atoi(value.c_str()));
-    else if (type == "bool") store->setBoolForKey(key, onOff(value));
-    else if (type == "float") store->setFloatForKey(key, number(value));
-    else if (type == "double") store->setDoubleForKey(key, std::strtod(value.c_str(), nullptr));
-    else store->setStringForKey(key, value);
+    if (type == "int")
+        store->setIntegerForKey(key, std::atoi(value.c_str()));
+    else if (type == "bool")
+        store->setBoolForKey(key, onOff(value));
+    else if (type == "float")
+        store->setFloatForKey(key, number(value));
+    else if (type == "double")
+        store->setDoubleForKey(key, std::strtod(value.c_str(), nullptr));
+    else
+        store->setStringForKey(key, value);
     store->flush();
 }
 
@@ -113,10 +127,14 @@ bool AutomationDriver::execute(const ScriptCommand& cmd, int& status) {
     } else if (v == "down" || v == "move" || v == "up" || v == "cancel") {
         const int id = std::atoi(a[0].c_str());
         const Vec2 p{number(a[1]), number(a[2])};
-        if (v == "down") input.dispatchTouchBegan(id, p);
-        else if (v == "move") input.dispatchTouchMoved(id, p);
-        else if (v == "up") input.dispatchTouchEnded(id, p);
-        else input.dispatchTouchCancelled(id, p);
+        if (v == "down")
+            input.dispatchTouchBegan(id, p);
+        else if (v == "move")
+            input.dispatchTouchMoved(id, p);
+        else if (v == "up")
+            input.dispatchTouchEnded(id, p);
+        else
+            input.dispatchTouchCancelled(id, p);
     } else if (v == "tap") {
         const Vec2 p{number(a[0]), number(a[1])};
         input.dispatchTouchBegan(0, p);
@@ -137,14 +155,20 @@ bool AutomationDriver::execute(const ScriptCommand& cmd, int& status) {
     } else if (v == "back") {
         input.dispatchBackKeyReleased();
     } else if (v == "host") {
-        if (a[0] == "splash-finished") LogoScene::onHostSplashFinished();
-        else if (a[0] == "background") app_.applicationDidEnterBackground();
-        else if (a[0] == "foreground") app_.applicationWillEnterForeground();
-        else log("automation: line %d: unknown host event %s", cmd.line, a[0].c_str());
+        if (a[0] == "splash-finished")
+            LogoScene::onHostSplashFinished();
+        else if (a[0] == "background")
+            app_.applicationDidEnterBackground();
+        else if (a[0] == "foreground")
+            app_.applicationWillEnterForeground();
+        else
+            log("automation: line %d: unknown host event %s", cmd.line, a[0].c_str());
         TraceEvent("host.event").str("event", a[0]).emit();
     } else if (v == "network") {
-        if (a[0] == "wifi") bridge_.setWifiConnected(onOff(a[1]));
-        else bridge_.setNetworkConnected(onOff(a[1]));
+        if (a[0] == "wifi")
+            bridge_.setWifiConnected(onOff(a[1]));
+        else
+            bridge_.setNetworkConnected(onOff(a[1]));
         TraceEvent("network").str("kind", a[0]).flag("on", onOff(a[1])).emit();
     } else if (v == "store") {
         applyStore(cmd);

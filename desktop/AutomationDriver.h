@@ -20,7 +20,8 @@ public:
     AutomationDriver(engine::Application& app, DesktopHostBridge& bridge);
     ~AutomationDriver();
 
-    /// Launches the app (after the leading store/network lines) and runs the commands. Returns the exit status.
+    /// Launches the app (after the leading store/network lines) and runs the commands. Returns the exit
+    /// status.
     int run(const std::vector<ScriptCommand>& commands);
 
 private:

@@ -47,7 +47,9 @@ void DesktopHostBridge::playSplashVideo() {
     }).detach();
 }
 
-void DesktopHostBridge::stopMusic() { traceCall("stopMusicJni"); }
+void DesktopHostBridge::stopMusic() {
+    traceCall("stopMusicJni");
+}
 
 void DesktopHostBridge::moveYoutube(const std::string& link) {
     traceCall("moveYoutubeJni", link);

@@ -87,7 +87,9 @@ SdlWindow::~SdlWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-Size SdlWindow::getFrameSize() const { return {float(drawableW_), float(drawableH_)}; }
+Size SdlWindow::getFrameSize() const {
+    return {float(drawableW_), float(drawableH_)};
+}
 
 void SdlWindow::setFrameSize(float width, float height) {
     int w = int(width), h = int(height);
@@ -124,7 +126,7 @@ int SdlWindow::touchIdFor(long long fingerId, bool allocate) {
     if (!allocate) return -1;
     // Lowest free id, so the first finger down is finger 0.
     int id = mouseDown_ ? 1 : 0;
-    for (bool taken = true; taken; ) {
+    for (bool taken = true; taken;) {
         taken = false;
         for (auto& [f, used] : fingers_)
             if (used == id) taken = true, ++id;
@@ -136,13 +138,17 @@ int SdlWindow::touchIdFor(long long fingerId, bool allocate) {
 void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
     EventDispatcher& input = EventDispatcher::instance();
     switch (e.type) {
-        case SDL_QUIT: quit = true; break;
+        case SDL_QUIT:
+            quit = true;
+            break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateFrameSize();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                updateFrameSize();
             else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimized_) {
                 minimized_ = true;
                 app.applicationDidEnterBackground();
-            } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+            } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN) &&
                        minimized_) {
                 minimized_ = false;
                 app.applicationWillEnterForeground();
@@ -172,8 +178,10 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
             const Vec2 p = toDesign(e.tfinger.x * ww, e.tfinger.y * wh);
             const int id = touchIdFor(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (id < 0) break;
-            if (e.type == SDL_FINGERDOWN) input.dispatchTouchBegan(id, p);
-            else if (e.type == SDL_FINGERMOTION) input.dispatchTouchMoved(id, p);
+            if (e.type == SDL_FINGERDOWN)
+                input.dispatchTouchBegan(id, p);
+            else if (e.type == SDL_FINGERMOTION)
+                input.dispatchTouchMoved(id, p);
             else {
                 input.dispatchTouchEnded(id, p);
                 fingers_.erase(e.tfinger.fingerId);
@@ -181,7 +189,8 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
             break;
         }
         case SDL_KEYUP:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE) input.dispatchBackKeyReleased();
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE)
+                input.dispatchBackKeyReleased();
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
@@ -190,7 +199,8 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
                 updateFrameSize();
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -210,8 +220,10 @@ int SdlWindow::runLoop(Application& app) {
         const auto now = clock::now();
         const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
         last = now;
-        if (director->isAnimating()) director->step(float(dt));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (director->isAnimating())
+            director->step(float(dt));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // Vsync normally paces the loop; this keeps to the frame interval where it does not.
         const auto next = now + std::chrono::duration<double>(director->getAnimationInterval());
         if (clock::now() < next) std::this_thread::sleep_until(next);

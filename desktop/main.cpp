@@ -40,12 +40,18 @@ bool parse(int argc, char** argv, Options& o) {
             return true;
         };
         bool ok = true;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--script") ok = value(o.script);
-        else if (a == "--trace") ok = value(o.trace);
-        else if (a == "--assets") ok = value(o.assets);
-        else if (a == "--data") ok = value(o.data);
-        else ok = false;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--script")
+            ok = value(o.script);
+        else if (a == "--trace")
+            ok = value(o.trace);
+        else if (a == "--assets")
+            ok = value(o.assets);
+        else if (a == "--data")
+            ok = value(o.data);
+        else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "tamiro: bad argument %s\n", a.c_str());
             return false;
@@ -63,13 +69,15 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tamiro [--assets DIR] [--data DIR]\n"
-                             "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n");
+        std::fprintf(stderr,
+                     "usage: tamiro [--assets DIR] [--data DIR]\n"
+                     "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n");
         return 2;
     }
     engine::FileUtils& files = engine::FileUtils::getInstance();
     // Absolute roots: resolved names are handed around and must not depend on the working folder.
-    files.addSearchRoot(std::filesystem::absolute(options.assets.empty() ? TAMIRO_ASSET_DIR : options.assets).string());
+    files.addSearchRoot(
+        std::filesystem::absolute(options.assets.empty() ? TAMIRO_ASSET_DIR : options.assets).string());
     if (!options.data.empty()) files.setWritablePath(options.data);
 
     if (!options.trace.empty() && !engine::trace::open(options.trace)) {

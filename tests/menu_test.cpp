@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         run.start(MainScene::createScene());
-        menu = dynamic_cast<MainScene*>(engine::Director::getInstance()->getRunningScene()->getChildren().front());
+        menu = dynamic_cast<MainScene*>(
+            engine::Director::getInstance()->getRunningScene()->getChildren().front());
         ASSERT_NE(menu, nullptr);
         ASSERT_GT(menu->getBackground()->getContentSize().width, 1024) << "the menu picture must scroll";
     }
@@ -35,7 +36,8 @@ protected:
 
 TEST_F(Menu, LayoutAndMusic) {
     ASSERT_EQ(menu->getGameIcons().size(), 7u);
-    const Vec2 expected[7] = {{472, 366}, {748, 366}, {1020, 366}, {1297, 366}, {591, 189}, {863, 189}, {1139, 189}};
+    const Vec2 expected[7] = {{472, 366}, {748, 366}, {1020, 366}, {1297, 366},
+                              {591, 189}, {863, 189}, {1139, 189}};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(menu->getGameIcons()[i]->getPosition(), expected[i]) << i;
         EXPECT_EQ(menu->getGameIcons()[i]->getTag(), i);

@@ -89,7 +89,8 @@ TEST_F(Startup, AcceptButtonFollowsBothRows) {
     PrivacyPopupScene* form = consent();
     engine::MenuItem* accept = nullptr;
     for (engine::Node* child : form->getChildByTag(1)->getChildren())
-        if (dynamic_cast<engine::Menu*>(child)) accept = static_cast<engine::MenuItem*>(child->getChildByTag(8));
+        if (dynamic_cast<engine::Menu*>(child))
+            accept = static_cast<engine::MenuItem*>(child->getChildByTag(8));
     ASSERT_NE(accept, nullptr);
     const struct {
         int tick;

@@ -115,8 +115,8 @@ TEST(UtilImageName, Cases) {
         {"http://h/banner/icon.png", "icon.png"},
         {"http://h/a/b/x.png", "x.png"},
         {"http://h/x.png?v=2", "x.png?v=2"},
-        {"no-png-here", ""},                // no ".png": nothing to save
-        {"x.png", ""},                      // no '/' before it
+        {"no-png-here", ""},  // no ".png": nothing to save
+        {"x.png", ""},        // no '/' before it
         {"http://h/a/.png", ".png"},
         {"http://h/x.png/../../evil", ""},  // would become a path
         {"http://h/..png", "..png"},

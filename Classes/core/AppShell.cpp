@@ -19,14 +19,17 @@ void AppShell::initGLContextAttrs() {
 bool AppShell::applicationDidFinishLaunching() {
     engine::Director* director = engine::Director::getInstance();
     if (!director->getRenderView()) {
-        engine::RenderView* view = engine::RenderView::createWithRect("My Game", engine::Rect(0, 0, 1920, 1080));
+        engine::RenderView* view =
+            engine::RenderView::createWithRect("My Game", engine::Rect(0, 0, 1920, 1080));
         if (view) {
             view->setFrameSize(1920, 1080);
             director->setRenderView(view);
         }
     }
-    if (engine::RenderView* view = director->getRenderView()) view->setDesignResolutionSize(1024, 614);
-    else director->setDesignResolutionSize(1024, 614);
+    if (engine::RenderView* view = director->getRenderView())
+        view->setDesignResolutionSize(1024, 614);
+    else
+        director->setDesignResolutionSize(1024, 614);
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
     Util::getInstance();

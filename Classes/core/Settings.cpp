@@ -18,15 +18,33 @@ std::string get(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
-std::string rpcServer() { return get("TAMIRO_RPC_URL", kDevServer); }
-std::string reportServer() { return get("TAMIRO_REPORT_URL", kDevServer); }
-std::string fileServer() { return get("TAMIRO_FILE_URL", kDevServer); }
-std::string policyServer() { return get("TAMIRO_POLICY_URL", kDevServer); }
-std::string hostActivityClass() { return get("TAMIRO_HOST_ACTIVITY", "org/tamiro/app/AppActivity"); }
+std::string rpcServer() {
+    return get("TAMIRO_RPC_URL", kDevServer);
+}
+std::string reportServer() {
+    return get("TAMIRO_REPORT_URL", kDevServer);
+}
+std::string fileServer() {
+    return get("TAMIRO_FILE_URL", kDevServer);
+}
+std::string policyServer() {
+    return get("TAMIRO_POLICY_URL", kDevServer);
+}
+std::string hostActivityClass() {
+    return get("TAMIRO_HOST_ACTIVITY", "org/tamiro/app/AppActivity");
+}
 
-std::string desktopPackageId() { return get("TAMIRO_PACKAGE_ID", "com.tamiro.minigame"); }
-int desktopVersionCode() { return std::atoi(get("TAMIRO_VERSION_CODE", "100").c_str()); }
-bool desktopWifiConnected() { return flag("TAMIRO_WIFI", true); }
-bool desktopNetworkConnected() { return flag("TAMIRO_NETWORK", true); }
+std::string desktopPackageId() {
+    return get("TAMIRO_PACKAGE_ID", "com.tamiro.minigame");
+}
+int desktopVersionCode() {
+    return std::atoi(get("TAMIRO_VERSION_CODE", "100").c_str());
+}
+bool desktopWifiConnected() {
+    return flag("TAMIRO_WIFI", true);
+}
+bool desktopNetworkConnected() {
+    return flag("TAMIRO_NETWORK", true);
+}
 
 }  // namespace Settings

@@ -19,10 +19,10 @@ std::string policyServer();
 std::string hostActivityClass();
 
 /// Desktop host answers.
-std::string desktopPackageId();   // "TAMIRO_PACKAGE_ID"
-int desktopVersionCode();         // "TAMIRO_VERSION_CODE"
-bool desktopWifiConnected();      // "TAMIRO_WIFI" (1/0)
-bool desktopNetworkConnected();   // "TAMIRO_NETWORK" (1/0)
+std::string desktopPackageId();  // "TAMIRO_PACKAGE_ID"
+int desktopVersionCode();        // "TAMIRO_VERSION_CODE"
+bool desktopWifiConnected();     // "TAMIRO_WIFI" (1/0)
+bool desktopNetworkConnected();  // "TAMIRO_NETWORK" (1/0)
 
 /// A text setting: the environment variable when set and non-empty, else fallback.
 std::string get(const char* name, const std::string& fallback);

@@ -6,7 +6,9 @@
 #include "engine/store/UserDefault.h"
 
 namespace {
-engine::UserDefault& store() { return *engine::UserDefault::getInstance(); }
+engine::UserDefault& store() {
+    return *engine::UserDefault::getInstance();
+}
 }  // namespace
 
 Util* Util::s_player = nullptr;
@@ -36,12 +38,24 @@ std::string Util::getLanguage() const {
     return store().getIntegerForKey("is_korean", 1) == 1 ? "korean" : "english";
 }
 
-std::string Util::getPackageID() const { return HostBridge::get().getPackageId(); }
-int Util::getVersionCode() const { return HostBridge::get().getVersionCode(); }
-bool Util::isWifiConnected() const { return HostBridge::get().isWifiConnected(); }
-bool Util::isNetWorkConnected() const { return HostBridge::get().isNetworkConnected(); }
-void Util::move_app(const std::string& packageId) const { HostBridge::get().moveAppStore(packageId); }
-void Util::openNativeWebView(const std::string& address) const { HostBridge::get().showWebView(address); }
+std::string Util::getPackageID() const {
+    return HostBridge::get().getPackageId();
+}
+int Util::getVersionCode() const {
+    return HostBridge::get().getVersionCode();
+}
+bool Util::isWifiConnected() const {
+    return HostBridge::get().isWifiConnected();
+}
+bool Util::isNetWorkConnected() const {
+    return HostBridge::get().isNetworkConnected();
+}
+void Util::move_app(const std::string& packageId) const {
+    HostBridge::get().moveAppStore(packageId);
+}
+void Util::openNativeWebView(const std::string& address) const {
+    HostBridge::get().showWebView(address);
+}
 
 void Util::updateApp() const {
     engine::log(">>>> Send JNI Update");
@@ -49,8 +63,12 @@ void Util::updateApp() const {
     engine::exitProcess(0);
 }
 
-void Util::initBanner() const { HostBridge::get().initBanner(useBanner); }
-void Util::initInterstitial() const { HostBridge::get().initInterstitial(useInterstitial); }
+void Util::initBanner() const {
+    HostBridge::get().initBanner(useBanner);
+}
+void Util::initInterstitial() const {
+    HostBridge::get().initInterstitial(useInterstitial);
+}
 
 std::string Util::getImageName(const std::string& address) {
     const size_t png = address.find(".png");
@@ -68,8 +86,10 @@ std::string Util::getImageName(const std::string& address) {
 void Util::savePopupInfo() {
     const float stored = store().getFloatForKey("popup_setting_time", -1);
     bool keep;
-    if (stored < 0) keep = store().getIntegerForKey("popup_index", -1) >= 0;
-    else keep = stored == popupFixDate;
+    if (stored < 0)
+        keep = store().getIntegerForKey("popup_index", -1) >= 0;
+    else
+        keep = stored == popupFixDate;
     if (keep) return;
     store().setIntegerForKey("popup_index", 0);
     store().setFloatForKey("interval_popup_time", 0);
@@ -83,7 +103,9 @@ bool Util::isTimeToShowPopup() const {
     return last + period < serverTimeMs;
 }
 
-int Util::getPopupIndex() const { return store().getIntegerForKey("popup_index", -1); }
+int Util::getPopupIndex() const {
+    return store().getIntegerForKey("popup_index", -1);
+}
 
 void Util::setPopupIndex(int index) {
     const int stored = index >= 0 && size_t(index) < popupList.size() ? index : 0;

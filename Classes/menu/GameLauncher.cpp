@@ -5,13 +5,21 @@
 
 engine::Scene* createGameScene(int index) {
     switch (index) {
-        case 0: return PlaceholderGame::createScene("GameTamiro03_03");
-        case 1: return PlaceholderGame::createScene("GameTamiro03_04");
-        case 2: return PlaceholderGame::createScene("GameTamiro03_05");
-        case 3: return GameTamiro03_06::createScene();
-        case 4: return PlaceholderGame::createScene("GameTamiro03_07");
-        case 5: return PlaceholderGame::createScene("GameTamiro03_11");
-        case 6: return PlaceholderGame::createScene("GameTamiro03_20");
-        default: return nullptr;
+        case 0:
+            return PlaceholderGame::createScene("GameTamiro03_03");
+        case 1:
+            return PlaceholderGame::createScene("GameTamiro03_04");
+        case 2:
+            return PlaceholderGame::createScene("GameTamiro03_05");
+        case 3:
+            return GameTamiro03_06::createScene();
+        case 4:
+            return PlaceholderGame::createScene("GameTamiro03_07");
+        case 5:
+            return PlaceholderGame::createScene("GameTamiro03_11");
+        case 6:
+            return PlaceholderGame::createScene("GameTamiro03_20");
+        default:
+            return nullptr;
     }
 }

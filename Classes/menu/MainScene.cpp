@@ -29,8 +29,8 @@ struct IconSlot {
 
 // Game order: icon frame and centre in background coordinates (y measured from the top).
 constexpr IconSlot kIcons[7] = {
-    {"tamiro_3_b_1.png", 472, 248},  {"tamiro_3_b_2.png", 748, 248},  {"tamiro_3_b_3.png", 1020, 248},
-    {"tamiro_3_b_5.png", 1297, 248}, {"tamiro_3_b_7.png", 591, 425},  {"tamiro_3_b_9.png", 863, 425},
+    {"tamiro_3_b_1.png", 472, 248},   {"tamiro_3_b_2.png", 748, 248}, {"tamiro_3_b_3.png", 1020, 248},
+    {"tamiro_3_b_5.png", 1297, 248},  {"tamiro_3_b_7.png", 591, 425}, {"tamiro_3_b_9.png", 863, 425},
     {"tamiro_3_b_11.png", 1139, 425},
 };
 
@@ -59,7 +59,9 @@ Scene* MainScene::createScene() {
     return scene;
 }
 
-MainScene* MainScene::create() { return createAutoreleased<MainScene>(); }
+MainScene* MainScene::create() {
+    return createAutoreleased<MainScene>();
+}
 
 MainScene::~MainScene() {
     gameIcons.clear();
@@ -161,7 +163,9 @@ void MainScene::makeGameMenu(bool) {
     }
 }
 
-void MainScene::playBackMusic() { MusicPlayer::getInstance()->playBackgroundMusic("sound/back.mp3", true); }
+void MainScene::playBackMusic() {
+    MusicPlayer::getInstance()->playBackgroundMusic("sound/back.mp3", true);
+}
 
 void MainScene::setAllTouchEnable(bool enabled) {
     isTouchEnabled = enabled;

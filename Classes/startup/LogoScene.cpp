@@ -23,7 +23,9 @@ Scene* LogoScene::createScene() {
     return scene;
 }
 
-LogoScene* LogoScene::create() { return createAutoreleased<LogoScene>(); }
+LogoScene* LogoScene::create() {
+    return createAutoreleased<LogoScene>();
+}
 
 bool LogoScene::init() {
     if (!Layer::init()) return false;
@@ -34,7 +36,9 @@ bool LogoScene::init() {
     UserDefault::getInstance()->flush();
 
     auto* keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode key, Event*) { log(">>>>[%s] Key Code : %d", "onKeyReleased", int(key)); };
+    keys->onKeyReleased = [](KeyCode key, Event*) {
+        log(">>>>[%s] Key Code : %d", "onKeyReleased", int(key));
+    };
     EventDispatcher::instance().addEventListenerWithSceneGraphPriority(keys, this);
 
     const Size size = Director::getInstance()->getVisibleSize();
@@ -43,7 +47,8 @@ bool LogoScene::init() {
     black->setPosition(0, 0);
     addChild(black);
 
-    runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([] { HostBridge::get().playSplashVideo(); })));
+    runAction(Sequence::create(DelayTime::create(0.5f),
+                               CallFunc::create([] { HostBridge::get().playSplashVideo(); })));
     return true;
 }
 
@@ -59,8 +64,9 @@ void LogoScene::videoPlayerCallback() {
 }
 
 void LogoScene::goNextScene() {
-    Scene* next = UserDefault::getInstance()->getBoolForKey("isCheckPrivacy", false) ? MainScene::createScene()
-                                                                                     : PrivacyPopupScene::createScene();
+    Scene* next = UserDefault::getInstance()->getBoolForKey("isCheckPrivacy", false)
+                      ? MainScene::createScene()
+                      : PrivacyPopupScene::createScene();
     if (next) Director::getInstance()->replaceScene(next);
 }
 

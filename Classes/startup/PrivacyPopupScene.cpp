@@ -22,10 +22,14 @@ const Color3B kTextColor{73, 42, 21};
 
 enum Tag { kPanel = 1, kTermsRow = 2, kPrivacyRow = 3, kTermsLink = 6, kPrivacyLink = 7, kAccept = 8 };
 
-std::string image(const char* name) { return std::string(kFolder) + name; }
+std::string image(const char* name) {
+    return std::string(kFolder) + name;
+}
 
 /// Korean layout when "is_korean" is exactly 1 (read with -1 when absent).
-bool layoutKorean() { return UserDefault::getInstance()->getIntegerForKey("is_korean", -1) == 1; }
+bool layoutKorean() {
+    return UserDefault::getInstance()->getIntegerForKey("is_korean", -1) == 1;
+}
 
 Label* text(const std::string& s, float size) {
     Label* label = Label::createWithTTF(s, kFont, size);
@@ -51,7 +55,9 @@ Scene* PrivacyPopupScene::createScene() {
     return scene;
 }
 
-PrivacyPopupScene* PrivacyPopupScene::create() { return createAutoreleased<PrivacyPopupScene>(); }
+PrivacyPopupScene* PrivacyPopupScene::create() {
+    return createAutoreleased<PrivacyPopupScene>();
+}
 
 bool PrivacyPopupScene::init() {
     if (!Layer::init()) return false;
@@ -60,7 +66,9 @@ bool PrivacyPopupScene::init() {
     return true;
 }
 
-Node* PrivacyPopupScene::panel() const { return getChildByTag(kPanel); }
+Node* PrivacyPopupScene::panel() const {
+    return getChildByTag(kPanel);
+}
 
 void PrivacyPopupScene::setUi() {
     const bool korean = layoutKorean();
@@ -79,7 +87,8 @@ void PrivacyPopupScene::setUi() {
     addChild(popup, 1, kPanel);
     const float W = popup->getContentSize().width, H = popup->getContentSize().height;
 
-    if (Label* title = text(korean ? "서비스 약관 / 개인정보 보호 정책" : "Term of Service / Privacy Policy", 31)) {
+    if (Label* title =
+            text(korean ? "서비스 약관 / 개인정보 보호 정책" : "Term of Service / Privacy Policy", 31)) {
         title->setPosition(W / 2, H - 65);
         popup->addChild(title, 3);
     }
@@ -165,12 +174,23 @@ void PrivacyPopupScene::setMenu() {
 void PrivacyPopupScene::menuButtonCallbacks(Ref* sender) {
     if (Util::getInstance()->isBackSound) AudioPlayer::play2d("sound/ui_base_2.mp3", false, 1.0f);
     switch (static_cast<Node*>(sender)->getTag()) {
-        case kTermsRow: clickTermBox(9); break;
-        case kPrivacyRow: clickTermBox(10); break;
-        case kTermsLink: clickViewBox(6); break;
-        case kPrivacyLink: clickViewBox(7); break;
-        case kAccept: clickAcceptButton(); break;
-        default: break;
+        case kTermsRow:
+            clickTermBox(9);
+            break;
+        case kPrivacyRow:
+            clickTermBox(10);
+            break;
+        case kTermsLink:
+            clickViewBox(6);
+            break;
+        case kPrivacyLink:
+            clickViewBox(7);
+            break;
+        case kAccept:
+            clickAcceptButton();
+            break;
+        default:
+            break;
     }
 }
 
@@ -199,13 +219,16 @@ void PrivacyPopupScene::clickViewBox(int t) {
     // The links read the language without a default of their own: absent means English.
     const bool korean = UserDefault::getInstance()->getIntegerForKey("is_korean", 0) == 1;
     const char* path = nullptr;
-    if (t == kTermsLink) path = korean ? "/policy/kr/service/" : "/policy/en/service/";
-    else if (t == kPrivacyLink) path = korean ? "/policy/kr/privacy/" : "/policy/en/privacy/";
+    if (t == kTermsLink)
+        path = korean ? "/policy/kr/service/" : "/policy/en/service/";
+    else if (t == kPrivacyLink)
+        path = korean ? "/policy/kr/privacy/" : "/policy/en/privacy/";
     if (path) Util::getInstance()->openNativeWebView(Settings::policyServer() + path);
 }
 
 void PrivacyPopupScene::clickAcceptButton() {
-    if (auto* accept = static_cast<MenuItem*>(buttonGroup_->getChildByTag(kAccept))) accept->setEnabled(false);
+    if (auto* accept = static_cast<MenuItem*>(buttonGroup_->getChildByTag(kAccept)))
+        accept->setEnabled(false);
     // The screen is on its way out: no row or link reacts any more.
     buttonGroup_->setEnabled(false);
     UserDefault::getInstance()->setBoolForKey("isCheckPrivacy", true);
@@ -217,6 +240,7 @@ void PrivacyPopupScene::clickAcceptButton() {
     addChild(black, 100);
     black->runAction(Sequence::create(FadeIn::create(1.5f), RemoveSelf::create()));
     runAction(Sequence::create(DelayTime::create(1.5f), CallFunc::create([] {
-        if (Scene* menu = MainScene::createScene()) Director::getInstance()->replaceScene(menu);
-    })));
+                                   if (Scene* menu = MainScene::createScene())
+                                       Director::getInstance()->replaceScene(menu);
+                               })));
 }

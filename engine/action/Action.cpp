@@ -12,7 +12,9 @@ void Action::startWithTarget(Node* target) {
     ++runId_;
 }
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop() {
+    target_ = nullptr;
+}
 
 Action* Action::clone() const {
     log("Action::clone: this kind of action cannot be copied");
@@ -36,9 +38,13 @@ void ActionInterval::startWithTarget(Node* target) {
     started_ = true;
 }
 
-bool ActionInterval::isDone() const { return elapsed_ + kTimeEpsilon >= duration_; }
+bool ActionInterval::isDone() const {
+    return elapsed_ + kTimeEpsilon >= duration_;
+}
 
-double ActionInterval::getOvershoot() const { return std::max(0.0, elapsed_ - duration_); }
+double ActionInterval::getOvershoot() const {
+    return std::max(0.0, elapsed_ - duration_);
+}
 
 ActionInterval* ActionInterval::clone() const {
     log("ActionInterval::clone: this kind of action cannot be copied");

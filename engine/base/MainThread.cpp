@@ -32,7 +32,11 @@ size_t MainThread::pendingCount() {
     return g_tasks.size();
 }
 
-bool MainThread::isMainThread() { return std::this_thread::get_id() == g_mainId; }
-void MainThread::markMainThread() { g_mainId = std::this_thread::get_id(); }
+bool MainThread::isMainThread() {
+    return std::this_thread::get_id() == g_mainId;
+}
+void MainThread::markMainThread() {
+    g_mainId = std::this_thread::get_id();
+}
 
 }  // namespace engine

@@ -130,7 +130,9 @@ void close() {
     s.file = nullptr;
 }
 
-bool isOpen() { return active(); }
+bool isOpen() {
+    return active();
+}
 
 void setListener(std::function<void(const std::string&)> listener) {
     {
@@ -140,17 +142,29 @@ void setListener(std::function<void(const std::string&)> listener) {
     installLogSink();
 }
 
-void setClock(std::function<void(int64_t&, double&)> clock) { state().clock = std::move(clock); }
+void setClock(std::function<void(int64_t&, double&)> clock) {
+    state().clock = std::move(clock);
+}
 
 void appendJsonString(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char ch : s) {
         switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (ch < 0x20) {
                     char buf[8];

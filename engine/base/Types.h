@@ -16,8 +16,16 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    Vec2& operator+=(const Vec2& o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(const Vec2& o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator+=(const Vec2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2& o) const { return x == o.x && y == o.y; }
 
     float length() const { return std::sqrt(x * x + y * y); }
@@ -98,7 +106,11 @@ struct BlendFunc {
 };
 
 constexpr float kPi = 3.14159265358979323846f;
-inline float degreesToRadians(float d) { return d * kPi / 180.f; }
-inline float radiansToDegrees(float r) { return r * 180.f / kPi; }
+inline float degreesToRadians(float d) {
+    return d * kPi / 180.f;
+}
+inline float radiansToDegrees(float r) {
+    return r * 180.f / kPi;
+}
 
 }  // namespace engine

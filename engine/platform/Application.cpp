@@ -7,15 +7,23 @@ GLContextAttrs g_attrs;
 
 Application* Application::instance_ = nullptr;
 
-Application::Application() { instance_ = this; }
+Application::Application() {
+    instance_ = this;
+}
 
 Application::~Application() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-Application* Application::getInstance() { return instance_; }
+Application* Application::getInstance() {
+    return instance_;
+}
 
-void Application::setGLContextAttrs(const GLContextAttrs& attrs) { g_attrs = attrs; }
-const GLContextAttrs& Application::getGLContextAttrs() { return g_attrs; }
+void Application::setGLContextAttrs(const GLContextAttrs& attrs) {
+    g_attrs = attrs;
+}
+const GLContextAttrs& Application::getGLContextAttrs() {
+    return g_attrs;
+}
 
 }  // namespace engine

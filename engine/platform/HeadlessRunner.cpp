@@ -26,11 +26,19 @@ void HeadlessRunner::step(int frames) {
     }
 }
 
-void HeadlessRunner::advance(double seconds) { step(int(std::lround(seconds / kFrame))); }
+void HeadlessRunner::advance(double seconds) {
+    step(int(std::lround(seconds / kFrame)));
+}
 
-void HeadlessRunner::touchDown(int id, const Vec2& p) { EventDispatcher::instance().dispatchTouchBegan(id, p); }
-void HeadlessRunner::touchMove(int id, const Vec2& p) { EventDispatcher::instance().dispatchTouchMoved(id, p); }
-void HeadlessRunner::touchUp(int id, const Vec2& p) { EventDispatcher::instance().dispatchTouchEnded(id, p); }
+void HeadlessRunner::touchDown(int id, const Vec2& p) {
+    EventDispatcher::instance().dispatchTouchBegan(id, p);
+}
+void HeadlessRunner::touchMove(int id, const Vec2& p) {
+    EventDispatcher::instance().dispatchTouchMoved(id, p);
+}
+void HeadlessRunner::touchUp(int id, const Vec2& p) {
+    EventDispatcher::instance().dispatchTouchEnded(id, p);
+}
 void HeadlessRunner::touchCancel(int id, const Vec2& p) {
     EventDispatcher::instance().dispatchTouchCancelled(id, p);
 }
@@ -53,6 +61,8 @@ void HeadlessRunner::drag(const Vec2& from, const Vec2& to, int steps) {
     step(1);
 }
 
-void HeadlessRunner::backKey() { EventDispatcher::instance().dispatchBackKeyReleased(); }
+void HeadlessRunner::backKey() {
+    EventDispatcher::instance().dispatchBackKeyReleased();
+}
 
 }  // namespace engine

@@ -13,7 +13,9 @@ std::function<void(int)>& handler() {
 }
 }  // namespace
 
-void setExitHandler(std::function<void(int)> h) { handler() = std::move(h); }
+void setExitHandler(std::function<void(int)> h) {
+    handler() = std::move(h);
+}
 
 void exitProcess(int status) {
     TraceEvent("exit").integer("status", status).emit();

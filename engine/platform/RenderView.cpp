@@ -15,7 +15,9 @@ RenderView* RenderView::createWithRect(const std::string& title, const Rect& rec
     return factory()(title, int(rect.size.width), int(rect.size.height));
 }
 
-void RenderView::setFactory(Factory f) { factory() = std::move(f); }
+void RenderView::setFactory(Factory f) {
+    factory() = std::move(f);
+}
 
 void RenderView::setDesignResolutionSize(float width, float height) {
     Director::getInstance()->setDesignResolutionSize(width, height);

@@ -54,7 +54,9 @@ Director::Director() : scheduler_(std::make_unique<Scheduler>()) {
     });
 }
 
-void Director::setDesignResolutionSize(float width, float height) { designSize_ = {width, height}; }
+void Director::setDesignResolutionSize(float width, float height) {
+    designSize_ = {width, height};
+}
 
 void Director::setFrameSize(int width, int height) {
     frameWidth_ = std::max(1, width);
@@ -82,9 +84,13 @@ void Director::setRenderView(RenderView* view) {
     }
 }
 
-RenderView* Director::getRenderView() const { return static_cast<RenderView*>(view_.get()); }
+RenderView* Director::getRenderView() const {
+    return static_cast<RenderView*>(view_.get());
+}
 
-void Director::runWithScene(Scene* scene) { replaceScene(scene); }
+void Director::runWithScene(Scene* scene) {
+    replaceScene(scene);
+}
 
 void Director::replaceScene(Scene* scene) {
     if (!scene) return;
@@ -140,7 +146,9 @@ void Director::purgeCachedData() {
     for (auto& handler : purgeHandlers()) handler();
 }
 
-void Director::addPurgeHandler(std::function<void()> handler) { purgeHandlers().push_back(std::move(handler)); }
+void Director::addPurgeHandler(std::function<void()> handler) {
+    purgeHandlers().push_back(std::move(handler));
+}
 
 void Director::reset() {
     if (running_) {

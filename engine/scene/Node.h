@@ -40,8 +40,11 @@ public:
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return anchor_; }
     /// The anchor in content points.
-    Vec2 getAnchorPointInPoints() const { return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height}; }
-    /// When set, position places the node's bottom-left corner; scale and rotation still turn around the anchor.
+    Vec2 getAnchorPointInPoints() const {
+        return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+    }
+    /// When set, position places the node's bottom-left corner; scale and rotation still turn around the
+    /// anchor.
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchorForPosition_; }
 
@@ -123,8 +126,12 @@ public:
     Vec2 convertToNodeSpace(const Vec2& world) const;
     Vec2 convertToWorldSpace(const Vec2& local) const;
     /// Like the two above but measured from the anchor point.
-    Vec2 convertToNodeSpaceAR(const Vec2& world) const { return convertToNodeSpace(world) - getAnchorPointInPoints(); }
-    Vec2 convertToWorldSpaceAR(const Vec2& local) const { return convertToWorldSpace(local + getAnchorPointInPoints()); }
+    Vec2 convertToNodeSpaceAR(const Vec2& world) const {
+        return convertToNodeSpace(world) - getAnchorPointInPoints();
+    }
+    Vec2 convertToWorldSpaceAR(const Vec2& local) const {
+        return convertToWorldSpace(local + getAnchorPointInPoints());
+    }
     /// The content rectangle in the parent's coordinates.
     Rect getBoundingBox() const;
 
@@ -177,7 +184,6 @@ public:
     ~Node() override;
 
 protected:
-
     /// Recomputes displayed opacity/colour from the parent and pushes it down.
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);

@@ -62,8 +62,10 @@ void dump(const Node* n, std::string& out) {
 
 std::string dumpNodeTree(const Node* node) {
     std::string out;
-    if (node) dump(node, out);
-    else out = "null";
+    if (node)
+        dump(node, out);
+    else
+        out = "null";
     return out;
 }
 

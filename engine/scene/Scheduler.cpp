@@ -70,8 +70,10 @@ bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
 
 void Scheduler::fire(Timer& t, float dt) {
     RefPtr<Node> keep = t.target;
-    if (t.remaining == 0) t.dead = true;
-    else if (t.remaining > 0) --t.remaining;
+    if (t.remaining == 0)
+        t.dead = true;
+    else if (t.remaining > 0)
+        --t.remaining;
     // Unscheduling only marks timers dead and they are erased after the pass, so the function
     // outlives its own call even when it unschedules itself.
     t.fn(dt);

@@ -64,8 +64,8 @@ void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentToWo
     Scene* shown = firstHalf ? outgoing_.get() : incoming_.get();
     if (shown && shown != this) shown->visit(renderer, parentToWorld);
     const Size s = getContentSize();
-    drawColorRect(renderer, parentToWorld, Rect{0, 0, s.width, s.height}, Color4B{color_, getOverlayOpacity()},
-                  BlendFunc::alphaPremultiplied());
+    drawColorRect(renderer, parentToWorld, Rect{0, 0, s.width, s.height},
+                  Color4B{color_, getOverlayOpacity()}, BlendFunc::alphaPremultiplied());
 }
 
 }  // namespace engine

@@ -47,9 +47,10 @@ TEST_F(JniBridge, PresentMethodsGetTheirArgumentsAndResults) {
     bridge.moveAppStore("com.example.other");
     bridge.initBanner(3);
     bridge.showWebView("http://127.0.0.1/policy/kr/privacy/");
-    EXPECT_EQ(takeCalls(),
-              "playSplashVideoJNI|moveYoutubeJni:https://example.com/watch?v=1|moveAppStoreJNI:com.example.other|"
-              "initBannerJNI:3|showWebViewJNI:http://127.0.0.1/policy/kr/privacy/");
+    EXPECT_EQ(
+        takeCalls(),
+        "playSplashVideoJNI|moveYoutubeJni:https://example.com/watch?v=1|moveAppStoreJNI:com.example.other|"
+        "initBannerJNI:3|showWebViewJNI:http://127.0.0.1/policy/kr/privacy/");
     EXPECT_TRUE(bridge.isWifiConnected());
     EXPECT_EQ(bridge.getVersionCode(), 42);
     // Korean and an emoji outside the BMP survive the trip in UTF-8.
@@ -72,10 +73,10 @@ TEST_F(JniBridge, UnicodeArgumentsArriveIntact) {
 TEST_F(JniBridge, MissingMethodsAndExceptionsGiveDefaults) {
     JniHostBridge bridge(g_vm, "TestHostActivity");
     takeCalls();
-    bridge.stopMusic();                    // not declared
+    bridge.stopMusic();                        // not declared
     EXPECT_TRUE(bridge.isNetworkConnected());  // not declared: default true
-    bridge.initInterstitial(1);            // declared with another signature
-    bridge.forceUpdateApp();               // throws inside Java
+    bridge.initInterstitial(1);                // declared with another signature
+    bridge.forceUpdateApp();                   // throws inside Java
     EXPECT_FALSE(g_env->ExceptionCheck());
     EXPECT_EQ(takeCalls(), "forceUpdateAppJNI");
     // The bridge still works after the exception.

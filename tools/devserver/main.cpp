@@ -20,15 +20,16 @@ const char* pageTitle(const std::string& lang, const std::string& page) {
 }
 
 void servePolicy(httplib::Server& server) {
-    server.Get(R"(/policy/(kr|en)/(service|privacy)/?)", [](const httplib::Request& req, httplib::Response& res) {
-        const std::string lang = req.matches[1], page = req.matches[2];
-        std::string html = "<!doctype html><meta charset=\"utf-8\"><title>";
-        html += pageTitle(lang, page);
-        html += "</title><h1>";
-        html += pageTitle(lang, page);
-        html += "</h1><p>Local development copy.</p>";
-        res.set_content(html, "text/html; charset=utf-8");
-    });
+    server.Get(R"(/policy/(kr|en)/(service|privacy)/?)",
+               [](const httplib::Request& req, httplib::Response& res) {
+                   const std::string lang = req.matches[1], page = req.matches[2];
+                   std::string html = "<!doctype html><meta charset=\"utf-8\"><title>";
+                   html += pageTitle(lang, page);
+                   html += "</title><h1>";
+                   html += pageTitle(lang, page);
+                   html += "</h1><p>Local development copy.</p>";
+                   res.set_content(html, "text/html; charset=utf-8");
+               });
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     httplib::Server server;
     g_server = &server;
     servePolicy(server);
-    server.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Get("/health",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     std::signal(SIGTERM, [](int) { g_server->stop(); });
     std::signal(SIGINT, [](int) { g_server->stop(); });
     std::fprintf(stderr, "devserver: listening on 127.0.0.1:%d\n", port);
