@@ -126,7 +126,8 @@ Result fly(bool sweep, OffscreenContext* gl) {
     if (sweep) input.dispatchTouchEnded(0, finger);
     g_counting = nullptr;
     r.usPerFrame = stepSeconds / kFrames * 1e6;
-    // With drawing on, the renderer's own allocations are counted as well; read the figures of the undrawn run.
+    // With drawing on, the renderer's own allocations are counted as well; read the figures of the undrawn
+    // run.
     r.allocationsPerFrame = double(g_allocations.load() - allocsAtStart) / kFrames;
     r.quietShare = double(quiet) / kFrames;
     r.drawCalls /= kFrames;
@@ -136,12 +137,15 @@ Result fly(bool sweep, OffscreenContext* gl) {
 }
 
 void print(const char* name, const Result& stepOnly, const Result& drawn) {
-    std::printf("  %-8s step %6.1f us/frame CPU (worst %6.1f), %.2f allocations/frame, %.0f%% frames allocate nothing\n",
-                name, stepOnly.usPerFrame, stepOnly.worstUs, stepOnly.allocationsPerFrame, stepOnly.quietShare * 100);
-    std::printf("  %-8s met %d apples, %d stuns, %d boosts\n", name, stepOnly.apples, stepOnly.stuns, stepOnly.boosts);
+    std::printf(
+        "  %-8s step %6.1f us/frame CPU (worst %6.1f), %.2f allocations/frame, %.0f%% frames allocate "
+        "nothing\n",
+        name, stepOnly.usPerFrame, stepOnly.worstUs, stepOnly.allocationsPerFrame, stepOnly.quietShare * 100);
+    std::printf("  %-8s met %d apples, %d stuns, %d boosts\n", name, stepOnly.apples, stepOnly.stuns,
+                stepOnly.boosts);
     if (drawn.drawn)
-        std::printf("  %-8s drawn: %.2f draw calls/frame (most %d), %.0f quads/frame\n", name, drawn.drawCalls,
-                    drawn.maxDrawCalls, drawn.quads);
+        std::printf("  %-8s drawn: %.2f draw calls/frame (most %d), %.0f quads/frame\n", name,
+                    drawn.drawCalls, drawn.maxDrawCalls, drawn.quads);
 }
 
 }  // namespace
@@ -151,8 +155,12 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 int main() {
     setLogToStderr(false);
@@ -174,7 +182,9 @@ int main() {
     std::printf("bench_flying: GameTamiro03_06 in flight, %d frames of 1/60 s per run\n", kFrames);
     print("cruise", cruise, cruiseDrawn);
     print("sweep", sweep, sweepDrawn);
-    if (!gl) std::printf("  (no offscreen GL: %s; draw calls not measured)\n", OffscreenContext::lastError().c_str());
+    if (!gl)
+        std::printf("  (no offscreen GL: %s; draw calls not measured)\n",
+                    OffscreenContext::lastError().c_str());
 
     trace::setListener(nullptr);
     gl.reset();

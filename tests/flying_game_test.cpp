@@ -237,7 +237,8 @@ TEST_F(Flying, ItemsTakeTheirSharesGapsLanesAndBob) {
         if (i + 1 == items.size()) break;
         const int gap = int(items[i + 1]->getPositionX() - items[i]->getPositionX());
         const int base = tag == GameTamiro03_06::kTagPoison ? 300 : 150;
-        EXPECT_TRUE(gap >= base && gap <= base + 180 && (gap - base) % 20 == 0) << "item " << i << " gap " << gap;
+        EXPECT_TRUE(gap >= base && gap <= base + 180 && (gap - base) % 20 == 0)
+            << "item " << i << " gap " << gap;
     }
     EXPECT_EQ(lanes, (std::set<float>{200, 400}));
     EXPECT_EQ(kinds.size(), 3u);
@@ -269,9 +270,8 @@ TEST_F(Flying, ScrollPositionsAtChosenDistances) {
     };
     // first = 1023 - trunc(d + 1023) mod 2046, second = 1023 - trunc(d) mod 2046, worked out by hand.
     const Case cases[] = {
-        {0, 0, 1023},          {500.5f, -500, 523}, {1022.9f, -1022, 1},
-        {1023, 1023, 0},       {2045.5f, 1, -1022}, {2046, 0, 1023},
-        {3000.9f, -954, 69},   {40920, 0, 1023},
+        {0, 0, 1023},        {500.5f, -500, 523}, {1022.9f, -1022, 1}, {1023, 1023, 0},
+        {2045.5f, 1, -1022}, {2046, 0, 1023},     {3000.9f, -954, 69}, {40920, 0, 1023},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -637,18 +637,16 @@ TEST_P(FlyingStates, ItemMeetsThePlane) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plane, FlyingStates,
-    ::testing::Values(StateCase{"StunnedApple", PlaneState::Stunned, GameTamiro03_06::kTagApple, false, nullptr},
-                      StateCase{"StunnedBooster", PlaneState::Stunned, GameTamiro03_06::kTagBooster, false, nullptr},
-                      StateCase{"StunnedPoison", PlaneState::Stunned, GameTamiro03_06::kTagPoison, true,
-                                kSpentPoisonSound},
-                      StateCase{"BoostedBooster", PlaneState::Boosted, GameTamiro03_06::kTagBooster, false, nullptr},
-                      StateCase{"BoostedPoison", PlaneState::Boosted, GameTamiro03_06::kTagPoison, true,
-                                kSpentPoisonSound},
-                      StateCase{"BoostedApple", PlaneState::Boosted, GameTamiro03_06::kTagApple, true, kAppleSound},
-                      StateCase{"BlinkingPoison", PlaneState::Blinking, GameTamiro03_06::kTagPoison, false, nullptr},
-                      StateCase{"BlinkingApple", PlaneState::Blinking, GameTamiro03_06::kTagApple, true, kAppleSound},
-                      StateCase{"BlinkingBooster", PlaneState::Blinking, GameTamiro03_06::kTagBooster, true,
-                                kBoostSound}),
+    ::testing::Values(
+        StateCase{"StunnedApple", PlaneState::Stunned, GameTamiro03_06::kTagApple, false, nullptr},
+        StateCase{"StunnedBooster", PlaneState::Stunned, GameTamiro03_06::kTagBooster, false, nullptr},
+        StateCase{"StunnedPoison", PlaneState::Stunned, GameTamiro03_06::kTagPoison, true, kSpentPoisonSound},
+        StateCase{"BoostedBooster", PlaneState::Boosted, GameTamiro03_06::kTagBooster, false, nullptr},
+        StateCase{"BoostedPoison", PlaneState::Boosted, GameTamiro03_06::kTagPoison, true, kSpentPoisonSound},
+        StateCase{"BoostedApple", PlaneState::Boosted, GameTamiro03_06::kTagApple, true, kAppleSound},
+        StateCase{"BlinkingPoison", PlaneState::Blinking, GameTamiro03_06::kTagPoison, false, nullptr},
+        StateCase{"BlinkingApple", PlaneState::Blinking, GameTamiro03_06::kTagApple, true, kAppleSound},
+        StateCase{"BlinkingBooster", PlaneState::Blinking, GameTamiro03_06::kTagBooster, true, kBoostSound}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 // --- touch ----------------------------------------------------------------------------------------------
@@ -684,8 +682,8 @@ TEST_F(Flying, ThePlanesCentreClampsAtTheEdges) {
         Vec2 expected;
     };
     const Case cases[] = {
-        {"left", {-500, 0}, {0, kPlaneY}},     {"right", {1000, 0}, {1024, kPlaneY}},
-        {"down", {0, -400}, {kPlaneX, 0}},     {"up", {0, 500}, {kPlaneX, 614}},
+        {"left", {-500, 0}, {0, kPlaneY}},      {"right", {1000, 0}, {1024, kPlaneY}},
+        {"down", {0, -400}, {kPlaneX, 0}},      {"up", {0, 500}, {kPlaneX, 614}},
         {"to a corner", {-300, 400}, {0, 614}}, {"exactly to the edge", {-202, 0}, {0, kPlaneY}},
     };
     for (const Case& c : cases) {
@@ -729,6 +727,32 @@ TEST_F(Flying, ATouchBegunWhileStunnedKeepsTheLastPoint) {
     run->touchMove(0, {610, 205});
     EXPECT_EQ(game->plane->getPosition(), p + Vec2(290, -105));
     run->touchUp(0, {610, 205});
+}
+
+TEST_F(Flying, PauseFreezesTheFlightAndLeavingStopsIt) {
+    beginEmpty();
+    game->menuStopCallback(nullptr);
+    const float pausedAt = game->distance;
+    run->advance(1.0);
+    EXPECT_EQ(game->distance, pausedAt);
+    run->touchDown(0, {300, 300});  // the game hears no touch while paused
+    EXPECT_EQ(game->lastTouchPoint, (Vec2{0, 0}));
+    run->touchUp(0, {300, 300});
+
+    // Home: the menu fades in over 3 s while this scene still runs; the flight does not go on behind it.
+    game->menuExitCallback(nullptr);
+    run->step(2);
+    const float leftAt = game->distance;
+    atPlane(GameTamiro03_06::kTagApple);
+    atPlane(GameTamiro03_06::kTagPoison, 0, 1);
+    run->advance(1.0);
+    EXPECT_EQ(game->distance, leftAt);
+    EXPECT_FALSE(game->isPlayEnable);
+    EXPECT_EQ(game->appleCount, 7);
+    EXPECT_FALSE(game->isStuck);
+    EXPECT_EQ(heard(kAppleSound) + heard(kStunSound), 0u);
+    run->advance(2.5);
+    EXPECT_EQ(runningLayerType(), "MainScene");
 }
 
 TEST_F(Flying, SoundOffKeepsTheFlightSilent) {

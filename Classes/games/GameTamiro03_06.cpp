@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 
@@ -67,7 +68,9 @@ const AnimationSpec kAnimations[] = {
     {"poison_apple", {"apple_c_2.png", "apple_c_3.png", nullptr}, 0.5f},
 };
 
-bool soundOn() { return Util::getInstance()->isBackSound; }
+bool soundOn() {
+    return Util::getInstance()->isBackSound;
+}
 
 /// A frame of the cache, or an empty sprite when the frame is missing (the cache logs the name).
 Sprite* frameSprite(const char* frame) {
@@ -109,7 +112,9 @@ Scene* GameTamiro03_06::createScene() {
     return scene;
 }
 
-GameTamiro03_06* GameTamiro03_06::create() { return createAutoreleased<GameTamiro03_06>(); }
+GameTamiro03_06* GameTamiro03_06::create() {
+    return createAutoreleased<GameTamiro03_06>();
+}
 
 bool GameTamiro03_06::init() {
     isPlayEnable = false;
@@ -245,7 +250,9 @@ void GameTamiro03_06::makeCloudBand(float baseX) {
     }
 }
 
-void GameTamiro03_06::makeBackCloud() { makeCloudBand(distance + kCloudLead); }
+void GameTamiro03_06::makeBackCloud() {
+    makeCloudBand(distance + kCloudLead);
+}
 
 void GameTamiro03_06::makeItem(int count) {
     for (int i = 0; i < count; ++i) {
@@ -258,7 +265,7 @@ void GameTamiro03_06::makeItem(int count) {
 }
 
 Sprite* GameTamiro03_06::addItem(int tag, float x, float y) {
-    Sprite* item = tag == kTagApple ? frameSprite("apple_c_1.png")
+    Sprite* item = tag == kTagApple    ? frameSprite("apple_c_1.png")
                    : tag == kTagPoison ? frameSprite("apple_c_4.png")
                                        : Sprite::create();
     item->setPosition(x, y);
@@ -273,6 +280,13 @@ Sprite* GameTamiro03_06::addItem(int tag, float x, float y) {
 // --- each frame ---------------------------------------------------------------------------
 
 void GameTamiro03_06::update(float dt) {
+    // Leaving the game replaces the scene through a fade during which this one still runs; the flight
+    // stops there, so no hit behind the fade plays a sound or turns the menu's music down.
+    if (Director::getInstance()->getRunningScene() != getParent()) {
+        isPlayEnable = false;
+        unscheduleUpdate();
+        return;
+    }
     distance += (isFever ? kFeverSpeed : kSpeed) * dt;
     scrollWorld();
 
@@ -330,10 +344,17 @@ void GameTamiro03_06::scanItems() {
             if (hitBox.intersectsRect(box)) {
                 // Every handler ends the scan, even one that does nothing: one item per frame.
                 switch (item->getTag()) {
-                    case kTagApple: hitApple(item); break;
-                    case kTagBooster: hitBooster(item); break;
-                    case kTagPoison: hitPoison(item); break;
-                    default: break;
+                    case kTagApple:
+                        hitApple(item);
+                        break;
+                    case kTagBooster:
+                        hitBooster(item);
+                        break;
+                    case kTagPoison:
+                        hitPoison(item);
+                        break;
+                    default:
+                        break;
                 }
                 return;
             }
@@ -399,10 +420,9 @@ void GameTamiro03_06::hitPoison(Sprite* poison) {
     cloud->setScale(0);
     poison->addChild(cloud, kZPoisonCloud);
     runForever(cloud, "poison_effect");
-    cloud->runAction(Sequence::create(Spawn::create(FadeIn::create(0.5f), ScaleTo::create(0.5f, 1.0f)),
-                                      DelayTime::create(0.5f),
-                                      Spawn::create(FadeOut::create(0.5f), ScaleTo::create(0.5f, 0.0f)),
-                                      RemoveSelf::create()));
+    cloud->runAction(Sequence::create(
+        Spawn::create(FadeIn::create(0.5f), ScaleTo::create(0.5f, 1.0f)), DelayTime::create(0.5f),
+        Spawn::create(FadeOut::create(0.5f), ScaleTo::create(0.5f, 0.0f)), RemoveSelf::create()));
 
     if (isFever || isStuck) {
         playEffect(gamePath + "game_fly_5.mp3");
@@ -451,7 +471,9 @@ void GameTamiro03_06::endGame() {
 
 // --- stun, boost and blinking -----------------------------------------------------------------
 
-void GameTamiro03_06::playPlaneLoop(const char* animation) { runForever(plane, animation); }
+void GameTamiro03_06::playPlaneLoop(const char* animation) {
+    runForever(plane, animation);
+}
 
 void GameTamiro03_06::blinkPlane() {
     plane->runAction(Sequence::create(
@@ -474,7 +496,9 @@ void GameTamiro03_06::endFever() {
     blinkPlane();
 }
 
-void GameTamiro03_06::endReady() { isReady = false; }
+void GameTamiro03_06::endReady() {
+    isReady = false;
+}
 
 // --- touch ------------------------------------------------------------------------------------
 
