@@ -75,6 +75,10 @@ const Play kPlays[] = {
       "\"layer\":\"PrivacyPopupScene\"", "sound/ui_base_2.mp3", "\"key\":\"isCheckPrivacy\"", "\"store.flush\"",
       "sound/back.mp3", "\"layer\":\"MainScene\"", "\"type\":\"dump\"", "sound/ui_base_4.mp3",
       "\"type\":\"transition\"", "\"layer\":\"PlaceholderGame\""}},
+    {"flying.script",
+     {"\"layer\":\"GameTamiro03_06\"", "sound/game_base_1.mp3", "game_Tamiro03_06/narr_1.mp3",
+      "sound/game_base_2.mp3", "sound/game_base_9.mp3", "sound/game_base_4.mp3", "game_Tamiro03_06/narr_ed.mp3",
+      "\"layer\":\"MainScene\""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EndToEnd, ::testing::ValuesIn(kPlays), [](const auto& info) {
