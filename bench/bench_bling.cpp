@@ -5,15 +5,11 @@
 // frame (all stars share one picture, so one call is the target) and the heap
 // allocations per frame after creation.
 
-#include <time.h>
-
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 
 #include "Classes/effects/BlingBling.h"
+#include "bench/bench_support.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
@@ -24,20 +20,14 @@
 #include "engine/scene/Scene.h"
 
 using namespace engine;
+using bench::allocationCount;
+using bench::cpuSeconds;
 
 namespace {
-
-std::atomic<long long> g_allocations{0};
 
 constexpr int kRuns = 5;
 constexpr int kMaxFrames = 60 * 10;
 constexpr float kDt = 1.f / 60;
-
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
 
 struct Totals {
     double createSeconds = 0;
@@ -70,17 +60,17 @@ void runOnce(OffscreenContext* gl, Totals& totals) {
     totals.createSeconds += cpuSeconds() - c0;
     totals.stars = bling->getStars().size();
 
-    const long long allocs0 = g_allocations.load();
+    const long long allocs0 = allocationCount();
     for (int f = 0; f < kMaxFrames && bling->getChildrenCount() > 0; ++f) {
         const size_t shown = bling->getChildrenCount();
-        const long long a0 = g_allocations.load();
+        const long long a0 = allocationCount();
         const double t0 = cpuSeconds();
         director->step(kDt);
         totals.frameSeconds += cpuSeconds() - t0;
         ++totals.frames;
         if (bling->getChildrenCount() == shown) {
             ++totals.quietFrames;
-            totals.quietAllocations += g_allocations.load() - a0;
+            totals.quietAllocations += allocationCount() - a0;
         }
         if (gl) {
             const Renderer::Stats& stats = gl->getRenderer().getFrameStats();
@@ -89,24 +79,12 @@ void runOnce(OffscreenContext* gl, Totals& totals) {
             if (stats.drawCalls > totals.maxDrawCalls) totals.maxDrawCalls = stats.drawCalls;
         }
     }
-    totals.allocations += g_allocations.load() - allocs0;
+    totals.allocations += allocationCount() - allocs0;
     director->setRenderHook(nullptr);
     director->reset();
 }
 
 }  // namespace
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 int main() {
     setLogToStderr(false);

@@ -1,14 +1,14 @@
 // Frame cost of the main menu while the child scrolls it: the scene stepped
 // and drawn offscreen, one finger dragging back and forth. Prints the CPU time
-// per frame (step + building and submitting the batches) and draw calls.
-
-#include <time.h>
+// per frame (step + building and submitting the batches), the heap
+// allocations per frame and the draw calls.
 
 #include <cstdio>
 #include <functional>
 
 #include "Classes/core/Util.h"
 #include "Classes/menu/MainScene.h"
+#include "bench/bench_support.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
@@ -19,16 +19,8 @@
 #include "engine/scene/Scene.h"
 
 using namespace engine;
-
-namespace {
-
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
-}  // namespace
+using bench::allocationCount;
+using bench::cpuSeconds;
 
 int main() {
     setLogToStderr(false);
@@ -54,19 +46,24 @@ int main() {
         float x = 800, dir = -6;
         input.dispatchTouchBegan(0, {x, 300});
         double cpu = 0;
+        long long allocations = 0;
         int drawCalls = 0, maxDrawCalls = 0;
         for (int f = 0; f < kFrames; ++f) {
             x += dir;
             if (x < 200 || x > 900) dir = -dir;
+            const long long a0 = allocationCount();
             const double t0 = cpuSeconds();
             input.dispatchTouchMoved(0, {x, 300});
             director->step(1.f / 60);
             cpu += cpuSeconds() - t0;
+            allocations += allocationCount() - a0;
             const int calls = gl->getRenderer().getFrameStats().drawCalls;
             drawCalls += calls;
             if (calls > maxDrawCalls) maxDrawCalls = calls;
         }
         input.dispatchTouchEnded(0, {x, 300});
+        std::printf("menu while scrolling, %s: %.2f heap allocations per frame\n",
+                    draw ? "step + draw" : "step only", double(allocations) / kFrames);
         if (!draw) {
             std::printf("menu while scrolling, step only: %.1f us CPU per frame\n", cpu / kFrames * 1e6);
         } else {

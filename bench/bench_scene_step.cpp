@@ -5,14 +5,10 @@
 // sprite's quad refreshed as drawing would, and the heap allocations per
 // frame once the scene is warm (per-frame code should not allocate).
 
-#include <time.h>
-
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/action/Actions.h"
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"
@@ -23,20 +19,14 @@
 
 namespace {
 
-std::atomic<long long> g_allocations{0};
-
 constexpr int kSprites = 2000;
 constexpr int kFrames = 600;
 constexpr int kWarmFrames = 120;  // allocations are counted after these
 constexpr float kDt = 1.f / 60;
 
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
 using namespace engine;
+using bench::allocationCount;
+using bench::cpuSeconds;
 
 Texture2D* makeTexture() {
     std::vector<uint8_t> px(64 * 64 * 4, 255);
@@ -100,31 +90,19 @@ Result runOnce(bool refreshQuads) {
     long long allocsAtWarm = 0;
     const double start = cpuSeconds();
     for (int frame = 0; frame < kFrames; ++frame) {
-        if (frame == kWarmFrames) allocsAtWarm = g_allocations.load();
+        if (frame == kWarmFrames) allocsAtWarm = allocationCount();
         director->step(kDt);
         if (refreshQuads)
             for (Sprite* s : sprites) sink += s->getQuad().tr.x;
     }
     const double elapsed = cpuSeconds() - start;
-    const long long warmAllocs = g_allocations.load() - allocsAtWarm;
+    const long long warmAllocs = allocationCount() - allocsAtWarm;
     if (sink == 12345.f) std::printf(" ");  // keeps the quad reads
     director->reset();
     return {elapsed / kFrames * 1e6, double(warmAllocs) / (kFrames - kWarmFrames)};
 }
 
 }  // namespace
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 int main() {
     engine::setLogToStderr(true);

@@ -5,15 +5,11 @@
 // stepping alone and with every skeleton's quads rebuilt as drawing does, and
 // the heap allocations per frame once warm (per-frame code should not allocate).
 
-#include <time.h>
-
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
@@ -22,21 +18,15 @@
 
 namespace {
 
-std::atomic<long long> g_allocations{0};
-
 constexpr int kSkeletons = 50;
 constexpr int kBones = 20;
 constexpr int kFrames = 600;
 constexpr int kWarmFrames = 120;
 constexpr float kDt = 1.f / 60;
 
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
 using namespace engine;
+using bench::allocationCount;
+using bench::cpuSeconds;
 
 // A branching rig: bone i hangs off bone (i-1)/2, so parents always come first.
 std::string makeSkeletonJson() {
@@ -89,7 +79,7 @@ Result runOnce(spine::SkeletonData* data, bool buildQuads) {
     long long allocsAtWarm = 0;
     const double start = cpuSeconds();
     for (int frame = 0; frame < kFrames; ++frame) {
-        if (frame == kWarmFrames) allocsAtWarm = g_allocations.load();
+        if (frame == kWarmFrames) allocsAtWarm = allocationCount();
         director->step(kDt);
         if (buildQuads)
             for (SkeletonAnimation* n : nodes) {
@@ -98,25 +88,13 @@ Result runOnce(spine::SkeletonData* data, bool buildQuads) {
             }
     }
     const double elapsed = cpuSeconds() - start;
-    const long long warmAllocs = g_allocations.load() - allocsAtWarm;
+    const long long warmAllocs = allocationCount() - allocsAtWarm;
     if (sink == 12345.f) std::printf(" ");
     director->reset();
     return {elapsed / kFrames * 1e6, double(warmAllocs) / (kFrames - kWarmFrames)};
 }
 
 }  // namespace
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 int main() {
     engine::setLogToStderr(true);
