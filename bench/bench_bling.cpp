@@ -102,6 +102,12 @@ int main() {
     for (int pass = 0; pass < (gl ? 2 : 1); ++pass) {
         const bool draw = pass == 1;
         Totals totals;
+        if (draw) {
+            // The driver compiles its shader variants in the first frames it draws (thousands of
+            // allocations inside llvmpipe), which is start-up work, not per-frame work: an unmeasured run.
+            Totals warmUp;
+            runOnce(gl.get(), warmUp);
+        }
         for (int r = 0; r < kRuns; ++r) runOnce(draw ? gl.get() : nullptr, totals);
         const double frames = double(totals.frames);
         std::printf("sparkle 1000x600 style 1 (%zu stars), %s: %.2f us CPU per frame over %.0f frames%s\n",
