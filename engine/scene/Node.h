@@ -92,10 +92,16 @@ public:
     virtual std::string getDumpInfo() const { return {}; }
 
     // --- hierarchy ----------------------------------------------------------
-    /// Adds a child (retained). Equal z-orders keep the order of arrival.
+    /// Adds a child (retained). Equal z-orders keep the order of arrival. A null child (a failed create())
+    /// is ignored.
     virtual void addChild(Node* child, int localZOrder, int tag);
-    void addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->getTag()); }
-    void addChild(Node* child) { addChild(child, child->getLocalZOrder(), child->getTag()); }
+    /// Adds a child keeping its tag.
+    void addChild(Node* child, int localZOrder) {
+        addChild(child, localZOrder, child ? child->tag_ : kInvalidTag);
+    }
+    /// Adds a child keeping its z-order and tag.
+    void addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
+    /// Adds a child under a name.
     void addChild(Node* child, int localZOrder, const std::string& name);
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;

@@ -375,6 +375,15 @@ TEST_F(NodeTree, AChildRemovedByItsOwnExitIsReleasedOnce) {
     step();
 }
 
+TEST_F(NodeTree, AddingANullChildIsIgnored) {
+    // create() returns null for a missing picture; adding that result must not crash.
+    node->addChild(nullptr);
+    node->addChild(nullptr, 3);
+    node->addChild(nullptr, 3, 7);
+    node->addChild(nullptr, 3, std::string("name"));
+    EXPECT_EQ(node->getChildrenCount(), 0u);
+}
+
 TEST_F(NodeTree, AddingAChildThatHasAParentIsRefused) {
     Node* a = Node::create();
     Node* b = Node::create();
