@@ -15,6 +15,43 @@ namespace {
 
 uint64_t g_arrivalCounter = 0;
 
+/// The children an enter or exit walks over, taken before the walk (a child's onEnter or onExit may add or
+/// remove its siblings) and retained until the walk is over, so a sibling removed meanwhile is still safe to
+/// look at. Every walk's copy sits on one stack, a nested walk's above its caller's: once the stack has
+/// grown, entering and leaving allocate nothing.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const std::vector<Node*>& children)
+        : base_(stack().size()), count_(children.size()) {
+        for (Node* child : children) {
+            child->retain();
+            stack().push_back(child);
+        }
+    }
+    ~ChildSnapshot() {
+        // Popped before each release: a release may delete a node whose teardown walks children again.
+        while (stack().size() > base_) {
+            Node* child = stack().back();
+            stack().pop_back();
+            child->release();
+        }
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+
+    size_t size() const { return count_; }
+    Node* operator[](size_t i) const { return stack()[base_ + i]; }
+
+private:
+    static std::vector<Node*>& stack() {
+        static auto* nodes =
+            new std::vector<Node*>();  // never destroyed: statics torn down last may hold nodes
+        return *nodes;
+    }
+    size_t base_;
+    size_t count_;
+};
+
 Scheduler& scheduler() {
     return Director::getInstance()->getScheduler();
 }
@@ -354,18 +391,17 @@ void Node::resume() {
 void Node::onEnter() {
     running_ = true;
     resume();
-    // Copy: an onEnter may add or remove siblings.
-    const std::vector<Node*> children = getChildren();
-    for (Node* child : children) {
-        RefPtr<Node> keep(child);
+    const ChildSnapshot children(getChildren());
+    for (size_t i = 0; i < children.size(); ++i) {
+        Node* child = children[i];
         if (child->parent_ == this && !child->running_) child->onEnter();
     }
 }
 
 void Node::onExit() {
-    const std::vector<Node*> children = getChildren();
-    for (Node* child : children) {
-        RefPtr<Node> keep(child);
+    const ChildSnapshot children(getChildren());
+    for (size_t i = 0; i < children.size(); ++i) {
+        Node* child = children[i];
         if (child->parent_ == this && child->running_) child->onExit();
     }
     pause();

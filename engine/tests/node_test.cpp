@@ -375,6 +375,42 @@ TEST_F(NodeTree, AChildRemovedByItsOwnExitIsReleasedOnce) {
     step();
 }
 
+/// A node that takes another node out of the tree while it enters (or, with onEntering false, leaves).
+class SiblingRemover : public Node {
+public:
+    Node* victim = nullptr;
+    bool onEntering = true;
+    void onEnter() override {
+        Node::onEnter();
+        if (onEntering && victim) victim->removeFromParent();
+    }
+    void onExit() override {
+        if (!onEntering && victim) victim->removeFromParent();
+        Node::onExit();
+    }
+};
+
+TEST_F(NodeTree, ASiblingTakenOutWhileTheParentEntersOrExitsIsSkipped) {
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "while entering" : "while exiting");
+        RefPtr<Node> parent(Node::create());
+        auto* remover = createAutoreleased<SiblingRemover>();
+        Node* victim = Node::create();
+        remover->victim = victim;
+        remover->onEntering = entering;
+        parent->addChild(remover);
+        parent->addChild(victim);
+        AutoreleasePool::current().drain();  // the parent holds the victim's only reference now
+
+        scene->addChild(parent);
+        if (!entering) parent->removeFromParent();
+        ASSERT_EQ(parent->getChildrenCount(), 1u);
+        EXPECT_EQ(parent->getChildren()[0], remover);
+        EXPECT_EQ(remover->isRunning(), entering);
+        parent->removeFromParent();
+    }
+}
+
 TEST_F(NodeTree, AddingANullChildIsIgnored) {
     // create() returns null for a missing picture; adding that result must not crash.
     node->addChild(nullptr);
