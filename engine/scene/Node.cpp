@@ -367,12 +367,13 @@ void Node::cleanup() {
 }
 
 void Node::cleanupRecursively() {
-    std::vector<Node*> stack{this};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        n->cleanup();
-        stack.insert(stack.end(), n->children_.begin(), n->children_.end());
+    cleanup();
+    // Depth first, last child first; the index is checked on every turn, since a cleanup may take children
+    // out of the list.
+    for (size_t i = children_.size(); i-- > 0;) {
+        if (i >= children_.size()) continue;
+        RefPtr<Node> child(children_[i]);
+        child->cleanupRecursively();
     }
 }
 
