@@ -143,7 +143,10 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::purgeEmptyEntries() {
-    std::vector<RefPtr<Node>> released;  // dropped after the bookkeeping, since a release may re-enter
+    // Targets are dropped after the bookkeeping, since a release may delete a node whose teardown comes back
+    // here. The list borrows the buffer of earlier purges; a nested purge finds it taken and uses its own.
+    std::vector<RefPtr<Node>> released = std::move(releaseBuffer_);
+    released.clear();
     for (auto& entry : entries_) {
         std::erase_if(entry->actions, [](auto& a) { return a == nullptr; });
         if (entry->actions.empty()) {
@@ -152,6 +155,8 @@ void ActionManager::purgeEmptyEntries() {
         }
     }
     std::erase_if(entries_, [](auto& entry) { return entry->actions.empty(); });
+    released.clear();
+    if (released.capacity() > releaseBuffer_.capacity()) releaseBuffer_ = std::move(released);
 }
 
 }  // namespace engine

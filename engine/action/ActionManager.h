@@ -39,6 +39,7 @@ private:
 
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<const Node*, Entry*> byTarget_;
+    std::vector<RefPtr<Node>> releaseBuffer_;  // kept between purges, so a purge allocates nothing
     bool updating_ = false;
 };
 

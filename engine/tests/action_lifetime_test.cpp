@@ -163,6 +163,35 @@ TEST_F(ActionLifetime, ARunningActionKeepsALooseNodeAlive) {
     EXPECT_TRUE(destroyed);
 }
 
+TEST_F(ActionLifetime, ANodeFreedWhenItsLastActionEndsMayStopOtherNodesActions) {
+    // Its destructor stops other nodes' actions while the manager is still dropping finished targets.
+    struct StopsOthersWhenFreed : Node {
+        std::vector<Node*> others;
+        bool* destroyed = nullptr;
+        ~StopsOthersWhenFreed() override {
+            for (Node* n : others) n->stopAllActions();
+            *destroyed = true;
+        }
+    };
+    bool destroyed = false;
+    auto* leaving = createAutoreleased<StopsOthersWhenFreed>();
+    leaving->destroyed = &destroyed;
+    std::vector<RefPtr<Node>> others;
+    for (int i = 0; i < 3; ++i) {
+        others.emplace_back(Node::create());
+        others.back()->runAction(MoveBy::create(1, {10, 0}));
+        leaving->others.push_back(others.back().get());
+    }
+    scene->addChild(leaving);
+    leaving->runAction(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create()));
+    step(10);
+    ASSERT_TRUE(destroyed);
+    for (const auto& n : others) EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+    node->runAction(MoveBy::create(1, {10, 0}));
+    step();
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+}
+
 TEST_F(ActionLifetime, EveryActionIsStoppedExactlyOnce) {
     int finished = 0, removed = 0, byTag = 0, inContainer = 0, onReset = 0;
     node->runAction(StopCounter::create(0.1f, &finished));
