@@ -3,8 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "Classes/core/HostBridge.h"
 #include "Classes/core/Util.h"
+#include "engine/base/Trace.h"
+#include "engine/platform/Process.h"
 #include "engine/store/UserDefault.h"
 
 namespace {
@@ -122,6 +128,61 @@ TEST(UtilImageName, Cases) {
         {"http://h/..png", "..png"},
     };
     for (const auto& c : cases) EXPECT_EQ(Util::getImageName(c.address), c.name) << c.address;
+}
+
+}  // namespace
+
+namespace {
+
+/// Records host calls in order.
+class CallLog : public HostBridge {
+public:
+    explicit CallLog(std::vector<std::string>& calls) : calls_(calls) {}
+    void forceUpdateApp() override { calls_.push_back("forceUpdateAppJNI"); }
+    void showWebView(const std::string& a) override { calls_.push_back("showWebViewJNI:" + a); }
+    void moveAppStore(const std::string& p) override { calls_.push_back("moveAppStoreJNI:" + p); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(UtilTest, UpdateAppOpensTheUpdatePageThenEndsTheProcessThroughTheTracedExit) {
+    std::vector<std::string> calls;
+    HostBridge::install(std::make_unique<CallLog>(calls));
+    std::vector<std::string> trace;
+    engine::trace::setListener([&](const std::string& line) { trace.push_back(line); });
+    int exitStatus = -1;
+    engine::setExitHandler([&](int status) {
+        calls.push_back("exit");
+        exitStatus = status;
+    });
+    util_->updateApp();
+    engine::setExitHandler(nullptr);
+    engine::trace::setListener(nullptr);
+    HostBridge::install(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"forceUpdateAppJNI", "exit"}));
+    EXPECT_EQ(exitStatus, 0);
+    bool logged = false, exited = false;
+    for (const std::string& line : trace) {
+        logged |= line.find(">>>> Send JNI Update") != std::string::npos;
+        exited |= line.find("\"type\":\"exit\",\"status\":0") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(exited);
+}
+
+TEST_F(UtilTest, HostServicesGoThroughTheBridge) {
+    std::vector<std::string> calls;
+    HostBridge::install(std::make_unique<CallLog>(calls));
+    util_->openNativeWebView("http://p/policy/kr/service/");
+    util_->move_app("com.example");
+    HostBridge::install(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"showWebViewJNI:http://p/policy/kr/service/",
+                                               "moveAppStoreJNI:com.example"}));
+    // With no host the defaults hold.
+    EXPECT_FALSE(util_->isWifiConnected());
+    EXPECT_TRUE(util_->isNetWorkConnected());
+    EXPECT_EQ(util_->getPackageID(), "");
 }
 
 }  // namespace
