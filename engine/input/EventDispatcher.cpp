@@ -1,7 +1,6 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -89,10 +88,13 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
     if (!target) return;
+    // Front first, looked up afresh each time: unregistering edits the node's list and erases it when empty.
     auto it = byNode_.find(target);
-    if (it != byNode_.end()) {
-        const std::vector<EventListener*> own = it->second;
-        for (EventListener* l : own) unregister(l);
+    while (it != byNode_.end()) {
+        const size_t before = it->second.size();
+        unregister(it->second.front());
+        it = byNode_.find(target);
+        if (it != byNode_.end() && it->second.size() >= before) break;  // nothing came off; never spin
     }
     if (recursive)
         for (Node* child : target->getChildren()) removeEventListenersForTarget(child, true);
@@ -176,12 +178,23 @@ void EventDispatcher::endDispatch() {
     }
     if (!needsCompaction_) return;
     needsCompaction_ = false;
-    // Moved out first: dropping a listener may free a node whose destructor unregisters more listeners.
-    auto dead = std::stable_partition(listeners_.begin(), listeners_.end(),
-                                      [](const RefPtr<EventListener>& l) { return l->registered_; });
-    std::vector<RefPtr<EventListener>> doomed(std::make_move_iterator(dead),
-                                              std::make_move_iterator(listeners_.end()));
-    listeners_.erase(dead, listeners_.end());
+    // Moved out first and dropped once the list is whole again: dropping a listener may free a node whose
+    // destructor unregisters more listeners. The dropped ones borrow a kept buffer (a nested compaction
+    // finds it taken and uses its own), so compacting allocates nothing.
+    std::vector<RefPtr<EventListener>> doomed = std::move(doomedBuffer_);
+    doomed.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        if (!listeners_[i]->registered_) {
+            doomed.push_back(std::move(listeners_[i]));
+            continue;
+        }
+        if (kept != i) listeners_[kept] = std::move(listeners_[i]);
+        ++kept;
+    }
+    listeners_.erase(listeners_.begin() + long(kept), listeners_.end());
+    doomed.clear();
+    if (doomed.capacity() > doomedBuffer_.capacity()) doomedBuffer_ = std::move(doomed);
 }
 
 // --- touches --------------------------------------------------------------------

@@ -93,6 +93,7 @@ private:
     // One scratch list per nesting level, so a dispatch from inside a callback leaves the outer one alone
     // (a deque: growing it does not move the lists already handed out).
     std::deque<std::vector<RefPtr<EventListener>>> scratch_;
+    std::vector<RefPtr<EventListener>> doomedBuffer_;  // kept between compactions
     int depth_ = 0;
     bool needsCompaction_ = false;
     uint64_t arrivals_ = 0;

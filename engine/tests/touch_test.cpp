@@ -234,6 +234,26 @@ TEST_F(TouchRouting, ListenersGoWithTheirNode) {
     EXPECT_EQ(take(), "");
 }
 
+TEST_F(TouchRouting, DroppingAListenerMayFreeANodeThatHasListenersOfItsOwn) {
+    // The handler holds the last reference to another node; dropping the listener frees that node, whose
+    // destructor unregisters two more listeners while the first removal is still tidying up.
+    const size_t before = dispatcher().getListenerCount();
+    RefPtr<Node> held(Node::create());
+    listen(held.get(), "held");
+    listen(held.get(), "held too");
+    Node* owner = addNode();
+    auto* holder = listen(owner, "holder");
+    holder->onTouchBegan = [keep = held](Touch*, Event*) { return false; };
+    held.reset();
+    step();  // the pool has drained: only the handler holds the node
+    EXPECT_EQ(dispatcher().getListenerCount(), before + 3);
+
+    owner->removeFromParent();
+    EXPECT_EQ(dispatcher().getListenerCount(), before);
+    tap();
+    EXPECT_EQ(take(), "");
+}
+
 TEST_F(TouchRouting, ChangesMadeInsideAHandlerApplyFromTheNextTouch) {
     Node* back = addNode();
     Node* front = addNode();
