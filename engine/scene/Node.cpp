@@ -208,7 +208,9 @@ const std::vector<Node*>& Node::getChildren() const {
 
 void Node::sortChildrenIfNeeded() const {
     if (!childrenDirty_) return;
-    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+    // Arrival numbers are unique, so this order has no ties and a plain sort (which, unlike a stable one,
+    // needs no buffer) gives the same result.
+    std::sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
         if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
         return a->orderOfArrival_ < b->orderOfArrival_;
     });
