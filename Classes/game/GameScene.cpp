@@ -505,13 +505,17 @@ void GameScene::playNarration(const std::string& kind) {
     const bool opening = kind == "op";
     const int configured = opening ? opNarrationCount : edNarrationCount;
     const int n = configured > 1 ? configured : 1;
+    // narr_op.mp3, narr_op_2.mp3, narr_op_3.mp3 ... in the game's folder.
     std::vector<std::string> files(static_cast<size_t>(n));
-    char name[512];
     for (int i = 0; i < n; ++i) {
-        const std::string suffix = i == 0 ? "" : "_" + std::to_string(i + 1);
-        std::snprintf(name, sizeof name, "%snarr_%s%s.mp3", gamePath.c_str(), opening ? "op" : "ed",
-                      suffix.c_str());
-        files[size_t(i)] = name;
+        std::string& file = files[size_t(i)];
+        file = gamePath;
+        file += opening ? "narr_op" : "narr_ed";
+        if (i > 0) {
+            file += '_';
+            file += std::to_string(i + 1);
+        }
+        file += ".mp3";
     }
     playEffects(files.data(), n);
 }
