@@ -17,23 +17,8 @@ namespace {
 
 const Color3B kBackground{40, 120, 200};
 
-class GameScreens : public GameFixture {
-public:
-    static void SetUpTestSuite() {
-        context_ = OffscreenContext::create(1024, 614).release();
-        if (!context_) why_ = OffscreenContext::lastError();
-    }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
-
+class GameScreens : public rendertest::WithOffscreenGL<GameFixture> {
 protected:
-    void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no EGL display could be opened for offscreen GL: " << why_;
-        GameFixture::SetUp();
-        Director::getInstance()->setFrameSize(1024, 614);
-    }
     /// A game of the generated tree's folder (its real pictures and captions) over a plain background.
     TestGameScene* start(TestGameOptions options) {
         options.gamePath = "game_Tamiro03_04/";
@@ -56,9 +41,6 @@ protected:
                 n += near(p.at(x, y), colour, tolerance);
         return n;
     }
-
-    static inline OffscreenContext* context_ = nullptr;
-    static inline std::string why_;
 };
 
 const Color4B kWhite{255, 255, 255, 255};

@@ -57,8 +57,10 @@ inline void savePicture(const Picture& p, const std::string& name) {
     if (!p.empty()) engine::writePng(outputPath(name), p.width, p.height, p.rgba.data(), true);
 }
 
-/// Fixture: a design-sized (1024 x 614) offscreen context shared by the suite and a fresh director.
-class GLTest : public ::testing::Test {
+/// Gives a fixture one design-sized (1024 x 614) offscreen context shared by its whole suite: the suite's
+/// tests skip with a clear message when no EGL display can be opened. Base is the fixture it extends.
+template <class Base>
+class WithOffscreenGL : public Base {
 public:
     static void SetUpTestSuite() {
         context_ = engine::OffscreenContext::create(1024, 614).release();
@@ -72,10 +74,9 @@ public:
 protected:
     void SetUp() override {
         if (!context_) GTEST_SKIP() << "no EGL display could be opened for offscreen GL: " << why_;
-        engine::Director::getInstance()->reset();
+        Base::SetUp();
         engine::Director::getInstance()->setFrameSize(1024, 614);
     }
-    void TearDown() override { engine::Director::getInstance()->reset(); }
 
     engine::OffscreenContext& gl() { return *context_; }
     engine::Renderer& renderer() { return context_->getRenderer(); }
@@ -89,6 +90,16 @@ protected:
     static inline engine::OffscreenContext* context_ = nullptr;
     static inline std::string why_;
 };
+
+/// A fresh director before and after each test.
+class FreshDirector : public ::testing::Test {
+protected:
+    void SetUp() override { engine::Director::getInstance()->reset(); }
+    void TearDown() override { engine::Director::getInstance()->reset(); }
+};
+
+/// Fixture: the shared offscreen context and a fresh director.
+using GLTest = WithOffscreenGL<FreshDirector>;
 
 /// True when every channel of a and b differs by at most tolerance.
 inline bool near(const engine::Color4B& a, const engine::Color4B& b, int tolerance = 2) {
