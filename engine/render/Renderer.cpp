@@ -21,6 +21,15 @@ Renderer* g_current = nullptr;
 
 constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2;
 
+// Every fragment shader starts with this: high precision where the GPU has it.
+const char* kFragmentPrecision = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+)";
+
 // Positions arrive in clip space (the projection is applied on the CPU with the world transform).
 const char* kVertexShader = R"(
 attribute vec2 a_position;
@@ -36,11 +45,6 @@ void main() {
 )";
 
 const char* kFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
 varying vec4 v_color;
@@ -62,11 +66,6 @@ void main() {
 )";
 
 const char* kPlainFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
 uniform sampler2D u_texture;
 varying vec2 v_texCoord;
 void main() {
@@ -76,11 +75,6 @@ void main() {
 
 // Clipping masks: fragments at or below the threshold leave no mark in the stencil.
 const char* kAlphaTestFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
 uniform sampler2D u_texture;
 uniform float u_alphaThreshold;
 varying vec2 v_texCoord;
@@ -94,7 +88,8 @@ void main() {
 
 GLuint compileShader(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {type == GL_FRAGMENT_SHADER ? kFragmentPrecision : "", source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
