@@ -140,6 +140,26 @@ std::string defaultTextureName(const std::string& plist) {
     return plist.substr(0, dot) + ".png";
 }
 
+/// The text of a sheet file; false with a log line when there is no such file.
+bool readSheet(const std::string& plist, std::string& text) {
+    FileUtils& files = FileUtils::getInstance();
+    const std::string full = files.fullPathForFilename(plist);
+    if (full.empty()) {
+        log("SpriteFrameCache: sheet \"%s\" not found", plist.c_str());
+        return false;
+    }
+    text = files.getStringFromFile(full);
+    return true;
+}
+
+/// Parses a sheet's text; false with a log line naming the sheet when it is not a readable plist.
+bool parseSheet(const std::string& text, const std::string& name, PlistValue& root) {
+    std::string error;
+    if (parsePlist(text, root, error)) return true;
+    log("SpriteFrameCache: sheet \"%s\" is unreadable: %s", name.c_str(), error.c_str());
+    return false;
+}
+
 }  // namespace
 
 SpriteFrameCache& SpriteFrameCache::getInstance() {
@@ -153,43 +173,23 @@ SpriteFrameCache::SpriteFrameCache() {
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
     if (loadedSheets_.count(plist)) return true;
-    FileUtils& files = FileUtils::getInstance();
-    const std::string full = files.fullPathForFilename(plist);
-    if (full.empty()) {
-        log("SpriteFrameCache: sheet \"%s\" not found", plist.c_str());
-        return false;
-    }
-    const std::string text = files.getStringFromFile(full);
+    std::string text;
     PlistValue root;
-    std::string error;
-    if (!parsePlist(text, root, error)) {
-        log("SpriteFrameCache: sheet \"%s\" is unreadable: %s", plist.c_str(), error.c_str());
-        return false;
-    }
-    return loadSheet(root, plist, nullptr, textureFile);
+    return readSheet(plist, text) && parseSheet(text, plist, root) &&
+           loadSheet(root, plist, nullptr, textureFile);
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
     if (!texture) return addSpriteFramesWithFile(plist, std::string());
     if (loadedSheets_.count(plist)) return true;
-    FileUtils& files = FileUtils::getInstance();
-    const std::string full = files.fullPathForFilename(plist);
-    if (full.empty()) {
-        log("SpriteFrameCache: sheet \"%s\" not found", plist.c_str());
-        return false;
-    }
-    return addSpriteFramesWithData(files.getStringFromFile(full), plist, texture);
+    std::string text;
+    return readSheet(plist, text) && addSpriteFramesWithData(text, plist, texture);
 }
 
 bool SpriteFrameCache::addSpriteFramesWithData(const std::string& plistText, const std::string& name,
                                                Texture2D* texture) {
     PlistValue root;
-    std::string error;
-    if (!parsePlist(plistText, root, error)) {
-        log("SpriteFrameCache: sheet \"%s\" is unreadable: %s", name.c_str(), error.c_str());
-        return false;
-    }
-    return loadSheet(root, name, texture, std::string());
+    return parseSheet(plistText, name, root) && loadSheet(root, name, texture, std::string());
 }
 
 bool SpriteFrameCache::loadSheet(const PlistValue& root, const std::string& name, Texture2D* texture,
