@@ -111,7 +111,9 @@ TEST_F(AnimationTest, FramesSwitchOnExactSteps) {
         Switches switches;
         EXPECT_EQ(run(c.limit, switches), c.doneAt);
         EXPECT_EQ(switches, c.expected);
-        if (c.doneAt > 0) EXPECT_EQ(shown(), c.count - 1);  // the last frame stays
+        if (c.doneAt > 0) {
+            EXPECT_EQ(shown(), c.count - 1);  // the last frame stays
+        }
     }
 }
 

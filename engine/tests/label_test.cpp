@@ -84,8 +84,12 @@ TEST_F(LabelHeadless, WrapsAtTheMaximumWidth) {
             Label::createWithTTF(TTFConfig{kFont, 25}, c.text, TextHAlignment::CENTER, int(c.maxWidth));
         EXPECT_GE(l->getStringNumLines(), c.minLines) << c.name;
         EXPECT_LE(l->getStringNumLines(), c.maxLines) << c.name;
-        if (c.exactWidth) EXPECT_EQ(l->getContentSize().width, c.maxWidth) << c.name;
-        if (c.maxWidth > 0) EXPECT_LE(l->getContentSize().width, c.maxWidth) << c.name;
+        if (c.exactWidth) {
+            EXPECT_EQ(l->getContentSize().width, c.maxWidth) << c.name;
+        }
+        if (c.maxWidth > 0) {
+            EXPECT_LE(l->getContentSize().width, c.maxWidth) << c.name;
+        }
         EXPECT_NEAR(l->getContentSize().height, l->getStringNumLines() * l->getLineHeight(), 8) << c.name;
     }
     // The message-box habit: measure, then re-lay out at 600 if wider.
@@ -226,9 +230,15 @@ TEST_F(LabelDrawn, LinesAlignLeftCentreAndRight) {
         const auto ink = inkColumns(p, 200 + 4, int(200 + lineH) - 4);
         ASSERT_GE(ink.first, 0) << c.name;
         const float mid = (ink.first + ink.second) / 2.f;
-        if (c.align == TextHAlignment::LEFT) EXPECT_LT(ink.first, 215) << c.name;
-        if (c.align == TextHAlignment::CENTER) EXPECT_NEAR(mid, 500, 6) << c.name;
-        if (c.align == TextHAlignment::RIGHT) EXPECT_GT(ink.second, 785) << c.name;
+        if (c.align == TextHAlignment::LEFT) {
+            EXPECT_LT(ink.first, 215) << c.name;
+        }
+        if (c.align == TextHAlignment::CENTER) {
+            EXPECT_NEAR(mid, 500, 6) << c.name;
+        }
+        if (c.align == TextHAlignment::RIGHT) {
+            EXPECT_GT(ink.second, 785) << c.name;
+        }
     }
 }
 

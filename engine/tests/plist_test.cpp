@@ -19,7 +19,7 @@ constexpr float kTex = 64;  // the test sheet is 64 x 64
 struct GeometryCase {
     const char* text;
     bool ok;
-    float a, b, c, d;  // point/size use a, b
+    float a = 0, b = 0, c = 0, d = 0;  // point/size use a, b
 };
 
 void expectUV(const Vec2& uv, float u, float v, const char* corner) {
@@ -83,7 +83,9 @@ TEST(PlistGeometry, Rects) {
         SCOPED_TRACE(c.text);
         Rect r;
         ASSERT_EQ(parseRectString(c.text, r), c.ok);
-        if (c.ok) EXPECT_EQ(r, Rect(c.a, c.b, c.c, c.d));
+        if (c.ok) {
+            EXPECT_EQ(r, Rect(c.a, c.b, c.c, c.d));
+        }
     }
 }
 

@@ -56,7 +56,9 @@ void expectSameTimeline(const Timeline& a, const Timeline& b) {
         ASSERT_EQ(x->getFrameCount(), y->getFrameCount());
         for (int i = 0; i < x->getFrameCount(); ++i) {
             ASSERT_EQ(x->getName(i) == nullptr, y->getName(i) == nullptr);
-            if (x->getName(i)) EXPECT_EQ(*x->getName(i), *y->getName(i));
+            if (x->getName(i)) {
+                EXPECT_EQ(*x->getName(i), *y->getName(i));
+            }
         }
     } else if (auto* x = dynamic_cast<const DrawOrderTimeline*>(&a)) {
         auto* y = dynamic_cast<const DrawOrderTimeline*>(&b);

@@ -105,7 +105,9 @@ TEST_F(SpineState, KeysInterpolateHoldAndClamp) {
         reset();
         state_->setAnimation(0, c.anim, c.loop);
         frame(c.time);
-        if (c.armRotation >= 0) EXPECT_NEAR(bone("arm").rotation, c.armRotation, 1e-3);
+        if (c.armRotation >= 0) {
+            EXPECT_NEAR(bone("arm").rotation, c.armRotation, 1e-3);
+        }
         EXPECT_NEAR(bone("root").x, c.rootX, 1e-4);
         EXPECT_NEAR(bone("arm").scaleX, c.armScaleX, 1e-5);
     }
