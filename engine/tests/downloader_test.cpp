@@ -1,3 +1,7 @@
+// File downloads against a loopback server: progress then a rename into
+// place, failures and limits that leave no file behind (and an older file
+// untouched), cancellation, and a downloader destroyed mid-transfer.
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

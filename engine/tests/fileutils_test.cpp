@@ -1,3 +1,7 @@
+// File access: search roots and odd names, whole-file writes that leave no
+// temporaries, folders and files that respect the umask, and the writable
+// folder taken from the environment.
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,7 @@
+// Asynchronous HTTP against a loopback server: statuses and bodies, transport
+// failures and time-outs, reply caps, redirects, cancellation, replies that
+// arrive after their screen is gone, shutdown mid-request, and the trace.
+
 #include <gtest/gtest.h>
 
 #include <chrono>
