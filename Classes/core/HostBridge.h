@@ -14,6 +14,7 @@ public:
 
     /// The installed bridge (a no-host bridge with the defaults until one is installed).
     static HostBridge& get();
+    /// Makes bridge the installed one (null goes back to the no-host bridge).
     static void install(std::unique_ptr<HostBridge> bridge);
 
     /// "playSplashVideoJNI": the host plays the splash video and reports its end.

@@ -25,11 +25,15 @@ public:
     int getVersionCode() const;
     bool isWifiConnected() const;
     bool isNetWorkConnected() const;
+    /// Opens the store page of a package through the host.
     void move_app(const std::string& packageId) const;
+    /// Shows a web page above the app through the host.
     void openNativeWebView(const std::string& address) const;
     /// Opens the host's update page and ends the process.
     void updateApp() const;
+    /// Hands useBanner to the host's banner set-up.
     void initBanner() const;
+    /// Hands useInterstitial to the host's interstitial set-up.
     void initInterstitial() const;
 
     /// Local file name of a downloaded image: the text after the last '/' before the first ".png".

@@ -18,7 +18,9 @@ class SkeletonAnimation;
 
 class MainScene : public engine::Layer {
 public:
+    /// A scene holding a new main menu; null when the menu cannot be made.
     static engine::Scene* createScene();
+    /// The main menu layer.
     static MainScene* create();
     bool init() override;
     ~MainScene() override;

@@ -8,6 +8,7 @@
 
 class PlaceholderGame : public engine::Layer {
 public:
+    /// A scene holding the stand-in of the named game.
     static engine::Scene* createScene(const std::string& gameName);
     bool init(const std::string& gameName);
     using engine::Layer::init;

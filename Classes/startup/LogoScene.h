@@ -8,7 +8,9 @@
 
 class LogoScene : public engine::Layer {
 public:
+    /// A scene holding a new splash layer; null when the layer cannot be made.
     static engine::Scene* createScene();
+    /// The splash layer.
     static LogoScene* create();
     bool init() override;
     const char* getTypeName() const override { return "LogoScene"; }

@@ -13,7 +13,9 @@ class Ref;
 
 class PrivacyPopupScene : public engine::Layer {
 public:
+    /// A scene holding a new consent layer; null when the layer cannot be made.
     static engine::Scene* createScene();
+    /// The consent layer.
     static PrivacyPopupScene* create();
     bool init() override;
     const char* getTypeName() const override { return "PrivacyPopupScene"; }

@@ -19,12 +19,19 @@ public:
 
     /// Starts action on target (both retained until the action ends or is removed).
     void addAction(Action* action, Node* target);
+    /// Stops one action wherever it runs.
     void removeAction(Action* action);
+    /// Stops target's first action with the tag.
     void removeActionByTag(int tag, Node* target);
+    /// Stops every action of target with the tag.
     void removeAllActionsByTag(int tag, Node* target);
+    /// Stops every action of target.
     void removeAllActionsFromTarget(Node* target);
+    /// Stops every action of every target.
     void removeAllActions();
+    /// Target's first running action with the tag, or null.
     Action* getActionByTag(int tag, const Node* target) const;
+    /// Actions target has that are not stopped.
     size_t getNumberOfRunningActionsInTarget(const Node* target) const;
     /// Every node that currently has actions.
     std::vector<Node*> getTargets() const;

@@ -18,6 +18,7 @@ class PlistValue;
 
 class SpriteFrameCache {
 public:
+    /// The process-wide cache.
     static SpriteFrameCache& getInstance();
 
     /// Adds every frame of a plist sheet. The texture is textureFile when given, else the sheet's
@@ -43,9 +44,11 @@ public:
     void removeSpriteFrames();
     /// Forgets the frames (and aliases) that a sheet added.
     void removeSpriteFramesFromFile(const std::string& plist);
+    /// Forgets the frame (or alias) of a name; aliases of a forgotten frame go with it.
     void removeSpriteFrameByName(const std::string& name);
     /// Forgets frames that nothing outside the cache holds.
     void removeUnusedSpriteFrames();
+    /// Number of stored frames.
     size_t getSpriteFrameCount() const { return frames_.size(); }
 
 private:

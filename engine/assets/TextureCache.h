@@ -13,6 +13,7 @@ namespace engine {
 
 class TextureCache {
 public:
+    /// The process-wide cache.
     static TextureCache& getInstance();
 
     /// The texture of an image file (resolved through FileUtils), decoded on first use; null with one log
@@ -26,6 +27,7 @@ public:
     void removeUnusedTextures();
     /// Forgets every texture; ones still in use stay alive with their users.
     void removeAllTextures();
+    /// Forgets one texture (users keep it alive).
     void removeTextureForKey(const std::string& path);
     /// Number of cached textures.
     size_t getTextureCount() const { return textures_.size(); }

@@ -30,9 +30,11 @@ public:
     static int play2d(const std::string& file, bool loop = false, float volume = 1.0f);
     /// Stops a sound for good; its finish callback is dropped. Unknown ids are ignored.
     static void stop(int id);
+    /// Stops every sound; no finish callback runs.
     static void stopAll();
     /// Holds a playing sound where it is; paused time does not count toward its end.
     static void pause(int id);
+    /// Goes on with a paused sound.
     static void resume(int id);
     /// Pauses every playing sound.
     static void pauseAll();
@@ -42,9 +44,11 @@ public:
     static void setFinishCallback(int id, FinishCallback callback);
     /// Playing or Paused while the sound exists; Invalid once it ended or was stopped, or for unknown ids.
     static State getState(int id);
+    /// Changes a playing sound's volume (0..1).
     static void setVolume(int id, float volume);
     /// Volume of a sound, or 0 for unknown ids.
     static float getVolume(int id);
+    /// True for a sound started looping (false for unknown ids).
     static bool isLoop(int id);
     /// Seconds played of a sound, or TIME_UNKNOWN.
     static float getCurrentTime(int id);

@@ -23,14 +23,19 @@ public:
 
     /// Replaces the music with file (resolved through FileUtils), from its start, at the music volume.
     void playBackgroundMusic(const std::string& file, bool loop = false);
+    /// Stops the music.
     void stopBackgroundMusic();
+    /// Holds the music where it is.
     void pauseBackgroundMusic();
+    /// Goes on with paused music.
     void resumeBackgroundMusic();
     /// True while music plays and is not paused.
     bool isBackgroundMusicPlaying() const;
+    /// The music volume, 0..1.
     float getBackgroundMusicVolume() const { return musicVolume_; }
     /// 0..1; applies to the music now and to later music.
     void setBackgroundMusicVolume(float volume);
+    /// The effects volume, 0..1.
     float getEffectsVolume() const { return effectsVolume_; }
     /// 0..1; scales every effect, those playing included.
     void setEffectsVolume(float volume);
@@ -39,11 +44,17 @@ public:
     /// pitch is accepted and traced but does not change the speed; pan runs from -1 (left) to 1 (right).
     int playEffect(const std::string& file, bool loop = false, float pitch = 1.f, float pan = 0.f,
                    float gain = 1.f);
+    /// Stops one effect (unknown ids are ignored).
     void stopEffect(int id);
+    /// Holds one effect where it is.
     void pauseEffect(int id);
+    /// Goes on with a paused effect.
     void resumeEffect(int id);
+    /// Stops every effect.
     void stopAllEffects();
+    /// Holds every effect.
     void pauseAllEffects();
+    /// Goes on with every paused effect.
     void resumeAllEffects();
     /// Decodes an effect ahead of its first play.
     void preloadEffect(const std::string& file);

@@ -12,6 +12,7 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Installs a sink that also receives every line; returns an id for removeLogSink.
 int addLogSink(std::function<void(const std::string&)> sink);
+/// Removes a sink added by addLogSink.
 void removeLogSink(int id);
 /// Silences stderr output (tests that provoke errors on purpose keep their output short).
 void setLogToStderr(bool enabled);

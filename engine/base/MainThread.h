@@ -14,8 +14,9 @@ public:
     static void runPending();
     /// Number of tasks waiting.
     static size_t pendingCount();
-    /// True on the thread that first ran runPending() (or called markMainThread()).
+    /// True on the main thread: the one that started the program, or the last to call markMainThread().
     static bool isMainThread();
+    /// Makes the calling thread the main thread (the director does it every frame).
     static void markMainThread();
 };
 

@@ -37,12 +37,16 @@ private:
 /// Holds the references handed over by autorelease() until drain().
 class AutoreleasePool {
 public:
+    /// The one pool (drained by the director at the end of each frame).
     static AutoreleasePool& current();
 
+    /// Takes over one reference of object until the next drain.
     void add(Ref* object);
     /// Releases every object added so far (objects added during drain are kept for the next one).
     void drain();
+    /// True when object waits in the pool.
     bool contains(const Ref* object) const;
+    /// References waiting for the next drain.
     size_t size() const { return objects_.size(); }
 
 private:

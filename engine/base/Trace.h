@@ -17,10 +17,15 @@ namespace engine {
 
 class TraceEvent {
 public:
+    /// Starts an event of a type ("sound.play").
     explicit TraceEvent(std::string_view type);
+    /// Adds a text field.
     TraceEvent& str(std::string_view key, std::string_view value);
+    /// Adds a number field.
     TraceEvent& num(std::string_view key, double value);
+    /// Adds a whole-number field.
     TraceEvent& integer(std::string_view key, int64_t value);
+    /// Adds a true/false field.
     TraceEvent& flag(std::string_view key, bool value);
     /// Inserts already-encoded JSON (an object or array) as the value.
     TraceEvent& raw(std::string_view key, std::string_view json);

@@ -29,28 +29,37 @@ enum class KeyCode;
 
 class EventDispatcher {
 public:
+    /// The process-wide dispatcher (never destroyed).
     static EventDispatcher& instance();
 
     /// Listener follows node's place in the scene graph; retained until removed.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     /// Listener with a fixed priority (lower first; scene-graph listeners sit between negative and zero).
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
+    /// Unregisters a listener (it stops hearing at once; null is ignored).
     void removeEventListener(EventListener* listener);
+    /// Unregisters the node's scene-graph listeners (and its descendants' with recursive).
     void removeEventListenersForTarget(Node* target, bool recursive = false);
+    /// The node's listeners hear nothing until resumed.
     void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    /// The node's listeners hear touches and keys again.
     void resumeEventListenersForTarget(Node* target, bool recursive = false);
     /// Removes every listener and forgets every finger that is down.
     void removeAllEventListeners();
 
     /// Touch input in design coordinates.
     void dispatchTouchBegan(int id, const Vec2& location);
+    /// The finger moved: told to the listeners that claimed it.
     void dispatchTouchMoved(int id, const Vec2& location);
+    /// The finger lifted: told to its claimants, then forgotten.
     void dispatchTouchEnded(int id, const Vec2& location);
+    /// The touch was taken away: told to its claimants, then forgotten.
     void dispatchTouchCancelled(int id, const Vec2& location);
     /// The back key (Escape / Backspace on desktop, the device's back button on a phone).
     void dispatchBackKeyReleased();
     /// Any key, to every keyboard listener in listener order (stopPropagation ends it).
     void dispatchKeyPressed(KeyCode key);
+    /// A key went up (see dispatchKeyPressed).
     void dispatchKeyReleased(KeyCode key);
 
     /// While disabled (during scene transitions) touches and keys are dropped.

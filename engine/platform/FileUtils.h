@@ -11,10 +11,12 @@ namespace engine {
 
 class FileUtils {
 public:
+    /// The process-wide file access.
     static FileUtils& getInstance();
 
     /// Folders that relative asset names are looked up in, in order; the first match wins.
     void setSearchRoots(const std::vector<std::string>& roots);
+    /// Appends a folder to the search roots (looked in last).
     void addSearchRoot(const std::string& root);
     const std::vector<std::string>& getSearchRoots() const { return roots_; }
     /// Path of the regular file an asset name stands for (root + name), or "" when no root holds it.

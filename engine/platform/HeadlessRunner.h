@@ -31,14 +31,19 @@ public:
     /// Virtual seconds stepped since construction.
     double elapsed() const { return frames_ * double(kFrame); }
 
+    /// Finger id touches design point p.
     void touchDown(int id, const Vec2& p);
+    /// Finger id moves to p.
     void touchMove(int id, const Vec2& p);
+    /// Finger id lifts at p.
     void touchUp(int id, const Vec2& p);
+    /// Finger id's touch is cancelled at p.
     void touchCancel(int id, const Vec2& p);
     /// Down and up at p with one frame between them (finger 0).
     void tap(const Vec2& p);
     /// Down at from, moves in steps frames to to, up at to (finger 0).
     void drag(const Vec2& from, const Vec2& to, int steps = 10);
+    /// The back key, as the host reports it.
     void backKey();
 
 private:

@@ -93,6 +93,7 @@ public:
     /// Makes the texture's framebuffer the target until popTarget, projecting its pixel size 1:1. The
     /// texture must be a render target; false (nothing changes) when it cannot be made.
     bool pushTarget(Texture2D* target);
+    /// Goes back to the target before the last pushTarget().
     void popTarget();
     /// Clears the current target (the whole of it) to a colour given straight alpha.
     void clearTarget(const Color4F& color);
@@ -108,6 +109,7 @@ public:
     bool beginClip(bool inverted, float alphaThreshold);
     /// Ends the mask; content drawn until endClip() appears only inside it (outside when inverted).
     void endClipMask();
+    /// Ends the innermost clipping level; content is unclipped by it again.
     void endClip();
 
     // --- textures ----------------------------------------------------------------------

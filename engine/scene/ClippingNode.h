@@ -13,12 +13,14 @@ namespace engine {
 
 class ClippingNode : public Node {
 public:
+    /// A clipping node without a stencil (children draw unclipped until one is set).
     static ClippingNode* create();
     /// With a stencil node (retained; it takes part in this node's enter, exit and cleanup).
     static ClippingNode* create(Node* stencil);
     bool init() override;
     bool init(Node* stencil);
 
+    /// Replaces the stencil (retained; null draws the children unclipped).
     void setStencil(Node* stencil);
     Node* getStencil() const { return stencil_.get(); }
     /// 1 (the default) uses the stencil's whole quads; below 1 keeps only stencil pixels with alpha above it.

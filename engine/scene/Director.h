@@ -20,6 +20,7 @@ class RenderView;
 
 class Director {
 public:
+    /// The one director.
     static Director* getInstance();
 
     // --- screen geometry -----------------------------------------------------
@@ -52,11 +53,14 @@ public:
     // --- frame loop -------------------------------------------------------------
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
+    /// Asks the host to stop calling step() (leaving the screen).
     void stopAnimation() { animating_ = false; }
+    /// Asks the host to call step() again.
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
     /// While paused no action, update or timer advances (main-thread tasks still run).
     void pause() { paused_ = true; }
+    /// Lets actions, updates and timers advance again.
     void resume() { paused_ = false; }
     bool isPaused() const { return paused_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
@@ -76,13 +80,16 @@ public:
     // --- caches -------------------------------------------------------------------
     /// Empties the frame, animation and texture caches that registered a purge handler.
     void purgeCachedData();
+    /// Registers a cache's emptying for purgeCachedData() (caches call it once, when they are made).
     static void addPurgeHandler(std::function<void()> handler);
 
+    /// The scheduler that drives actions, updates and timers.
     Scheduler& getScheduler() { return *scheduler_; }
 
     /// Runs fn(dt) every frame after the scheduler (engine services on the frame clock, e.g. virtual
     /// audio). It runs while the director is paused too; services check isPaused() themselves.
     static int addFrameHook(std::function<void(float dt)> fn);
+    /// Drops a frame hook (from outside the hooks being run).
     static void removeFrameHook(int id);
 
     /// Back to a fresh state: no scene, no actions, timers or listeners, pool drained (tests).

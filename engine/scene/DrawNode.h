@@ -17,6 +17,7 @@ namespace engine {
 
 class DrawNode : public Node {
 public:
+    /// An empty drawing.
     static DrawNode* create();
 
     /// A band of width 2 x radius from from to to with semicircular ends (a dot when they coincide).
@@ -29,6 +30,7 @@ public:
     void drawRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
     /// The filled axis-aligned rectangle with corners origin and destination.
     void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
+    /// Adds a filled triangle.
     void drawTriangle(const Vec2& a, const Vec2& b, const Vec2& c, const Color4F& color);
     /// A filled convex polygon (corners in order, either winding); fewer than three corners draw nothing.
     void drawSolidPoly(const Vec2* corners, size_t count, const Color4F& color);

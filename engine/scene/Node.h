@@ -24,10 +24,12 @@ class Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
 
+    /// An empty node (autoreleased).
     static Node* create();
     virtual bool init();
 
     // --- geometry -----------------------------------------------------------
+    /// Where the anchor point sits in the parent's space.
     virtual void setPosition(const Vec2& p);
     void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
     const Vec2& getPosition() const { return position_; }
@@ -48,6 +50,7 @@ public:
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchorForPosition_; }
 
+    /// The node's own size in points (what the anchor and the bounding box are measured on).
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return contentSize_; }
 
@@ -65,10 +68,12 @@ public:
     float getRotation() const { return rotation_; }
 
     // --- colour and visibility ---------------------------------------------
+    /// Own opacity, 0 (clear) to 255; the displayed one multiplies in cascading ancestors.
     virtual void setOpacity(uint8_t opacity);
     uint8_t getOpacity() const { return realOpacity_; }
     /// Opacity after multiplying in cascading ancestors.
     uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
+    /// Own tint; the displayed one multiplies in cascading ancestors.
     virtual void setColor(const Color3B& color);
     const Color3B& getColor() const { return realColor_; }
     const Color3B& getDisplayedColor() const { return displayedColor_; }
@@ -78,12 +83,15 @@ public:
     void setCascadeColorEnabled(bool enabled);
     bool isCascadeColorEnabled() const { return cascadeColor_; }
 
+    /// A hidden node and its children are not drawn (they still run and hear touches).
     virtual void setVisible(bool visible) { visible_ = visible; }
     bool isVisible() const { return visible_; }
 
     // --- identity ----------------------------------------------------------
+    /// A number for finding the node among its siblings (getChildByTag).
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
+    /// A name for finding the node among its siblings (getChildByName).
     void setName(const std::string& name) { name_ = name; }
     const std::string& getName() const { return name_; }
     /// Short type name for dumps and traces ("Node", "Sprite", ...).
@@ -103,20 +111,30 @@ public:
     void addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
     /// Adds a child under a name.
     void addChild(Node* child, int localZOrder, const std::string& name);
+    /// The first child with the tag, or null.
     Node* getChildByTag(int tag) const;
+    /// The first child with the name, or null.
     Node* getChildByName(const std::string& name) const;
     /// Children in drawing order (z-order, then arrival).
     const std::vector<Node*>& getChildren() const;
     size_t getChildrenCount() const { return children_.size(); }
     Node* getParent() const { return parent_; }
 
+    /// Takes child out (exiting it if running); with cleanup its branch stops for good. A node that is not
+    /// a child is ignored.
     virtual void removeChild(Node* child, bool cleanup = true);
+    /// removeChild() on the first child with the tag, if any.
     void removeChildByTag(int tag, bool cleanup = true);
+    /// Takes out every child, in drawing order.
     virtual void removeAllChildrenWithCleanup(bool cleanup = true);
+    /// Takes out every child with cleanup.
     void removeAllChildren() { removeAllChildrenWithCleanup(true); }
+    /// The parent's removeChild(this, cleanup); nothing without a parent.
     void removeFromParentAndCleanup(bool cleanup);
+    /// Leaves the parent with cleanup.
     void removeFromParent() { removeFromParentAndCleanup(true); }
 
+    /// Changes the z-order; under a parent the node becomes the latest arrival among equals.
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
     /// Moves the child to z and makes it the latest arrival among equals.
@@ -129,7 +147,9 @@ public:
     /// Node space to world (scene) space.
     AffineTransform getNodeToWorldTransform() const;
     AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+    /// A world (scene) point in this node's space.
     Vec2 convertToNodeSpace(const Vec2& world) const;
+    /// A point of this node's space in world (scene) space.
     Vec2 convertToWorldSpace(const Vec2& local) const;
     /// Like the two above but measured from the anchor point.
     Vec2 convertToNodeSpaceAR(const Vec2& world) const {
@@ -144,23 +164,33 @@ public:
     // --- actions -------------------------------------------------------------
     /// Runs the action on this node; returns it.
     Action* runAction(Action* action);
+    /// Stops every action running on this node.
     void stopAllActions();
+    /// Stops one action (null or one not running here is ignored).
     void stopAction(Action* action);
+    /// Stops the first action with the tag.
     void stopActionByTag(int tag);
+    /// Stops every action with the tag.
     void stopAllActionsByTag(int tag);
+    /// The first running action with the tag, or null.
     Action* getActionByTag(int tag) const;
+    /// Actions running on this node (paused ones count).
     size_t getNumberOfRunningActions() const;
 
     // --- scheduling ------------------------------------------------------------
     /// Calls update(dt) every frame while the node is running and not paused.
     void scheduleUpdate();
+    /// Stops the per-frame update() calls.
     void unscheduleUpdate();
+    /// The per-frame work of a node that called scheduleUpdate(); dt in seconds.
     virtual void update(float dt) {}
     /// Calls fn once after delay seconds (a key replaces an earlier one with the same key).
     void scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key);
     /// Calls fn every interval seconds (0 = every frame).
     void schedule(std::function<void(float)> fn, float interval, const std::string& key);
+    /// Drops the timer with this key.
     void unschedule(const std::string& key);
+    /// Drops every timer and the per-frame update of this node.
     void unscheduleAllCallbacks();
 
     /// Stops actions, schedules and listeners of this node (children untouched).
@@ -173,8 +203,11 @@ public:
     bool isPaused() const { return paused_; }
 
     // --- lifecycle ------------------------------------------------------------
+    /// Joins the running scene: runs, resumes, then enters the children (parent first).
     virtual void onEnter();
+    /// Leaves the running scene: exits the children, then pauses (children first).
     virtual void onExit();
+    /// True while the node is part of the running scene.
     bool isRunning() const { return running_; }
 
     // --- drawing ---------------------------------------------------------------

@@ -9,6 +9,7 @@ namespace engine {
 
 class Scene : public Node {
 public:
+    /// An empty scene of the visible size.
     static Scene* create();
     bool init() override;
     const char* getTypeName() const override { return "Scene"; }
@@ -16,6 +17,7 @@ public:
 
 class Layer : public Node {
 public:
+    /// An empty layer of the visible size.
     static Layer* create();
     bool init() override;
     const char* getTypeName() const override { return "Layer"; }
@@ -23,7 +25,9 @@ public:
 
 class LayerColor : public Layer {
 public:
+    /// A layer of the visible size filled with color (straight alpha).
     static LayerColor* create(const Color4B& color);
+    /// A layer of width x height filled with color.
     static LayerColor* create(const Color4B& color, float width, float height);
     bool init() override;
     bool init(const Color4B& color, float width, float height);

@@ -22,15 +22,20 @@ public:
     /// One frame: actions, node updates, timers. Time spent paused never counts.
     void update(float dt);
 
+    /// Calls target->update(dt) every frame while it is running and not paused (once however often asked).
     void scheduleUpdate(Node* target);
+    /// Stops the per-frame update of target.
     void unscheduleUpdate(Node* target);
     /// Calls fn every interval seconds (0 = every frame) after delay, repeat+1 times (repeat < 0 = forever).
     /// The first call comes after delay (or after one interval without delay); intervals shorter than a
     /// frame fire as often as they elapsed. fn gets the frame's dt, or the interval for interval timers.
     void schedule(std::function<void(float)> fn, Node* target, float interval, int repeat, float delay,
                   const std::string& key);
+    /// Drops target's timer with this key (safe from inside any timer).
     void unschedule(const std::string& key, Node* target);
+    /// Drops every timer and the per-frame update of target.
     void unscheduleAllForTarget(Node* target);
+    /// True while target has a live timer with this key.
     bool isScheduled(const std::string& key, const Node* target) const;
 
     /// Pauses every target that has actions, updates or timers and is not yet paused; returns them.

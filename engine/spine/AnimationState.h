@@ -50,6 +50,7 @@ public:
     TrackEntry* addAnimation(int track, const Animation* animation, bool loop, float delay);
     /// Removes the track's current, mixing and queued entries (each gets end); the pose stays as it is.
     void clearTrack(int track);
+    /// clearTrack() on every track.
     void clearTracks();
     /// The track's current entry, or null.
     TrackEntry* getCurrent(int track) const;

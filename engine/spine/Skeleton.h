@@ -30,7 +30,9 @@ public:
     std::vector<Slot*>& getDrawOrder() { return drawOrder_; }
     const std::vector<Slot*>& getDrawOrder() const { return drawOrder_; }
     Bone* getRootBone() { return bones_.empty() ? nullptr : &bones_[0]; }
+    /// The bone of a name, or null.
     Bone* findBone(const std::string& name);
+    /// The slot of a name, or null.
     Slot* findSlot(const std::string& name);
 
     /// Bones in file order (parents first).

@@ -47,7 +47,9 @@ public:
     /// Queues an animation on a track (see AnimationState::addAnimation); null if it does not exist.
     spine::TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0);
     spine::TrackEntry* getCurrent(int track = 0) const { return state_->getCurrent(track); }
+    /// Empties every track (see AnimationState::clearTrack); the pose stays.
     void clearTracks();
+    /// Empties one track (see AnimationState::clearTrack); the pose stays.
     void clearTrack(int track = 0);
     /// Mix duration between two animations by name (default 0).
     void setMix(const std::string& from, const std::string& to, float duration);
@@ -56,6 +58,7 @@ public:
     float getTimeScale() const { return timeScale_; }
 
     // --- pose --------------------------------------------------------------------------
+    /// Bones and slots back to the setup pose (world transforms updated).
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
@@ -64,7 +67,9 @@ public:
     bool setSkin(const std::string& name);
     /// Shows an attachment on a slot ("" hides it); false if either is unknown.
     bool setAttachment(const std::string& slot, const std::string& attachment);
+    /// The live bone of a name, or null.
     spine::Bone* findBone(const std::string& name) { return skeleton_->findBone(name); }
+    /// The live slot of a name, or null.
     spine::Slot* findSlot(const std::string& name) { return skeleton_->findSlot(name); }
     spine::Skeleton& getSkeleton() { return *skeleton_; }
     spine::AnimationState& getState() { return *state_; }

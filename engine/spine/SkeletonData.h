@@ -47,6 +47,7 @@ public:
     const std::vector<std::unique_ptr<Animation>>& getAnimations() const { return animations_; }
     Atlas* getAtlas() const { return atlas_.get(); }
 
+    /// The bone of a name, or null; the *Index forms give its index or -1 (likewise below).
     const BoneData* findBone(const std::string& name) const;
     int findBoneIndex(const std::string& name) const;
     const SlotData* findSlot(const std::string& name) const;

@@ -22,6 +22,7 @@ class Touch;
 
 class Menu : public Node {
 public:
+    /// An empty menu covering the visible size, taking touches for its items.
     static Menu* create();
     /// A menu holding the given items (nulls are skipped).
     static Menu* createWithArray(const std::vector<MenuItem*>& items);

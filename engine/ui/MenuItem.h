@@ -15,6 +15,7 @@ using MenuCallback = std::function<void(Ref*)>;
 
 class MenuItem : public Node {
 public:
+    /// An invisible item (give it a content size) that calls callback when tapped.
     static MenuItem* create(const MenuCallback& callback = nullptr);
     bool init() override { return init(nullptr); }
     virtual bool init(const MenuCallback& callback);

@@ -13,6 +13,7 @@ class TableViewCell : public Node {
 public:
     static constexpr ssize_t kInvalidIndex = -1;
 
+    /// An empty cell.
     static TableViewCell* create();
     bool init() override;
     const char* getTypeName() const override { return "TableViewCell"; }
