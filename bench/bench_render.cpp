@@ -59,7 +59,7 @@ struct Options {
 };
 
 /// One sprite of the bench: which sheet, which cell, where (centre, design coordinates, y up).
-struct SpriteSpec {
+struct BenchSprite {
     int sheet;
     SDL_Rect src;  // pixels on the sheet, origin top-left
     float x, y;
@@ -129,11 +129,11 @@ __attribute__((noipa)) void quadFrameOfOurs(OffscreenContext& gl, Scene* scene) 
     gl.renderScene(scene);
 }
 
-__attribute__((noipa)) void sdlFrameOfSdl2(SDL_Renderer* r, const std::vector<SpriteSpec>& specs,
+__attribute__((noipa)) void sdlFrameOfSdl2(SDL_Renderer* r, const std::vector<BenchSprite>& placed,
                                            SDL_Texture* a, SDL_Texture* b, int size) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    for (const SpriteSpec& s : specs) {
+    for (const BenchSprite& s : placed) {
         const SDL_FRect dst{s.x - size / 2.f, float(kHeight) - s.y - size / 2.f, float(size), float(size)};
         SDL_RenderCopyF(r, s.sheet == 0 ? a : b, &s.src, &dst);
     }
@@ -156,7 +156,7 @@ Timings runOurs(void (*frame)(OffscreenContext&, Scene*), OffscreenContext& gl, 
     return t;
 }
 
-bool runSdl(const std::vector<SpriteSpec>& specs, const std::vector<uint8_t>& pxA, int sizeA,
+bool runSdl(const std::vector<BenchSprite>& placed, const std::vector<uint8_t>& pxA, int sizeA,
             const std::vector<uint8_t>& pxB, int sizeB, const Options& o, Timings& t) {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
@@ -193,7 +193,7 @@ bool runSdl(const std::vector<SpriteSpec>& specs, const std::vector<uint8_t>& px
     SDL_Texture* b = makeTexture(pxB, sizeB);
     for (int f = 0; f < o.warmup + o.frames; ++f) {
         const auto start = Clock::now();
-        sdlFrameOfSdl2(r, specs, a, b, o.spriteSize);
+        sdlFrameOfSdl2(r, placed, a, b, o.spriteSize);
         const double submit = msSince(start);
         glFinish();  // SDL's context is current
         const double finished = msSince(start);
@@ -232,14 +232,14 @@ int main(int argc, char** argv) {
     const int cell = 32, cellsA = 16, cellsB = 8;
     const std::vector<uint8_t> pxA = sheetPixels(cellsA, cell, 1), pxB = sheetPixels(cellsB, cell, 2);
     std::mt19937 rng(42);
-    std::vector<SpriteSpec> specs;
+    std::vector<BenchSprite> placed;
     for (int i = 0; i < kSheetA + kSheetB; ++i) {
         const int sheet = i < kSheetA ? 0 : 1, cells = sheet == 0 ? cellsA : cellsB;
         const int c = int(rng() % unsigned(cells * cells));
-        specs.push_back({sheet,
-                         {(c % cells) * cell, (c / cells) * cell, o.spriteSize, o.spriteSize},
-                         float(rng() % kWidth),
-                         float(rng() % kHeight)});
+        placed.push_back({sheet,
+                          {(c % cells) * cell, (c / cells) * cell, o.spriteSize, o.spriteSize},
+                          float(rng() % kWidth),
+                          float(rng() % kHeight)});
     }
 
     auto gl = OffscreenContext::create(kWidth, kHeight);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     RefPtr<Scene> quadScene = Scene::create();
     auto* field = createAutoreleased<QuadField>();
     quadScene->addChild(field);
-    for (const SpriteSpec& s : specs) {
+    for (const BenchSprite& s : placed) {
         Texture2D* tex = s.sheet == 0 ? texA.get() : texB.get();
         const Rect rect{float(s.src.x), float(s.src.y), float(s.src.w), float(s.src.h)};
         Sprite* sprite = Sprite::createWithSpriteFrame(SpriteFrame::create(tex, rect));
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
 
     if (!o.sdl) return 0;
     Timings sdl;
-    if (!runSdl(specs, pxA, cellsA * cell, pxB, cellsB * cell, o, sdl)) return 1;
+    if (!runSdl(placed, pxA, cellsA * cell, pxB, cellsB * cell, o, sdl)) return 1;
     sdl.print("SDL2 opengles2, batching on:");
     const double base = Timings::median(sdl.submit);
     std::printf(

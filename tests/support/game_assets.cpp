@@ -20,7 +20,7 @@ const char* const GameAssets::kEdText = "참 잘했어요! 또 만나요.";
 
 namespace {
 
-struct FrameSpec {
+struct StandInFrame {
     std::string name;
     int w, h;
     unsigned colour;  // 0xRRGGBB
@@ -28,7 +28,7 @@ struct FrameSpec {
 };
 
 // Sheet kinds: 0 img_game (buttons, box), 1 data_game (countdown), 2 img_effect (stars).
-std::vector<FrameSpec> framesOf(int kind) {
+std::vector<StandInFrame> framesOf(int kind) {
     switch (kind) {
         case 0:
             return {{"option.png", 64, 64, 0x3d8bfd, '='},   {"edit_box.png", 303, 200, 0xf3e2b3, 0},
@@ -40,7 +40,7 @@ std::vector<FrameSpec> framesOf(int kind) {
                     {"icon_start_3.png", 160, 160, 0x6bcb77, '3'},
                     {"icon_start_4.png", 240, 120, 0x4d96ff, '*'}};
         default: {
-            std::vector<FrameSpec> stars;
+            std::vector<StandInFrame> stars;
             for (int i = 0; i < 10; ++i)
                 stars.push_back({"effectStar" + std::to_string(i) + ".png", 96, 96, 0xfff27a, '*'});
             return stars;
@@ -83,7 +83,7 @@ struct Canvas {
                 p[0] = uint8_t(rgb >> 16), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb), p[3] = a;
             }
     }
-    void frame(int x0, int y0, const FrameSpec& f) {
+    void frame(int x0, int y0, const StandInFrame& f) {
         const unsigned dark = (f.colour >> 1) & 0x7f7f7f;
         fill(x0, y0, f.w, f.h, dark);
         fill(x0 + 4, y0 + 4, f.w - 8, f.h - 8, f.colour);
@@ -141,12 +141,12 @@ void GameAssets::writePicture(const std::string& name, int width, int height, un
 }
 
 void GameAssets::writeSheet(const std::string& plist, const std::string& png, int kind) const {
-    const std::vector<FrameSpec> frames = framesOf(kind);
+    const std::vector<StandInFrame> frames = framesOf(kind);
     // Shelf packing, 2 px apart.
     const int sheetW = 1024;
     int x = 0, y = 0, shelf = 0;
     std::vector<std::pair<int, int>> at;
-    for (const FrameSpec& f : frames) {
+    for (const StandInFrame& f : frames) {
         if (x + f.w > sheetW) x = 0, y += shelf + 2, shelf = 0;
         at.emplace_back(x, y);
         x += f.w + 2;
@@ -158,7 +158,7 @@ void GameAssets::writeSheet(const std::string& plist, const std::string& png, in
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
            "version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
     for (size_t i = 0; i < frames.size(); ++i) {
-        const FrameSpec& f = frames[i];
+        const StandInFrame& f = frames[i];
         c.frame(at[i].first, at[i].second, f);
         xml << "<key>" << f.name << "</key>\n<dict>\n"
             << "<key>frame</key><string>{{" << at[i].first << "," << at[i].second << "},{" << f.w << ","
