@@ -280,31 +280,25 @@ void EventDispatcher::deliverToClaimants(int id, const Vec2& location, Phase pha
     endDispatch();
 }
 
-void EventDispatcher::dispatchTouchMoved(int id, const Vec2& location) {
-    traceTouch("moved", id, location);
+void EventDispatcher::dispatchLaterPhase(const char* phase, int id, const Vec2& location, Phase kind) {
+    traceTouch(phase, id, location);
     if (!findTouch(id)) {
-        log("EventDispatcher: touch %d moved without having begun; ignored", id);
+        log("EventDispatcher: touch %d %s without having begun; ignored", id, phase);
         return;
     }
-    deliverToClaimants(id, location, Phase::Moved);
+    deliverToClaimants(id, location, kind);
+}
+
+void EventDispatcher::dispatchTouchMoved(int id, const Vec2& location) {
+    dispatchLaterPhase("moved", id, location, Phase::Moved);
 }
 
 void EventDispatcher::dispatchTouchEnded(int id, const Vec2& location) {
-    traceTouch("ended", id, location);
-    if (!findTouch(id)) {
-        log("EventDispatcher: touch %d ended without having begun; ignored", id);
-        return;
-    }
-    deliverToClaimants(id, location, Phase::Ended);
+    dispatchLaterPhase("ended", id, location, Phase::Ended);
 }
 
 void EventDispatcher::dispatchTouchCancelled(int id, const Vec2& location) {
-    traceTouch("cancelled", id, location);
-    if (!findTouch(id)) {
-        log("EventDispatcher: touch %d cancelled without having begun; ignored", id);
-        return;
-    }
-    deliverToClaimants(id, location, Phase::Cancelled);
+    dispatchLaterPhase("cancelled", id, location, Phase::Cancelled);
 }
 
 // --- keys -----------------------------------------------------------------------

@@ -92,6 +92,8 @@ private:
     void traceTouch(const char* phase, int id, const Vec2& location) const;
     /// Moves, ends or cancels the touch of record for its claimants (record is consumed on end/cancel).
     void deliverToClaimants(int id, const Vec2& location, Phase phase);
+    /// A move, end or cancel: traced, then delivered, or logged and dropped when the finger is not down.
+    void dispatchLaterPhase(const char* phase, int id, const Vec2& location, Phase kind);
     void dispatchKey(KeyCode key, bool pressed);
 
     bool enabled_ = true;
