@@ -25,8 +25,8 @@ constexpr int kWarmFrames = 120;  // allocations are counted after these
 constexpr float kDt = 1.f / 60;
 
 using namespace engine;
-using bench::allocationCount;
-using bench::cpuSeconds;
+using bench::FrameCost;
+using bench::measureFrames;
 
 Texture2D* makeTexture() {
     std::vector<uint8_t> px(64 * 64 * 4, 255);
@@ -61,12 +61,7 @@ void runActions(Sprite* s, int kind, Animation* anim) {
     }
 }
 
-struct Result {
-    double usPerFrame = 0;
-    double allocationsPerFrame = 0;
-};
-
-Result runOnce(bool refreshQuads) {
+FrameCost runOnce(bool refreshQuads) {
     Director* director = Director::getInstance();
     director->reset();
     RefPtr<Texture2D> texture = makeTexture();
@@ -87,19 +82,14 @@ Result runOnce(bool refreshQuads) {
     director->runWithScene(scene);
 
     float sink = 0;
-    long long allocsAtWarm = 0;
-    const double start = cpuSeconds();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        if (frame == kWarmFrames) allocsAtWarm = allocationCount();
+    const FrameCost cost = measureFrames(kFrames, kWarmFrames, [&](int) {
         director->step(kDt);
         if (refreshQuads)
             for (Sprite* s : sprites) sink += s->getQuad().tr.x;
-    }
-    const double elapsed = cpuSeconds() - start;
-    const long long warmAllocs = allocationCount() - allocsAtWarm;
+    });
     if (sink == 12345.f) std::printf(" ");  // keeps the quad reads
     director->reset();
-    return {elapsed / kFrames * 1e6, double(warmAllocs) / (kFrames - kWarmFrames)};
+    return cost;
 }
 
 }  // namespace
@@ -107,8 +97,8 @@ Result runOnce(bool refreshQuads) {
 int main() {
     engine::setLogToStderr(true);
     runOnce(false);  // warms caches and the allocator
-    const Result step = runOnce(false);
-    const Result drawn = runOnce(true);
+    const FrameCost step = runOnce(false);
+    const FrameCost drawn = runOnce(true);
     std::printf("bench_scene_step: %d sprites, %d frames\n", kSprites, kFrames);
     std::printf("  step only:            %8.1f us/frame CPU, %.2f allocations/frame after warm-up\n",
                 step.usPerFrame, step.allocationsPerFrame);

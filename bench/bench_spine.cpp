@@ -25,8 +25,8 @@ constexpr int kWarmFrames = 120;
 constexpr float kDt = 1.f / 60;
 
 using namespace engine;
-using bench::allocationCount;
-using bench::cpuSeconds;
+using bench::FrameCost;
+using bench::measureFrames;
 
 // A branching rig: bone i hangs off bone (i-1)/2, so parents always come first.
 std::string makeSkeletonJson() {
@@ -56,12 +56,7 @@ std::string makeSkeletonJson() {
            "}}],\"animations\":{\"1\":{\"bones\":{" + timelines + "},\"slots\":{" + colors + "}}}}";
 }
 
-struct Result {
-    double usPerFrame = 0;
-    double allocationsPerFrame = 0;
-};
-
-Result runOnce(spine::SkeletonData* data, bool buildQuads) {
+FrameCost runOnce(spine::SkeletonData* data, bool buildQuads) {
     Director* director = Director::getInstance();
     director->reset();
     Scene* scene = Scene::create();
@@ -76,22 +71,17 @@ Result runOnce(spine::SkeletonData* data, bool buildQuads) {
     director->runWithScene(scene);
 
     float sink = 0;
-    long long allocsAtWarm = 0;
-    const double start = cpuSeconds();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        if (frame == kWarmFrames) allocsAtWarm = allocationCount();
+    const FrameCost cost = measureFrames(kFrames, kWarmFrames, [&](int) {
         director->step(kDt);
         if (buildQuads)
             for (SkeletonAnimation* n : nodes) {
                 n->updateQuads();
                 sink += n->getQuads().back().tr.x;
             }
-    }
-    const double elapsed = cpuSeconds() - start;
-    const long long warmAllocs = allocationCount() - allocsAtWarm;
+    });
     if (sink == 12345.f) std::printf(" ");
     director->reset();
-    return {elapsed / kFrames * 1e6, double(warmAllocs) / (kFrames - kWarmFrames)};
+    return cost;
 }
 
 }  // namespace
@@ -108,8 +98,8 @@ int main() {
         return 1;
     }
     runOnce(data.get(), false);  // warms caches and the allocator
-    const Result step = runOnce(data.get(), false);
-    const Result drawn = runOnce(data.get(), true);
+    const FrameCost step = runOnce(data.get(), false);
+    const FrameCost drawn = runOnce(data.get(), true);
     std::printf("bench_spine: %d skeletons x %d bones, %d frames\n", kSkeletons, kBones, kFrames);
     std::printf(
         "  step (update + apply + world transforms): %8.1f us/frame CPU, %.2f allocations/frame after "

@@ -29,6 +29,26 @@ inline long long allocationCount() {
     return g_allocations.load(std::memory_order_relaxed);
 }
 
+/// What a run of frames cost: CPU microseconds per frame, and heap allocations per frame after the warm-up.
+struct FrameCost {
+    double usPerFrame = 0;
+    double allocationsPerFrame = 0;
+};
+
+/// Runs frame(i) for i in [0, frames) and measures it; allocations count from frame warm on, once caches
+/// have filled (warm < frames).
+template <class Frame>
+FrameCost measureFrames(int frames, int warm, Frame&& frame) {
+    long long allocationsAtWarm = allocationCount();
+    const double start = cpuSeconds();
+    for (int i = 0; i < frames; ++i) {
+        if (i == warm) allocationsAtWarm = allocationCount();
+        frame(i);
+    }
+    const double elapsed = cpuSeconds() - start;
+    return {elapsed / frames * 1e6, double(allocationCount() - allocationsAtWarm) / (frames - warm)};
+}
+
 }  // namespace bench
 
 void* operator new(std::size_t size) {
