@@ -35,6 +35,11 @@ void AutoreleasePool::drain() {
     std::vector<Ref*> draining;
     draining.swap(objects_);
     for (Ref* object : draining) object->release();
+    // The buffer serves the next frame too, unless a release autoreleased something meanwhile.
+    if (objects_.empty()) {
+        draining.clear();
+        objects_.swap(draining);
+    }
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {
