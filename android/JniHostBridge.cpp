@@ -58,6 +58,10 @@ std::string fromJava(JNIEnv* env, jstring s) {
     if (!s) return "";
     const jsize n = env->GetStringLength(s);
     const jchar* chars = env->GetStringChars(s, nullptr);
+    if (!chars) {  // out of memory in the VM: an exception is pending
+        clearException(env);
+        return "";
+    }
     std::string out;
     for (jsize i = 0; i < n; ++i) {
         char32_t cp = chars[i];
