@@ -3,7 +3,8 @@
 //   tamiro [--assets DIR] [--data DIR]
 //       opens the game window
 //   tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]
-//       automation mode: virtual clock, scripted input, JSON-lines trace (see desktop/AutomationScript.h)
+//       automation mode: virtual clock, scripted input, JSON-lines trace (see desktop/AutomationScript.h);
+//       --wall-clock SECONDS pins the calendar clock the games seed their random numbers from
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,13 +23,14 @@
 #include "engine/base/Trace.h"
 #include "engine/net/Net.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
 
 namespace {
 
 struct Options {
     bool headless = false;
-    std::string script, trace, assets, data;
+    std::string script, trace, assets, data, wallClock;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -50,6 +52,8 @@ bool parse(int argc, char** argv, Options& o) {
             ok = value(o.assets);
         else if (a == "--data")
             ok = value(o.data);
+        else if (a == "--wall-clock")
+            ok = value(o.wallClock);
         else
             ok = false;
         if (!ok) {
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: tamiro [--assets DIR] [--data DIR]\n"
-                     "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n");
+                     "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n"
+                     "                [--wall-clock SECONDS]\n");
         return 2;
     }
     engine::FileUtils& files = engine::FileUtils::getInstance();
@@ -106,6 +111,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         engine::audio::useVirtualBackend();
+        // Seeded play (games seed from the calendar clock) repeats exactly when the clock is pinned.
+        if (!options.wallClock.empty()) engine::pinWallClock(std::atoll(options.wallClock.c_str()));
         engine::Director::getInstance()->setRenderView(HeadlessView::create(1024, 614));
         AutomationDriver driver(app, bridge);
         status = driver.run(commands);

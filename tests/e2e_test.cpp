@@ -23,7 +23,9 @@ struct Play {
     std::vector<std::string> inOrder;
 };
 
-void PrintTo(const Play& play, std::ostream* os) { *os << play.script; }
+void PrintTo(const Play& play, std::ostream* os) {
+    *os << play.script;
+}
 
 /// Runs the program on a script in a fresh folder; returns its exit status, fills the trace lines.
 int runScript(const std::string& script, const fs::path& dir, std::vector<std::string>& trace) {
@@ -34,7 +36,9 @@ int runScript(const std::string& script, const fs::path& dir, std::vector<std::s
     const std::string tracePath = (dir / "trace.jsonl").string();
     const std::string dataPath = (dir / "data").string();
     std::vector<std::string> args = {program, "--headless", "--script", scriptPath, "--trace", tracePath,
-                                     "--assets", TAMIRO_ASSET_DIR, "--data", dataPath};
+                                     "--assets", TAMIRO_ASSET_DIR, "--data", dataPath,
+                                     // Seeded play repeats exactly: the same random numbers on every run.
+                                     "--wall-clock", "1766448000"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -55,7 +59,8 @@ class EndToEnd : public ::testing::TestWithParam<Play> {};
 
 TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     const Play& play = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + play.script);
+    const fs::path dir =
+        fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + play.script);
     std::vector<std::string> trace;
     ASSERT_EQ(runScript(play.script, dir, trace), 0);
     ASSERT_FALSE(trace.empty());
@@ -72,13 +77,13 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
 const Play kPlays[] = {
     {"road_to_menu.script",
      {"\"key\":\"is_korean\"", "\"layer\":\"LogoScene\"", "\"method\":\"playSplashVideoJNI\"",
-      "\"layer\":\"PrivacyPopupScene\"", "sound/ui_base_2.mp3", "\"key\":\"isCheckPrivacy\"", "\"store.flush\"",
-      "sound/back.mp3", "\"layer\":\"MainScene\"", "\"type\":\"dump\"", "sound/ui_base_4.mp3",
-      "\"type\":\"transition\"", "\"layer\":\"PlaceholderGame\""}},
+      "\"layer\":\"PrivacyPopupScene\"", "sound/ui_base_2.mp3", "\"key\":\"isCheckPrivacy\"",
+      "\"store.flush\"", "sound/back.mp3", "\"layer\":\"MainScene\"", "\"type\":\"dump\"",
+      "sound/ui_base_4.mp3", "\"type\":\"transition\"", "\"layer\":\"PlaceholderGame\""}},
     {"flying.script",
      {"\"layer\":\"GameTamiro03_06\"", "sound/game_base_1.mp3", "game_Tamiro03_06/narr_1.mp3",
-      "sound/game_base_2.mp3", "sound/game_base_9.mp3", "sound/game_base_4.mp3", "game_Tamiro03_06/narr_ed.mp3",
-      "\"layer\":\"MainScene\""}},
+      "sound/game_base_2.mp3", "sound/game_base_9.mp3", "sound/game_base_4.mp3",
+      "game_Tamiro03_06/narr_ed.mp3", "\"layer\":\"MainScene\""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EndToEnd, ::testing::ValuesIn(kPlays), [](const auto& info) {

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/WallClock.h"
 
 using namespace engine;
 
@@ -32,7 +33,7 @@ constexpr float kBurstSpeed = 200;  // points per second
 constexpr float kHalfSqrt2 = 0.70710677f;
 
 std::time_t wallClock() {
-    return std::time(nullptr);
+    return engine::wallClockSeconds();
 }
 BlingBling::SeedClock g_seedClock = wallClock;
 

@@ -24,6 +24,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerKeyboard.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TransitionFade.h"
@@ -91,7 +92,7 @@ bool GameScene::init() {
     keys->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
     EventDispatcher::instance().addEventListenerWithSceneGraphPriority(keys, this);
 
-    std::srand(unsigned(std::time(nullptr)));
+    std::srand(unsigned(engine::wallClockSeconds()));
 
     isPaused = hasStartCountdown = isEnding = isLeaving = isTapEnabled = isPauseByBackKey = false;
     opNarrationCount = edNarrationCount = -1;

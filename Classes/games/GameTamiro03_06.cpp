@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
@@ -54,13 +55,13 @@ constexpr float kGaugeX = 258, kGaugeFromTop = 82, kGaugeIconX = 80;
 const char* const kAppleSound = "sound/game_base_2.mp3";
 const char* const kGoalSound = "sound/game_base_9.mp3";
 
-struct AnimationSpec {
+struct FrameAnimation {
     const char* name;
     const char* frames[3];
     float secondsPerFrame;
 };
 
-const AnimationSpec kAnimations[] = {
+const FrameAnimation kAnimations[] = {
     {"normal_plane", {"apple_b_1.png", "apple_b_2.png", "apple_b_3.png"}, 1.0f / 12},
     {"poison_plane", {"apple_b_4.png", "apple_b_5.png", "apple_b_6.png"}, 1.0f / 12},
     {"booster_effect", {"apple_b_7.png", "apple_b_8.png", nullptr}, 0.0625f},
@@ -122,7 +123,7 @@ bool GameTamiro03_06::init() {
     if (!GameScene::init()) return false;
     hasStartCountdown = true;
 
-    std::srand(unsigned(std::time(nullptr)));
+    std::srand(unsigned(engine::wallClockSeconds()));
 
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
@@ -141,7 +142,7 @@ void GameTamiro03_06::addInfo() {
     SpriteFrameCache& frames = SpriteFrameCache::getInstance();
     frames.addSpriteFramesWithFile(gamePath + "data_item.plist", gamePath + "data_item.png");
 
-    for (const AnimationSpec& spec : kAnimations) {
+    for (const FrameAnimation& spec : kAnimations) {
         std::vector<SpriteFrame*> list;
         for (const char* name : spec.frames)
             if (name) list.push_back(frames.getSpriteFrameByName(name));
