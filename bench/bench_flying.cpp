@@ -8,20 +8,18 @@
 // along the way included) and the share of frames that allocate nothing, and,
 // with an offscreen GL context, the draw calls and quads of a drawn frame.
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "Classes/core/Util.h"
 #include "Classes/games/GameTamiro03_06.h"
+#include "bench/bench_support.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -35,17 +33,9 @@
 
 namespace {
 
-std::atomic<long long> g_allocations{0};
-
 constexpr int kFrames = 1800;
 constexpr float kDt = 1.f / 60;
 constexpr float kPlaneX = 202;
-
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
 
 using namespace engine;
 
@@ -101,18 +91,18 @@ Result fly(bool sweep, OffscreenContext* gl) {
     Result r;
     g_counting = gl ? nullptr : &r;
     long long quiet = 0;
-    const long long allocsAtStart = g_allocations.load();
+    const long long allocsAtStart = bench::allocationCount();
     double stepSeconds = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
         if (sweep) {
             finger.y = sweepY(frame);
             input.dispatchTouchMoved(0, finger);
         }
-        const long long before = g_allocations.load();
-        const double t0 = cpuSeconds();
+        const long long before = bench::allocationCount();
+        const double t0 = bench::cpuSeconds();
         Director::getInstance()->step(kDt);
-        const double dt = cpuSeconds() - t0;
-        quiet += g_allocations.load() == before;
+        const double dt = bench::cpuSeconds() - t0;
+        quiet += bench::allocationCount() == before;
         stepSeconds += dt;
         r.worstUs = std::max(r.worstUs, dt * 1e6);
         if (gl) {
@@ -128,7 +118,7 @@ Result fly(bool sweep, OffscreenContext* gl) {
     r.usPerFrame = stepSeconds / kFrames * 1e6;
     // With drawing on, the renderer's own allocations are counted as well; read the figures of the undrawn
     // run.
-    r.allocationsPerFrame = double(g_allocations.load() - allocsAtStart) / kFrames;
+    r.allocationsPerFrame = double(bench::allocationCount() - allocsAtStart) / kFrames;
     r.quietShare = double(quiet) / kFrames;
     r.drawCalls /= kFrames;
     r.quads /= kFrames;
@@ -149,18 +139,6 @@ void print(const char* name, const Result& stepOnly, const Result& drawn) {
 }
 
 }  // namespace
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 int main() {
     setLogToStderr(false);
