@@ -142,16 +142,16 @@ void GameTamiro03_06::addInfo() {
     SpriteFrameCache& frames = SpriteFrameCache::getInstance();
     frames.addSpriteFramesWithFile(gamePath + "data_item.plist", gamePath + "data_item.png");
 
-    for (const FrameAnimation& spec : kAnimations) {
+    for (const FrameAnimation& anim : kAnimations) {
         std::vector<SpriteFrame*> list;
-        for (const char* name : spec.frames)
+        for (const char* name : anim.frames)
             if (name) list.push_back(frames.getSpriteFrameByName(name));
-        Animation* animation = Animation::createWithSpriteFrames(list, spec.secondsPerFrame, 1);
+        Animation* animation = Animation::createWithSpriteFrames(list, anim.secondsPerFrame, 1);
         if (animation->getFrames().empty()) {
-            log("GameTamiro03_06: animation %s has no frames", spec.name);
+            log("GameTamiro03_06: animation %s has no frames", anim.name);
             continue;
         }
-        AnimationCache::getInstance().addAnimation(animation, spec.name);
+        AnimationCache::getInstance().addAnimation(animation, anim.name);
     }
 
     gameLayer = Layer::create();
