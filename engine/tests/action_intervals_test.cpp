@@ -49,6 +49,13 @@ struct IntervalCase {
 // Every case starts at (10, 20), scale 1, rotation 0, opacity 255, visible.
 constexpr State kStart{{10, 20}, 1, 1, 0, 255, true};
 
+/// The start state moved to (x, y).
+State at(float x, float y) {
+    State s = kStart;
+    s.position = {x, y};
+    return s;
+}
+
 State with(State s, const std::function<void(State&)>& change) {
     change(s);
     return s;
@@ -63,91 +70,38 @@ TEST_F(ActionEffects, IntervalActionsHalfWayAndAtTheEnd) {
          [] {
              return MoveTo::create(1, {110, 70});
          },
-         30,
-         with(kStart,
-              [](State& s) {
-                  s.position = {60, 45};
-              }),
-         with(kStart,
-              [](State& s) {
-                  s.position = {110, 70};
-              })},
+         30, at(60, 45), at(110, 70)},
         {"MoveBy", none,
          [] {
              return MoveBy::create(1, {100, 50});
          },
-         30,
-         with(kStart,
-              [](State& s) {
-                  s.position = {60, 45};
-              }),
-         with(kStart,
-              [](State& s) {
-                  s.position = {110, 70};
-              })},
+         30, at(60, 45), at(110, 70)},
         {"JumpBy: half-way is the top of the hop", none,
          [] {
              return JumpBy::create(1, {100, 0}, 40, 1);
          },
-         30,
-         with(kStart,
-              [](State& s) {
-                  s.position = {60, 60};
-              }),
-         with(kStart,
-              [](State& s) {
-                  s.position = {110, 20};
-              })},
+         30, at(60, 60), at(110, 20)},
         {"JumpTo: two hops touch down half-way", none,
          [] {
              return JumpTo::create(1, {110, 20}, 40, 2);
          },
-         30,
-         with(kStart,
-              [](State& s) {
-                  s.position = {60, 20};
-              }),
-         with(kStart,
-              [](State& s) {
-                  s.position = {110, 20};
-              })},
+         30, at(60, 20), at(110, 20)},
         {"JumpBy in place, downwards", none,
          [] {
              return JumpBy::create(0.5f, {0, 0}, -5, 1);
          },
-         15,
-         with(kStart,
-              [](State& s) {
-                  s.position = {10, 15};
-              }),
-         kStart},
+         15, at(10, 15), kStart},
         // Control points straight above the ends: half-way is the middle, 3/4 of the way up.
         {"BezierTo", none,
          [] {
              return BezierTo::create(1, BezierConfig{{110, 20}, {10, 120}, {110, 120}});
          },
-         30,
-         with(kStart,
-              [](State& s) {
-                  s.position = {60, 95};
-              }),
-         with(kStart,
-              [](State& s) {
-                  s.position = {110, 20};
-              })},
+         30, at(60, 95), at(110, 20)},
         {"BezierBy", none,
          [] {
              return BezierBy::create(1, BezierConfig{{100, 0}, {0, 100}, {100, 100}});
          },
-         30,
-         with(kStart,
-              [](State& s) {
-                  s.position = {60, 95};
-              }),
-         with(kStart,
-              [](State& s) {
-                  s.position = {110, 20};
-              })},
+         30, at(60, 95), at(110, 20)},
         {"ScaleTo uniform", none, [] { return ScaleTo::create(1, 2); }, 30,
          with(kStart, [](State& s) { s.scaleX = s.scaleY = 1.5f; }),
          with(kStart, [](State& s) { s.scaleX = s.scaleY = 2; })},
