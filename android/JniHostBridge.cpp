@@ -14,35 +14,70 @@ bool clearException(JNIEnv* env) {
     return true;
 }
 
+/// One code point of UTF-8 text at `i`, advancing `i`. Anything that is not a well-formed
+/// sequence (a stray continuation byte, an overlong form such as C0 80, a surrogate, a value past
+/// U+10FFFF, a sequence cut short) reads as U+FFFD, one per maximal ill-formed part, so the host
+/// never receives text that Java would misread.
+char32_t decodeUtf8(const std::string& s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i++);
+    if (lead < 0x80) return lead;
+    int more;
+    char32_t cp;
+    unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        more = 1, cp = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        more = 2, cp = lead & 0x0f;
+        if (lead == 0xe0) lo = 0xa0;  // below: overlong
+        if (lead == 0xed) hi = 0x9f;  // above: surrogates
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        more = 3, cp = lead & 0x07;
+        if (lead == 0xf0) lo = 0x90;  // below: overlong
+        if (lead == 0xf4) hi = 0x8f;  // above: past U+10FFFF
+    } else {
+        return 0xfffd;  // continuation byte, C0, C1 or F5..FF
+    }
+    for (int k = 0; k < more; ++k) {
+        const bool fits = i < s.size() && byte(i) >= (k == 0 ? lo : 0x80) && byte(i) <= (k == 0 ? hi : 0xbf);
+        if (!fits) return 0xfffd;  // the offending byte is not consumed: it starts the next character
+        cp = (cp << 6) | (byte(i++) & 0x3f);
+    }
+    return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+bool isHighSurrogate(char32_t u) {
+    return u >= 0xd800 && u < 0xdc00;
+}
+bool isLowSurrogate(char32_t u) {
+    return u >= 0xdc00 && u < 0xe000;
+}
+
 /// Java strings are modified UTF-8 through GetStringUTFChars; going through UTF-16 keeps
 /// characters outside the BMP (and NULs) exact.
 jstring toJava(JNIEnv* env, const std::string& utf8) {
     std::u16string u16;
+    u16.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = utf8[i];
-        char32_t cp;
-        int len;
-        if (c < 0x80)
-            cp = c, len = 1;
-        else if ((c >> 5) == 6)
-            cp = c & 0x1f, len = 2;
-        else if ((c >> 4) == 14)
-            cp = c & 0x0f, len = 3;
-        else if ((c >> 3) == 30)
-            cp = c & 0x07, len = 4;
-        else
-            cp = 0xfffd, len = 1;
-        if (i + len > utf8.size()) cp = 0xfffd, len = 1;
-        for (int k = 1; k < len && cp != 0xfffd; ++k) {
-            const unsigned char cc = utf8[i + k];
-            if ((cc >> 6) != 2) {
-                cp = 0xfffd;
-                len = k;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        i += len;
+        char32_t cp = decodeUtf8(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             u16 += char16_t(0xd800 + (cp >> 10));
@@ -54,6 +89,7 @@ jstring toJava(JNIEnv* env, const std::string& utf8) {
     return env->NewString(reinterpret_cast<const jchar*>(u16.data()), jsize(u16.size()));
 }
 
+/// UTF-8 of a Java string; a surrogate without its partner (Java strings may hold one) becomes U+FFFD.
 std::string fromJava(JNIEnv* env, jstring s) {
     if (!s) return "";
     const jsize n = env->GetStringLength(s);
@@ -63,27 +99,16 @@ std::string fromJava(JNIEnv* env, jstring s) {
         return "";
     }
     std::string out;
+    out.reserve(size_t(n));
     for (jsize i = 0; i < n; ++i) {
         char32_t cp = chars[i];
-        if (cp >= 0xd800 && cp < 0xdc00 && i + 1 < n && chars[i + 1] >= 0xdc00 && chars[i + 1] < 0xe000) {
+        if (isHighSurrogate(cp) && i + 1 < n && isLowSurrogate(chars[i + 1])) {
             cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1] - 0xdc00);
             ++i;
+        } else if (isHighSurrogate(cp) || isLowSurrogate(cp)) {
+            cp = 0xfffd;
         }
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xc0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            out += char(0xe0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3f));
-            out += char(0x80 | (cp & 0x3f));
-        } else {
-            out += char(0xf0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3f));
-            out += char(0x80 | ((cp >> 6) & 0x3f));
-            out += char(0x80 | (cp & 0x3f));
-        }
+        appendUtf8(out, cp);
     }
     env->ReleaseStringChars(s, chars);
     return out;

@@ -18,7 +18,9 @@ public class TestHostActivity {
     public int getVersionCodeJni() { calls.add("getVersionCodeJni"); return 42; }
     public void initBannerJNI(int v) { calls.add("initBannerJNI:" + v); }
     public void showWebViewJNI(String url) { calls.add("showWebViewJNI:" + url); }
-    public String getPackageID() { calls.add("getPackageID"); return "com.example.\uD55C\uAE00.\uD83D\uDE00"; }
+    // What getPackageID answers; the test sets it to odd strings (lone surrogates) as well.
+    public static String packageId = "com.example.\uD55C\uAE00.\uD83D\uDE00";
+    public String getPackageID() { calls.add("getPackageID"); return packageId; }
     // A method that throws: the bridge must clear the exception and go on.
     public void forceUpdateAppJNI() { calls.add("forceUpdateAppJNI"); throw new RuntimeException("boom"); }
     // Wrong signature on purpose: initInterstitialJNI(I)V is looked up, this one must not match.

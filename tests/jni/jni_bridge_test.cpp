@@ -29,13 +29,36 @@ protected:
 
     /// The calls the Java host recorded since the last look, joined with '|'.
     std::string takeCalls() {
-        jclass cls = g_env->FindClass("TestHostActivity");
-        jmethodID m = g_env->GetStaticMethodID(cls, "takeCalls", "()Ljava/lang/String;");
-        auto s = static_cast<jstring>(g_env->CallStaticObjectMethod(cls, m));
+        jstring s = takeCallsString();
         const char* chars = g_env->GetStringUTFChars(s, nullptr);
         std::string out = chars;
         g_env->ReleaseStringUTFChars(s, chars);
         return out;
+    }
+
+    /// The same, as the exact UTF-16 units Java holds.
+    std::u16string takeCallsUtf16() {
+        jstring s = takeCallsString();
+        const jchar* chars = g_env->GetStringChars(s, nullptr);
+        std::u16string out(reinterpret_cast<const char16_t*>(chars), size_t(g_env->GetStringLength(s)));
+        g_env->ReleaseStringChars(s, chars);
+        return out;
+    }
+
+    /// Makes the Java host answer getPackageID with exactly these UTF-16 units.
+    void setPackageIdReply(const std::u16string& units) {
+        jclass cls = g_env->FindClass("TestHostActivity");
+        jfieldID f = g_env->GetStaticFieldID(cls, "packageId", "Ljava/lang/String;");
+        jstring s = g_env->NewString(reinterpret_cast<const jchar*>(units.data()), jsize(units.size()));
+        g_env->SetStaticObjectField(cls, f, s);
+        g_env->DeleteLocalRef(s);
+    }
+
+private:
+    jstring takeCallsString() {
+        jclass cls = g_env->FindClass("TestHostActivity");
+        jmethodID m = g_env->GetStaticMethodID(cls, "takeCalls", "()Ljava/lang/String;");
+        return static_cast<jstring>(g_env->CallStaticObjectMethod(cls, m));
     }
 };
 
@@ -61,13 +84,53 @@ TEST_F(JniBridge, UnicodeArgumentsArriveIntact) {
     JniHostBridge bridge(g_vm, "TestHostActivity");
     takeCalls();
     bridge.showWebView("\xEC\x95\x88\xEB\x85\x95 \xF0\x9F\x98\x80");
-    jclass cls = g_env->FindClass("TestHostActivity");
-    jmethodID m = g_env->GetStaticMethodID(cls, "takeCalls", "()Ljava/lang/String;");
-    auto s = static_cast<jstring>(g_env->CallStaticObjectMethod(cls, m));
-    const jchar* chars = g_env->GetStringChars(s, nullptr);
-    const std::u16string got(reinterpret_cast<const char16_t*>(chars), g_env->GetStringLength(s));
-    g_env->ReleaseStringChars(s, chars);
-    EXPECT_EQ(got, u"showWebViewJNI:\uC548\uB155 \U0001F600");
+    EXPECT_EQ(takeCallsUtf16(), u"showWebViewJNI:\uC548\uB155 \U0001F600");
+}
+
+// Text that is not well formed on either side crosses as U+FFFD, one per broken piece, so
+// neither Java nor our UTF-8 consumers ever see an ill-formed string.
+TEST_F(JniBridge, IllFormedUtf8ArgumentsArriveAsReplacementCharacters) {
+    const struct {
+        std::string utf8;
+        std::u16string java;
+    } cases[] = {
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                          // overlong NUL
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},                // overlong, three bytes
+        {"\xF7\xBF\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},      // past U+10FFFF (lead F7)
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},      // past U+10FFFF (lead F4)
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                // an encoded surrogate
+        {"a\x80z", u"a\uFFFDz"},                                // stray continuation byte
+        {"\xE2\x82", u"\uFFFD"},                                // cut short at the end
+        {"\xE2\x82Z\xF0\x9F\x98", u"\uFFFDZ\uFFFD"},            // cut short, then going on
+        {"\xF0\x9F\x98\x80\xEF\xBF\xBF", u"\U0001F600\uFFFF"},  // edges that are fine
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},   // NUL is a character
+    };
+    JniHostBridge bridge(g_vm, "TestHostActivity");
+    takeCalls();
+    for (const auto& c : cases) {
+        bridge.showWebView(c.utf8);
+        EXPECT_EQ(takeCallsUtf16(), u"showWebViewJNI:" + c.java) << ::testing::PrintToString(c.utf8);
+    }
+}
+
+TEST_F(JniBridge, UnpairedSurrogatesFromJavaArriveAsReplacementCharacters) {
+    const struct {
+        std::u16string java;
+        std::string utf8;
+    } cases[] = {
+        {u"id\xD83D", "id\xEF\xBF\xBD"},                          // high surrogate at the end
+        {u"a\xDE00z", "a\xEF\xBF\xBDz"},                          // low surrogate alone
+        {u"\xD83Dx", "\xEF\xBF\xBDx"},                            // high surrogate, then no low one
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // the pair the wrong way round
+        {u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // a lone one, then a real pair
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},     // NUL is a character
+    };
+    JniHostBridge bridge(g_vm, "TestHostActivity");
+    for (const auto& c : cases) {
+        setPackageIdReply(c.java);
+        EXPECT_EQ(bridge.getPackageId(), c.utf8) << ::testing::PrintToString(c.java);
+    }
+    setPackageIdReply(u"com.example.\uD55C\uAE00.\U0001F600");
 }
 
 TEST_F(JniBridge, MissingMethodsAndExceptionsGiveDefaults) {
