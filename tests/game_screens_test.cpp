@@ -26,20 +26,10 @@ protected:
         if (game) game->addChild(LayerColor::create(Color4B{kBackground, 255}), -1);
         return game;
     }
-    Picture shoot(const std::string& name) {
-        context_->makeCurrent();
-        context_->renderScene();
-        Picture p{context_->getWidth(), context_->getHeight(), context_->readPixels()};
-        rendertest::savePicture(p, "game_" + name);
-        return p;
-    }
+    Picture shoot(const std::string& name) { return screen("game_" + name); }
     /// Pixels of rect (design coordinates) that are close to colour.
     static int count(const Picture& p, const Rect& rect, const Color4B& colour, int tolerance = 24) {
-        int n = 0;
-        for (int y = int(rect.origin.y); y < int(rect.origin.y + rect.size.height); ++y)
-            for (int x = int(rect.origin.x); x < int(rect.origin.x + rect.size.width); ++x)
-                n += near(p.at(x, y), colour, tolerance);
-        return n;
+        return rendertest::countNear(p, rect, colour, tolerance);
     }
 };
 

@@ -57,10 +57,13 @@ void GameFormatLayer::setPlayEnable(bool enable, bool narrate) {
         log("GameFormatLayer: no spoken instruction for formatType %d", formatType);
         return;
     }
-    if (!soundOn()) return;
     char path[64];
     std::snprintf(path, sizeof path, kNarrationFormat, name);
-    AudioPlayer::play2d(path, false, 1.0f);
+    playEffect(path);
+}
+
+int GameFormatLayer::playEffect(const char* file, bool loop) {
+    return soundOn() ? AudioPlayer::play2d(file, loop, 1.0f) : AudioPlayer::INVALID_AUDIO_ID;
 }
 
 void GameFormatLayer::setActionCallBack() {
@@ -71,7 +74,7 @@ void GameFormatLayer::endGame1() {
     if (isEnded) return;
     isEnded = true;
     TraceEvent("format.end").integer("formatType", formatType).integer("count", count).emit();
-    if (soundOn()) AudioPlayer::play2d(kEndSound, false, 1.0f);
+    playEffect(kEndSound);
 
     bling = BlingBling::create(blingSize, 1, kEndBlingScale, 0, true);
     if (bling) {

@@ -34,6 +34,10 @@ public:
     /// Freezes the end sparkle's stars (after endGame1).
     void pauseBling();
 
+    /// Plays a sound of an activity (once, or looping) at volume 1.0 when the sound switch is on; its id, or
+    /// -1 when the switch is off or the file cannot be played.
+    static int playEffect(const char* file, bool loop = false);
+
     /// The spoken instruction of an activity kind ("" for an unknown kind).
     static const char* narrationName(int formatType);
 

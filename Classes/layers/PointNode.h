@@ -4,12 +4,18 @@
 // a layer copies what it needs into PointNodes of its own, so a game's lists
 // stay as the game made them.
 
+#include <vector>
+
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Node.h"
 
 /// A circular hit area: centre (x, y), radius z.
 struct HitCircle {
     float x = 0, y = 0, z = 0;
+
+    /// True when p lies inside the circle or on its edge.
+    bool contains(const engine::Vec2& p) const { return p.distance(engine::Vec2{x, y}) <= z; }
 };
 
 class PointNode : public engine::Node {
@@ -30,3 +36,6 @@ public:
     /// A circular hit area.
     HitCircle circle;
 };
+
+/// An ordered list of points as games keep them and hand them to layers: one counted reference per entry.
+using PointList = std::vector<engine::RefPtr<PointNode>>;

@@ -26,18 +26,22 @@ void FormatTestGame::gameBegin() {
 }
 
 void FormatTestGame::startActivity() {
-    FormatTapLayer* layer = FormatTapLayer::create(options_.formatType);
+    GameFormatLayer* layer =
+        options_.makeActivity ? options_.makeActivity() : FormatTapLayer::create(options_.formatType);
     if (!layer) return;
     layer->delegate = this;
     layer->setTag(kActivityTag);
     content = Layer::create();
     content->addChild(layer);
     addChild(content, 1);
-    layer->setPlayEnable(true, options_.narrate);
+    if (options_.startPlay)
+        options_.startPlay(layer);
+    else
+        layer->setPlayEnable(true, options_.narrate);
 }
 
-FormatTapLayer* FormatTestGame::activity() const {
-    return content ? static_cast<FormatTapLayer*>(content->getChildByTag(kActivityTag)) : nullptr;
+GameFormatLayer* FormatTestGame::activityLayer() const {
+    return content ? dynamic_cast<GameFormatLayer*>(content->getChildByTag(kActivityTag)) : nullptr;
 }
 
 void FormatTestGame::endFormat(GameFormatLayer* layer) {

@@ -1,10 +1,12 @@
 #pragma once
 // The test game as a host of activity layers, the way the real games host
-// them: at gameBegin it puts a tap layer (tag 0) into a content layer of its
-// own, makes itself the layer's delegate and enables play with the spoken
-// instruction; on endFormat it records the report and slides the content
-// layer away, removing it with the activity.
+// them: at gameBegin it puts an activity layer (tag 0; a tap layer unless the
+// options build another) into a content layer of its own, makes itself the
+// layer's delegate and starts play (by default with the spoken instruction);
+// on endFormat it records the report and slides the content layer away,
+// removing it with the activity.
 
+#include <functional>
 #include <vector>
 
 #include "Classes/layers/GameFormatLayerDelegate.h"
@@ -20,6 +22,10 @@ struct FormatGameOptions {
     bool narrate = true;
     /// Starts the activity at gameBegin; otherwise a test calls startActivity().
     bool autoStart = true;
+    /// Builds the activity layer (unset: a tap layer of formatType).
+    std::function<GameFormatLayer*()> makeActivity;
+    /// Starts play on the new layer (unset: setPlayEnable(true, narrate)).
+    std::function<void(GameFormatLayer*)> startPlay;
 };
 
 class FormatTestGame : public gametest::TestGameScene, public GameFormatLayerDelegate {
@@ -32,10 +38,15 @@ public:
     const char* getTypeName() const override { return "FormatTestGame"; }
 
     void gameBegin() override;
-    /// Creates the content layer with a new tap layer in it and enables play.
+    /// Creates the content layer with a new activity layer in it and starts play.
     void startActivity();
-    /// The activity layer (tag 0 of the content layer), or null once it is gone.
-    FormatTapLayer* activity() const;
+    /// The activity layer (tag 0 of the content layer) as a Layer, or null once it is gone or of another
+    /// type.
+    template <class Layer = FormatTapLayer>
+    Layer* activity() const {
+        return dynamic_cast<Layer*>(activityLayer());
+    }
+    GameFormatLayer* activityLayer() const;
 
     void endFormat(GameFormatLayer* layer) override;
 

@@ -81,6 +81,15 @@ protected:
     engine::OffscreenContext& gl() { return *context_; }
     engine::Renderer& renderer() { return context_->getRenderer(); }
 
+    /// Draws a frame of the running scene and reads it back; with a name, also saves it as a PNG.
+    Picture screen(const std::string& savedAs = "") {
+        context_->makeCurrent();
+        context_->renderScene();
+        Picture p{context_->getWidth(), context_->getHeight(), context_->readPixels()};
+        if (!savedAs.empty()) savePicture(p, savedAs);
+        return p;
+    }
+
     /// Draws node over clear and reads the screen back.
     Picture draw(engine::Node* node, const engine::Color4F& clear = engine::Color4F{0, 0, 0, 1}) {
         context_->renderNode(node, clear);
@@ -105,6 +114,16 @@ using GLTest = WithOffscreenGL<FreshDirector>;
 inline bool near(const engine::Color4B& a, const engine::Color4B& b, int tolerance = 2) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+/// Pixels of rect (design coordinates, inside the picture) within tolerance of colour.
+inline int countNear(const Picture& p, const engine::Rect& rect, const engine::Color4B& colour,
+                     int tolerance) {
+    int n = 0;
+    for (int y = int(rect.origin.y); y < int(rect.origin.y + rect.size.height); ++y)
+        for (int x = int(rect.origin.x); x < int(rect.origin.x + rect.size.width); ++x)
+            n += near(p.at(x, y), colour, tolerance);
+    return n;
 }
 
 inline std::string str(const engine::Color4B& c) {

@@ -1,0 +1,86 @@
+// The touch activities drawn on offscreen GL with the generated pictures of
+// the games that use them, at their start, in mid-play and at completion.
+// Each shot checks a few pixels only the right picture has and leaves a PNG
+// in <build>/render-output for a person to look at.
+
+#include <string>
+#include <vector>
+
+#include "Classes/layers/FindHiidenLayer.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/scene/Sprite.h"
+#include "engine/tests/support/render_gl.h"
+#include "tests/support/format_fixture.h"
+
+using namespace engine;
+using namespace formattest;
+using rendertest::near;
+using rendertest::Picture;
+
+namespace {
+
+const Color4B kRingGreen{60, 200, 90, 255};
+const Color4B kCrossRed{240, 60, 60, 255};
+
+class TouchLayerScreens : public rendertest::WithOffscreenGL<FormatFixture> {
+protected:
+    Picture shoot(const std::string& name) { return screen("layer_" + name); }
+    /// Pixels of rect (design coordinates) within tolerance of colour.
+    static int count(const Picture& p, const Rect& rect, const Color4B& colour, int tolerance = 30) {
+        return rendertest::countNear(p, rect, colour, tolerance);
+    }
+    static Rect around(const Vec2& c, float half) { return Rect{c.x - half, c.y - half, 2 * half, 2 * half}; }
+
+    FormatTestGame* host(std::function<GameFormatLayer*()> make,
+                         std::function<void(GameFormatLayer*)> startPlay = nullptr) {
+        FormatGameOptions options;
+        options.narrate = false;
+        options.makeActivity = std::move(make);
+        options.startPlay = std::move(startPlay);
+        return startFormatGame(options);
+    }
+};
+
+TEST_F(TouchLayerScreens, HiddenObjects) {
+    SpriteFrameCache::getInstance().addSpriteFramesWithFile("game_Tamiro03_05/data_item.plist");
+    const HitCircle circles[] = {
+        {613, 164, 50}, {131, 239, 70}, {87, 483, 50}, {472, 270, 50}, {772, 455, 50}};
+    PointList list;
+    for (const HitCircle& c : circles) list.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
+    const Color4B barColor{71, 122, 243, 255};
+    FormatTestGame* game = host([&]() -> GameFormatLayer* {
+        std::vector<Sprite*> objects;
+        for (int i = 1; i <= 5; ++i)
+            objects.push_back(Sprite::createWithSpriteFrameName("hidden_2_a_" + std::to_string(i) + ".png"));
+        return FindHiidenLayer::create(Sprite::create("game_Tamiro03_05/bg_2.jpg"), barColor, objects, list);
+    });
+    ASSERT_NE(game, nullptr);
+    run->advance(3.2);  // the host's black fade is gone
+
+    const Picture start = shoot("hidden_start");
+    EXPECT_GT(count(start, Rect{0, 0, 1024, 120}, barColor, 4), 40000);  // the bar, pictures on it
+    EXPECT_EQ(count(start, Rect{0, 120, 1024, 494}, kRingGreen, 20), 0);
+
+    run->tap({613, 164});
+    run->tap({131, 239});
+    run->advance(0.6);
+    run->tap({900, 300});  // a miss
+    run->advance(0.5);
+    const Picture mid = shoot("hidden_mid");
+    EXPECT_GT(count(mid, around({613, 164}, 55), kRingGreen), 300);
+    EXPECT_GT(count(mid, around({131, 239}, 55), kRingGreen), 300);
+    EXPECT_EQ(count(mid, around({472, 270}, 55), kRingGreen, 20), 0);
+    EXPECT_GT(count(mid, around({900, 300}, 45), kCrossRed), 300);
+    int barRings = 0;  // the two found pictures in the bar carry rings too
+    for (const auto& mark : game->activity<FindHiidenLayer>()->getFoundMarks())
+        barRings += count(mid, around(mark->getPosition(), 55), kRingGreen) > 300;
+    EXPECT_EQ(barRings, 2);
+
+    for (int i : {2, 3, 4}) run->tap({circles[i].x, circles[i].y});
+    run->advance(2.4);  // the bar has faded; the end sparkle twinkles
+    const Picture done = shoot("hidden_done");
+    EXPECT_LT(count(done, Rect{0, 0, 1024, 120}, barColor, 4), 2000);
+    for (const HitCircle& c : circles) EXPECT_GT(count(done, around({c.x, c.y}, 55), kRingGreen), 300);
+}
+
+}  // namespace
