@@ -53,4 +53,8 @@ void FormatTestGame::endFormat(GameFormatLayer* layer) {
         Sequence::create(MoveBy::create(kSlideAway, Vec2{-visibleSize.width, 0}), RemoveSelf::create(true)));
 }
 
+void FormatTestGame::actionFormat(Node* node) {
+    placements.push_back({node, node ? node->getTag() : -1, Director::getInstance()->getClockTime()});
+}
+
 }  // namespace formattest

@@ -55,6 +55,16 @@ public:
         double at;  // virtual clock time
     };
     std::vector<Report> reports;
+
+    /// A placement the layer reported (the node is only valid during the frame it came in).
+    struct Placement {
+        engine::Node* node;
+        int tag;
+        double at;
+    };
+    void actionFormat(engine::Node* node) override;
+    std::vector<Placement> placements;
+
     /// The content layer that holds the activity while it exists.
     engine::Layer* content = nullptr;
 
