@@ -208,6 +208,52 @@ TEST_F(FormatLayer, PauseBlingFreezesTheEndSparkle) {
     EXPECT_EQ(game->reports.size(), 1u);  // the layer's own report is not held back
 }
 
+// Under the open pause menu the activity takes no tap, an end sequence already under way waits where it
+// is (its sparkle too, and one made while the menu is open), and resume lets it finish on its own time.
+TEST_F(FormatLayer, UnderThePauseMenuTheActivityTakesNoTapAndItsEndWaits) {
+    FormatTestGame* game = startFormatGame();
+    FormatTapLayer* layer = game->activity();
+    run->backKey();
+    ASSERT_TRUE(game->isPaused);
+    run->tap({150, 500});  // on the activity, beside the menu's box
+    run->advance(4.0);
+    EXPECT_EQ(layer->claimedTaps, 0);
+    EXPECT_TRUE(layer->isPlayEnabled());
+    EXPECT_TRUE(traced("format.end").empty());
+    pressPauseButton(game, 2);
+
+    const double tapped = now();
+    run->tap(kTapPoint);
+    ASSERT_EQ(layer->claimedTaps, 1);
+    run->advance(1.2);  // the end sequence has begun: sparkle shown, report due 2 s after it
+    BlingBling* bling = layer->getBling();
+    ASSERT_NE(bling, nullptr);
+    run->backKey();
+    ASSERT_TRUE(game->isPaused);
+    const double pausedAt = now();
+    const uint8_t opacity = bling->getStars().back()->getOpacity();
+    const size_t shown = bling->getChildrenCount();
+    RefPtr<BlingBling> late = BlingBling::create({100, 100}, 2, 1.0f, 0, true);  // made under the menu
+    game->addChild(late);
+    const Vec2 starAt = late->getStars()[0]->getPosition();
+    const size_t twinkles = soundsOf(kTwinkleSound).size();
+    run->advance(5.0);
+    EXPECT_TRUE(game->reports.empty());
+    EXPECT_EQ(bling->getStars().back()->getOpacity(), opacity);
+    EXPECT_EQ(bling->getChildrenCount(), shown);
+    EXPECT_EQ(late->getStars()[0]->getPosition(), starAt);
+    EXPECT_TRUE(soundsOf("sound/ui_base_4.mp3").empty());  // the burst's sound waits with it
+    EXPECT_EQ(soundsOf(kTwinkleSound).size(), twinkles);
+
+    pressPauseButton(game, 2);
+    const double held = now() - pausedAt;
+    run->advance(2.5);
+    ASSERT_EQ(game->reports.size(), 1u);
+    EXPECT_NEAR(game->reports[0].at - tapped - held, FormatTapLayer::kEndPause + 2.0, 3 * kFrameSlack);
+    EXPECT_NE(late->getStars()[0]->getPosition(), starAt);
+    EXPECT_EQ(soundsOf("sound/ui_base_4.mp3").size(), 1u);
+}
+
 TEST_F(FormatLayer, NoDelegateIsLoggedNotCalled) {
     Scene* scene = startEmptyScene();
     FormatTapLayer* layer = FormatTapLayer::create(GameFormatLayer::kWrong);

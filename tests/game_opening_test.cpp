@@ -242,4 +242,28 @@ TEST_F(GameOpening, BackKeyOpensThePauseMenu) {
     EXPECT_EQ(childrenAtZ(game, 101).size(), 1u);
 }
 
+// The opening behind an open pause menu: its tap, narration and music wait, and the game does not begin.
+TEST_F(GameOpening, UnderThePauseMenuTheOpeningTakesNoTap) {
+    TestGameScene* game = startWithPicture();
+    run->advance(3.1);  // the tap is enabled
+    ASSERT_TRUE(game->isTapEnabled);
+    const size_t musicStarted = musicFiles.size();
+    run->backKey();
+    ASSERT_TRUE(game->isPaused);
+    const Vec2 besideTheBox{150, 500};
+    run->tap(besideTheBox);
+    run->advance(2.0);
+    EXPECT_EQ(game->gameBegins, 0);
+    EXPECT_TRUE(soundsOf("sound/game_base_5.mp3").empty());
+    EXPECT_EQ(musicFiles.size(), musicStarted);
+    EXPECT_NE(game->openingLayer, nullptr);
+
+    // Resumed, the opening is where it was and takes the tap.
+    pressPauseButton(game, 2);
+    run->tap(besideTheBox);
+    run->step(2);
+    EXPECT_EQ(game->gameBegins, 1);
+    EXPECT_EQ(soundsOf("sound/game_base_5.mp3").size(), 1u);
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 // its persistence, the back key, and the home button's way out.
 
 #include "Classes/ui/MyMenuItem.h"
+#include "engine/action/Actions.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Menu.h"
 #include "tests/support/game_fixture.h"
@@ -17,28 +19,9 @@ const Vec2 kOptionButton{984, 574};
 
 class GamePause : public GameFixture {
 protected:
-    /// The dim layer of the open pause menu, or null.
-    static Node* dimLayer(Node* game) {
-        for (Node* child : game->getChildren())
-            if (child->getLocalZOrder() == 101) return child;
-        return nullptr;
-    }
-    /// Button i (0 home, 1 sound, 2 resume) of the open pause menu.
-    static MyMenuItem* button(Node* game, int i) {
-        Node* dim = dimLayer(game);
-        if (!dim || dim->getChildren().empty()) return nullptr;
-        Node* box = dim->getChildren()[0];
-        if (box->getChildren().empty()) return nullptr;
-        Node* menu = box->getChildren()[0];
-        return size_t(i) < menu->getChildrenCount()
-                   ? dynamic_cast<MyMenuItem*>(menu->getChildren()[size_t(i)])
-                   : nullptr;
-    }
-    void press(Node* game, int i) {
-        MyMenuItem* item = button(game, i);
-        ASSERT_NE(item, nullptr);
-        run->tap(item->getParent()->convertToWorldSpace(item->getPosition()));
-    }
+    static Node* dimLayer(Node* game) { return pauseDim(game); }
+    static MyMenuItem* button(Node* game, int i) { return pauseButton(game, i); }
+    void press(Node* game, int i) { pressPauseButton(game, i); }
     static std::string shownFrame(MyMenuItem* item) {
         auto* s = dynamic_cast<Sprite*>(item->getNormalImage());
         return s ? s->getResourceName() : "";
@@ -124,6 +107,63 @@ TEST_F(GamePause, MenuFreezesTheGameAndResumeLetsItGo) {
     EXPECT_TRUE(soundsOf("game_test/narr_ed_2.mp3").empty());  // 0.5 s of its delay were left
     run->advance(0.3);
     EXPECT_EQ(soundsOf("game_test/narr_ed_2.mp3").size(), 1u);
+}
+
+// Whatever starts or is made while the menu is open waits for it too, and resume goes on exactly where
+// everything stopped: positions, the time left of each action, the place in each sound.
+TEST_F(GamePause, WhatStartsUnderTheOpenMenuWaitsAndResumeGoesOnExactly) {
+    TestGameScene* game = startGame();
+    const std::string list[] = {"game_test/narr_op.mp3"};
+    game->playEffects(list, 1);  // 1 s long
+    const int narration = soundsOf("game_test/narr_op.mp3")[0].id;
+    run->advance(0.4);
+    run->tap(kOptionButton);
+    const Vec2 at = game->marker->getPosition();
+    const float heardFor = AudioPlayer::getCurrentTime(narration);
+
+    game->showEffect({200, 200});  // a burst made under the menu
+    RefPtr<Sprite> burst;
+    for (Node* child : game->getChildren())
+        if (child->getLocalZOrder() == 98) burst = dynamic_cast<Sprite*>(child);
+    ASSERT_NE(burst, nullptr);
+    SpriteFrame* burstFrame = burst->getSpriteFrame();
+    game->playEffectDelayed("sound/ui_base_1.mp3", 0.5f);  // a delayed effect asked for under the menu
+    Node* idle = Node::create();                           // a node of the game that starts moving now
+    game->addChild(idle);
+    idle->runAction(MoveBy::create(1.0f, {60, 0}));
+    run->advance(3.0);
+    EXPECT_EQ(game->marker->getPosition(), at);
+    EXPECT_EQ(idle->getPositionX(), 0);
+    EXPECT_EQ(burst->getSpriteFrame(), burstFrame);
+    EXPECT_NE(burst->getParent(), nullptr);
+    EXPECT_TRUE(soundsOf("sound/ui_base_1.mp3").empty());
+    EXPECT_FLOAT_EQ(AudioPlayer::getCurrentTime(narration), heardFor);
+
+    press(game, 2);  // the tap's last frame runs after the resume
+    const double resumed = Director::getInstance()->getClockTime() - 1.0 / 60;
+    EXPECT_NEAR(AudioPlayer::getCurrentTime(narration), heardFor + 1.0 / 60, 1e-4);
+    run->advance(0.45);
+    EXPECT_TRUE(soundsOf("sound/ui_base_1.mp3").empty());
+    EXPECT_NE(burst->getSpriteFrame(), burstFrame);
+    run->advance(0.1);
+    ASSERT_EQ(soundsOf("sound/ui_base_1.mp3").size(), 1u);
+    EXPECT_NEAR(soundsOf("sound/ui_base_1.mp3")[0].startedAt - resumed, 0.5, 2.0 / 60);
+    EXPECT_EQ(burst->getParent(), nullptr);  // its 0.5 s ran after the menu closed
+    EXPECT_NEAR(idle->getPositionX(), 0.55f * 60, 2);
+    EXPECT_NEAR(game->marker->getPositionX() - at.x, 0.55f * 60, 2);  // the game's 60 points a second
+    EXPECT_NEAR(AudioPlayer::getCurrentTime(narration), heardFor + 0.55f, 2.0 / 60);
+}
+
+TEST_F(GamePause, AResumeDuringTheEndingLeavesTheOptionButtonOff) {
+    TestGameScene* game = startGame();
+    run->tap(kOptionButton);
+    game->finish();  // the ending begins while the menu is open
+    press(game, 2);
+    EXPECT_FALSE(game->isPaused);
+    EXPECT_FALSE(game->optionMenu->isEnabled());
+    run->advance(1.0);
+    run->tap(kOptionButton);
+    EXPECT_FALSE(game->isPaused);  // no second pause menu in the ending
 }
 
 TEST_F(GamePause, SoundSwitchWaitsForResumeAndSurvivesARestart) {

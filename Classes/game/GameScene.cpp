@@ -23,6 +23,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerKeyboard.h"
+#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
@@ -342,7 +343,7 @@ void stopActionsBelow(Node* node, int levels) {
 }  // namespace
 
 void GameScene::exitGame() {
-    // The pause menu may have frozen the scene; nothing must stay paused behind the menu.
+    // The pause menu may be holding the scene; nothing must stay held behind the menu.
     Director::getInstance()->getScheduler().resumeAllTargets();
     stopActionsBelow(this, 6);
 
@@ -378,19 +379,26 @@ void GameScene::menuStopCallback(Ref* sender) {
     if (isPaused) return;
     isPaused = true;
     optionMenu->setEnabled(false);
-    buildPauseMenu();
+    Node* dim = buildPauseMenu();
 
     AudioPlayer::pauseAll();
     music().pauseAllEffects();
     music().pauseBackgroundMusic();
-    Director::getInstance()->getScheduler().pauseAllTargets();
+    // Everything but the menu stops, also what starts or is made while it is open.
+    Director::getInstance()->getScheduler().pauseAllTargets(dim);
     // Started after the pause, so it is heard.
     playEffect("sound/ui_base_10.mp3");
 }
 
-void GameScene::buildPauseMenu() {
+Node* GameScene::buildPauseMenu() {
     LayerColor* dim = blackLayer(150);
     addChild(dim, kZPauseMenu);
+    // Only the menu's buttons react: the dim layer claims every other touch, so none reaches the game.
+    auto* blocker = EventListenerTouchOneByOne::create();
+    blocker->setSwallowTouches(true);
+    blocker->onTouchBegan = [](Touch*, Event*) { return true; };
+    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(blocker, dim);
+
     Sprite* box = Sprite::createWithSpriteFrameName("edit_box.png");
     if (!box) box = Sprite::create();  // the frame is logged by the cache; the buttons still work
     box->setPosition(visibleSize.width / 2, visibleSize.height / 2);
@@ -421,6 +429,7 @@ void GameScene::buildPauseMenu() {
         menu->addChild(item);
     }
     box->addChild(menu);
+    return dim;
 }
 
 void GameScene::menuExitCallback(Ref* item) {
@@ -449,7 +458,8 @@ void GameScene::menuResumeCallback(Ref* item) {
     music().resumeAllEffects();
     music().resumeBackgroundMusic();
     AudioPlayer::resumeAll();
-    optionMenu->setEnabled(true);
+    // During the ending the option button stays off: a second pause menu must not open there.
+    if (!isEnding) optionMenu->setEnabled(true);
     isPaused = false;
     // The dim layer is the parent of the box that holds the item's menu.
     if (auto* node = dynamic_cast<Node*>(item)) {

@@ -100,7 +100,8 @@ protected:
 
 private:
     void readStrings();
-    void buildPauseMenu();
+    /// Adds the dim layer with the box and its three buttons; returns the dim layer.
+    engine::Node* buildPauseMenu();
     /// A black layer at opacity 0 over everything that fades in over seconds and then leaves the game.
     void fadeOutAndExit(float seconds);
     /// Stops the sound effects, the music and every sound of the audio player.

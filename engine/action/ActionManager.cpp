@@ -127,8 +127,8 @@ void ActionManager::update(float dt) {
     for (size_t e = 0; e < entryCount; ++e) {
         Entry* entry = entries_[e].get();
         for (size_t i = 0; i < entry->stepLimit; ++i) {
-            // Checked per action: a callback may pause its own node (or every node) mid-pass.
-            if (entry->target->isPaused()) break;
+            // Checked per action: a callback may pause its own node (or hold every node) mid-pass.
+            if (entry->target->isFrozen()) break;
             RefPtr<Action> action = entry->actions[i];  // keeps it alive if it removes itself
             if (!action) continue;
             action->step(dt);

@@ -36,7 +36,7 @@ public:
     /// Every node that currently has actions.
     std::vector<Node*> getTargets() const;
 
-    /// Steps the actions of every target that is not paused.
+    /// Steps the actions of every target that is not frozen (Node::isFrozen).
     void update(float dt);
 
 private:

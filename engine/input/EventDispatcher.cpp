@@ -132,7 +132,9 @@ size_t EventDispatcher::getListenerCount() const {
 
 bool EventDispatcher::isActive(const EventListener* l) const {
     if (!l->registered_ || !l->enabled_ || l->paused_) return false;
-    return !l->node_ || l->node_->isRunning();
+    // A node held by the scheduler's pause of everything hears nothing either, not even a touch it claimed
+    // before the hold began.
+    return !l->node_ || (l->node_->isRunning() && !l->node_->isFrozen());
 }
 
 void EventDispatcher::collectSceneGraph(Node* node, int type, std::vector<RefPtr<EventListener>>& out) {

@@ -1,7 +1,8 @@
 #pragma once
-// Delivers touches and keys to listeners. Touch listeners tied to a node are
-// ordered by the scene graph (front-most first), paused while their node is
-// paused and removed with it.
+// Delivers touches and keys to listeners. Listeners tied to a node are
+// ordered by the scene graph (front-most first), hear nothing while their
+// node is frozen (paused, or held by the scheduler's pause of every target)
+// and are removed with it.
 //
 // Order of delivery: fixed priorities below zero (lowest first), then the
 // scene-graph listeners of the running scene, front-most node first (the

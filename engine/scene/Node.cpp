@@ -389,6 +389,10 @@ void Node::resume() {
     EventDispatcher::instance().resumeEventListenersForTarget(this);
 }
 
+bool Node::isFrozen() const {
+    return paused_ || scheduler().isHolding(this);
+}
+
 // --- lifecycle -----------------------------------------------------------------
 
 void Node::onEnter() {

@@ -200,7 +200,11 @@ public:
     /// Pauses / resumes this node's actions, schedules and listeners.
     virtual void pause();
     virtual void resume();
+    /// Paused on its own: by pause(), or because it is not in the running scene.
     bool isPaused() const { return paused_; }
+    /// True while the node's actions, schedules and listeners wait: paused on its own, or held by the
+    /// scheduler's pause of every target (Scheduler::pauseAllTargets).
+    bool isFrozen() const;
 
     // --- lifecycle ------------------------------------------------------------
     /// Joins the running scene: runs, resumes, then enters the children (parent first).

@@ -87,13 +87,13 @@ void Scheduler::update(float dt) {
     const size_t updateCount = updateTargets_.size();
     for (size_t i = 0; i < updateCount; ++i) {
         RefPtr<Node> target = updateTargets_[i];
-        if (target && !target->isPaused()) target->update(dt);
+        if (target && !target->isFrozen()) target->update(dt);
     }
 
     const size_t timerCount = timers_.size();
     for (size_t i = 0; i < timerCount; ++i) {
         Timer* t = timers_[i].get();  // stays put: timers are only erased after the pass
-        if (t->dead || t->target->isPaused()) continue;
+        if (t->dead || t->target->isFrozen()) continue;
         t->elapsed += dt;
         if (t->delayed) {
             if (t->elapsed + kTimeEpsilon < t->delay) continue;
@@ -105,7 +105,7 @@ void Scheduler::update(float dt) {
             fire(*t, dt);
         } else {
             // Several intervals may fit into one long frame; each counts.
-            while (!t->dead && !t->target->isPaused() && t->elapsed + kTimeEpsilon >= t->interval) {
+            while (!t->dead && !t->target->isFrozen() && t->elapsed + kTimeEpsilon >= t->interval) {
                 t->elapsed -= t->interval;
                 fire(*t, static_cast<float>(t->interval));
             }
@@ -116,36 +116,23 @@ void Scheduler::update(float dt) {
     std::erase_if(timers_, [](auto& t) { return t->dead; });
 }
 
-std::vector<Node*> Scheduler::collectTargets() const {
-    std::vector<Node*> targets = actions_.getTargets();
-    for (auto& t : updateTargets_)
-        if (t) targets.push_back(t.get());
-    for (auto& t : timers_)
-        if (!t->dead) targets.push_back(t->target.get());
-    return targets;
-}
-
-std::vector<RefPtr<Node>> Scheduler::pauseAllTargets() {
-    std::vector<RefPtr<Node>> paused;
-    for (Node* n : collectTargets()) {
-        if (n->isPaused()) continue;  // also skips repeats: the first sighting paused it
-        n->pause();
-        paused.emplace_back(n);
-    }
-    return paused;
-}
-
-void Scheduler::resumeTargets(const std::vector<RefPtr<Node>>& targets) {
-    // A node that left the scene while paused must stay paused: onEnter resumes it if it comes back.
-    for (const auto& n : targets)
-        if (n && n->isRunning() && n->isPaused()) n->resume();
+void Scheduler::pauseAllTargets(Node* keepRunning) {
+    // One flag rather than a pause per node: a target that appears during the hold (a new node, a new
+    // action or timer on an idle one) is held as well, and resuming cannot wake what was paused before.
+    holding_ = true;
+    keepRunning_ = keepRunning;
 }
 
 void Scheduler::resumeAllTargets() {
-    std::vector<RefPtr<Node>> targets;
-    for (Node* n : collectTargets()) targets.emplace_back(n);  // a resume may change the lists
-    for (const auto& n : targets)
-        if (n->isRunning() && n->isPaused()) n->resume();
+    holding_ = false;
+    keepRunning_.reset();
+}
+
+bool Scheduler::isHolding(const Node* node) const {
+    if (!holding_) return false;
+    for (const Node* n = node; n; n = n->getParent())
+        if (n == keepRunning_.get()) return false;
+    return true;
 }
 
 }  // namespace engine

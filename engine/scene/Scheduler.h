@@ -1,6 +1,7 @@
 #pragma once
 // Drives time: each frame it steps the actions, then the per-frame updates
-// of nodes, then the timed callbacks. A target is skipped while it is paused.
+// of nodes, then the timed callbacks. A target is skipped while it is frozen
+// (Node::isFrozen): paused itself, or held by pauseAllTargets().
 
 #include <functional>
 #include <memory>
@@ -38,13 +39,16 @@ public:
     /// True while target has a live timer with this key.
     bool isScheduled(const std::string& key, const Node* target) const;
 
-    /// Pauses every target that has actions, updates or timers and is not yet paused; returns them.
-    std::vector<RefPtr<Node>> pauseAllTargets();
-    /// Resumes exactly the targets returned by pauseAllTargets; those that left the scene meanwhile stay
-    /// paused (entering again resumes them).
-    void resumeTargets(const std::vector<RefPtr<Node>>& targets);
-    /// Resumes every running node that has actions, updates or timers, whoever paused it.
+    /// Holds every target: the nodes that have actions, updates or timers now and those that get them
+    /// later (nodes made during the hold included), except the nodes inside keepRunning's subtree (null:
+    /// none), until resumeAllTargets(). Nodes' own pause states are left alone; a second call moves the
+    /// subtree kept running.
+    void pauseAllTargets(Node* keepRunning = nullptr);
+    /// Ends the hold: everything it held goes on from where it stopped. Nodes paused on their own (pause(),
+    /// or out of the running scene) stay paused.
     void resumeAllTargets();
+    /// True while pauseAllTargets() holds node: a hold is on and node lies outside the subtree kept running.
+    bool isHolding(const Node* node) const;
 
     ActionManager& getActionManager() { return actions_; }
     /// Seconds of scheduled (unpaused) time since start, summed in double precision.
@@ -52,8 +56,6 @@ public:
 
 private:
     struct Timer;
-    /// Every node with actions, updates or live timers (may repeat).
-    std::vector<Node*> collectTargets() const;
     /// Calls the timer's function once and counts the call.
     void fire(Timer& t, float dt);
     ActionManager actions_;
@@ -61,6 +63,8 @@ private:
     std::vector<std::unique_ptr<Timer>> timers_;
     double totalTime_ = 0;
     bool updating_ = false;
+    bool holding_ = false;
+    RefPtr<Node> keepRunning_;
 };
 
 }  // namespace engine

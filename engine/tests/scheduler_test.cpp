@@ -33,10 +33,6 @@ public:
     double seconds = 0;
 };
 
-bool contains(const std::vector<RefPtr<Node>>& list, const Node* n) {
-    return std::any_of(list.begin(), list.end(), [n](const RefPtr<Node>& p) { return p.get() == n; });
-}
-
 }  // namespace
 
 struct OnceCase {
@@ -127,58 +123,70 @@ TEST_F(SchedulerTest, APausedTargetsTimersWaitAndKeepTheirProgress) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SchedulerTest, PauseAllTargetsReturnsExactlyThoseItPaused) {
+TEST_F(SchedulerTest, PauseAllTargetsHoldsEverythingOutsideTheKeptSubtreeAndLetsGoOnlyThat) {
     Ticker* updating = Ticker::create();
     Node* acting = Node::create();
     Node* timed = Node::create();
     Node* idle = Node::create();
     Node* alreadyPaused = Node::create();
-    for (Node* n : {static_cast<Node*>(updating), acting, timed, idle, alreadyPaused}) scene->addChild(n);
+    Node* menu = Node::create();
+    Node* button = Node::create();
+    for (Node* n : {static_cast<Node*>(updating), acting, timed, idle, alreadyPaused, menu})
+        scene->addChild(n);
+    menu->addChild(button);
     updating->scheduleUpdate();
     acting->runAction(MoveBy::create(1, {60, 0}));
-    acting->schedule([](float) {}, 0, "also timed");
     int timerCalls = 0;
     timed->schedule([&](float) { ++timerCalls; }, 0, "t");
     alreadyPaused->runAction(MoveBy::create(1, {60, 0}));
     alreadyPaused->pause();
     step(30);
 
-    const auto paused = scheduler().pauseAllTargets();
-    EXPECT_EQ(paused.size(), 3u) << "each target once, whatever it has";
-    EXPECT_TRUE(contains(paused, updating));
-    EXPECT_TRUE(contains(paused, acting));
-    EXPECT_TRUE(contains(paused, timed));
-    EXPECT_FALSE(contains(paused, idle));
-    EXPECT_FALSE(contains(paused, alreadyPaused));
-
+    scheduler().pauseAllTargets(menu);
+    // What starts during the hold waits too: an idle node's new action and timer, a node made now.
+    idle->runAction(MoveBy::create(1, {60, 0}));
+    int lateCalls = 0;
+    idle->scheduleOnce([&](float) { ++lateCalls; }, 0.1f, "late");
+    Node* made = Node::create();
+    scene->addChild(made);
+    made->runAction(MoveBy::create(1, {60, 0}));
+    // The kept subtree runs, children made there included.
+    button->runAction(MoveBy::create(1, {60, 0}));
+    Node* madeInMenu = Node::create();
+    menu->addChild(madeInMenu);
+    madeInMenu->runAction(MoveBy::create(1, {60, 0}));
     step(100);
     EXPECT_EQ(updating->updates, 30);
     EXPECT_FLOAT_EQ(acting->getPositionX(), 30);
     EXPECT_EQ(timerCalls, 30);
+    EXPECT_EQ(idle->getPositionX(), 0);
+    EXPECT_EQ(lateCalls, 0);
+    EXPECT_EQ(made->getPositionX(), 0);
+    EXPECT_FALSE(idle->isPaused()) << "held, not paused: its own state is untouched";
+    EXPECT_TRUE(idle->isFrozen());
+    EXPECT_FLOAT_EQ(button->getPositionX(), 60);
+    EXPECT_FLOAT_EQ(madeInMenu->getPositionX(), 60);
 
-    scheduler().resumeTargets(paused);
+    scheduler().resumeAllTargets();
     EXPECT_TRUE(alreadyPaused->isPaused()) << "paused by someone else: stays paused";
     step(30);
     EXPECT_EQ(updating->updates, 60);
-    EXPECT_EQ(acting->getPositionX(), 60);
+    EXPECT_FLOAT_EQ(acting->getPositionX(), 60);
     EXPECT_EQ(timerCalls, 60);
+    EXPECT_FLOAT_EQ(idle->getPositionX(), 30);
+    EXPECT_EQ(lateCalls, 1);
+    EXPECT_FLOAT_EQ(made->getPositionX(), 30);
     EXPECT_EQ(alreadyPaused->getPositionX(), 0);
-
-    scheduler().resumeAllTargets();
-    EXPECT_FALSE(alreadyPaused->isPaused());
-    step(30);
-    EXPECT_FLOAT_EQ(alreadyPaused->getPositionX(), 30);
 }
 
-TEST_F(SchedulerTest, ATargetThatLeftTheSceneWhilePausedStaysPaused) {
+TEST_F(SchedulerTest, ATargetThatLeftTheSceneWhileHeldStaysPaused) {
     Node* mover = Node::create();
     scene->addChild(mover);
     mover->runAction(MoveBy::create(1, {60, 0}));
     step(30);
-    const auto paused = scheduler().pauseAllTargets();
+    scheduler().pauseAllTargets();
     RefPtr<Node> keep(mover);
     mover->removeFromParentAndCleanup(false);
-    scheduler().resumeTargets(paused);
     scheduler().resumeAllTargets();
     EXPECT_TRUE(mover->isPaused());
     step(60);

@@ -316,3 +316,21 @@ TEST_F(TouchRouting, AnEndHandlerMayStartANewTouchWithTheSameId) {
     EXPECT_EQ(take(), "l.e0");
     EXPECT_EQ(dispatcher().getActiveTouchCount(), 0u);
 }
+
+TEST_F(TouchRouting, TheSchedulersHoldSilencesEveryListenerOutsideTheKeptSubtree) {
+    Node* game = addNode();
+    Node* menu = addNode(nullptr, 1);
+    listen(game, "g");
+    listen(menu, "m");
+    dispatcher().dispatchTouchBegan(0, {1, 1});  // claimed by both before the hold
+    Director::getInstance()->getScheduler().pauseAllTargets(menu);
+    dispatcher().dispatchTouchMoved(0, {2, 2});
+    dispatcher().dispatchTouchEnded(0, {2, 2});
+    Node* late = addNode();  // made during the hold
+    listen(late, "l");
+    tap();
+    EXPECT_EQ(take(), "m.b0 g.b0 m.m0 m.e0 m.b0 m.e0");
+    Director::getInstance()->getScheduler().resumeAllTargets();
+    tap();
+    EXPECT_EQ(take(), "m.b0 l.b0 g.b0 m.e0 l.e0 g.e0");
+}

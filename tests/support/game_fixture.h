@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Classes/core/Util.h"
+#include "Classes/ui/MyMenuItem.h"
 #include "engine/assets/AnimationCache.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
@@ -107,6 +108,31 @@ protected:
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
         if (!scene || scene->getChildren().empty()) return "";
         return scene->getChildren().front()->getTypeName();
+    }
+
+    // --- the pause menu -----------------------------------------------------------------------
+    /// The dim layer of game's open pause menu (its child at z-order 101), or null.
+    static engine::Node* pauseDim(engine::Node* game) {
+        for (engine::Node* child : game->getChildren())
+            if (child->getLocalZOrder() == 101) return child;
+        return nullptr;
+    }
+    /// Button i (0 home, 1 sound, 2 resume) of game's open pause menu, or null.
+    static MyMenuItem* pauseButton(engine::Node* game, int i) {
+        engine::Node* dim = pauseDim(game);
+        if (!dim || dim->getChildren().empty()) return nullptr;
+        engine::Node* box = dim->getChildren()[0];
+        if (box->getChildren().empty()) return nullptr;
+        engine::Node* menu = box->getChildren()[0];
+        return size_t(i) < menu->getChildrenCount()
+                   ? dynamic_cast<MyMenuItem*>(menu->getChildren()[size_t(i)])
+                   : nullptr;
+    }
+    /// Taps button i of game's open pause menu.
+    void pressPauseButton(engine::Node* game, int i) {
+        MyMenuItem* item = pauseButton(game, i);
+        ASSERT_NE(item, nullptr) << "pause menu button " << i;
+        run->tap(item->getParent()->convertToWorldSpace(item->getPosition()));
     }
 
     // --- what was heard -----------------------------------------------------------------------
