@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "Classes/core/Settings.h"
@@ -107,15 +108,20 @@ void DesktopHostBridge::openInBrowser(const std::string& address) {
         engine::log("DesktopHost: not a web address, not opened: %s", address.c_str());
         return;
     }
+    // The window's log goes to a file, so the terminal is told as well: the address can be opened by hand.
+    const auto notOpened = [&](const char* why) {
+        engine::log("DesktopHost: %s; address: %s", why, address.c_str());
+        std::fprintf(stderr, "tamiro: %s; open %s in a browser\n", why, address.c_str());
+    };
     if (access("/usr/bin/xdg-open", X_OK) != 0) {
-        engine::log("DesktopHost: no browser opener (xdg-open); address: %s", address.c_str());
+        notOpened("no browser opener (xdg-open, from xdg-utils)");
         return;
     }
     // The address is one argument of a program run directly: no shell ever sees it.
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/usr/bin/xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        engine::log("DesktopHost: could not start xdg-open");
+        notOpened("could not start xdg-open");
         return;
     }
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();

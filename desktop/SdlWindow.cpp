@@ -77,7 +77,8 @@ bool SdlWindow::open(const std::string& title, int width, int height) {
     SDL_GL_SetSwapInterval(1);
     renderer_ = std::make_unique<Renderer>();
     if (!renderer_->init()) return false;
-    updateFrameSize();
+    SDL_GetWindowSize(window_, &width, &height);
+    updateFrameSize(width, height);
     return true;
 }
 
@@ -97,11 +98,14 @@ void SdlWindow::setFrameSize(float width, float height) {
     if (window_) {
         SDL_SetWindowSize(window_, w, h);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_GetWindowSize(window_, &w, &h);
+        updateFrameSize(w, h);
     }
-    updateFrameSize();
 }
 
-void SdlWindow::updateFrameSize() {
+void SdlWindow::updateFrameSize(int windowW, int windowH) {
+    windowW_ = std::max(1, windowW);
+    windowH_ = std::max(1, windowH);
     SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
     Director::getInstance()->setFrameSize(drawableW_, drawableH_);
     Renderer::Surface surface;
@@ -115,9 +119,8 @@ void SdlWindow::updateFrameSize() {
 
 Vec2 SdlWindow::toDesign(float x, float y) const {
     // Window coordinates may differ from drawable pixels on high-density screens.
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    return Director::getInstance()->convertWindowToDesign(x * drawableW_ / ww, y * drawableH_ / wh);
+    return Director::getInstance()->convertWindowToDesign(x * drawableW_ / windowW_,
+                                                          y * drawableH_ / windowH_);
 }
 
 int SdlWindow::touchIdFor(long long fingerId, bool allocate) {
@@ -143,7 +146,7 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                updateFrameSize();
+                updateFrameSize(e.window.data1, e.window.data2);
             else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimized_) {
                 minimized_ = true;
                 app.applicationDidEnterBackground();
@@ -173,9 +176,7 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            int ww = 1, wh = 1;
-            SDL_GetWindowSize(window_, &ww, &wh);
-            const Vec2 p = toDesign(e.tfinger.x * ww, e.tfinger.y * wh);
+            const Vec2 p = toDesign(e.tfinger.x * windowW_, e.tfinger.y * windowH_);
             const int id = touchIdFor(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (id < 0) break;
             if (e.type == SDL_FINGERDOWN)
@@ -194,14 +195,32 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                updateFrameSize();
+                toggleFullscreen();
             }
             break;
         default:
             break;
     }
+}
+
+void SdlWindow::toggleFullscreen() {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        SDL_SetWindowFullscreen(window_, 0);
+        // Without a window manager nothing puts the old frame back.
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    // Without a window manager the fullscreen request changes SDL's idea of the size but not the
+    // window itself: cover the display first, then ask (a window manager then has the last word).
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 int SdlWindow::runLoop(Application& app) {

@@ -36,15 +36,21 @@ private:
     bool open(const std::string& title, int width, int height);
     void handle(const SDL_Event& e, engine::Application& app, bool& quit);
     engine::Vec2 toDesign(float windowX, float windowY) const;
-    void updateFrameSize();
+    /// The window's size in window coordinates as the last resize reported it; the drawable follows.
+    void updateFrameSize(int windowW, int windowH);
+    void toggleFullscreen();
     int touchIdFor(long long fingerId, bool allocate);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<engine::Renderer> renderer_;
     std::string title_;
+    int windowW_ = 1, windowH_ = 1;
     int drawableW_ = 0, drawableH_ = 0;
     bool mouseDown_ = false;
     bool minimized_ = false;
     std::map<long long, int> fingers_;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } windowed_;  // the frame to return to when leaving full screen
 };

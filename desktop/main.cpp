@@ -68,6 +68,23 @@ bool parse(int argc, char** argv, Options& o) {
     return true;
 }
 
+/// In the window the log lines are for whoever looks after the app, not for the terminal a family
+/// started it from: they go to a file in the writable folder, started afresh on each run, and the
+/// terminal is told once where it is. Lines logged before this call (no window) stay on the terminal.
+void moveLogToFile(const std::string& path) {
+    static FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        engine::log("tamiro: cannot write the log %s; it stays on the terminal", path.c_str());
+        return;
+    }
+    engine::addLogSink([](const std::string& line) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fflush(file);
+    });
+    engine::setLogToStderr(false);
+    std::fprintf(stderr, "tamiro: log in %s\n", path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +144,7 @@ int main(int argc, char** argv) {
             engine::log("tamiro: no window could be opened");
             return 1;
         }
+        moveLogToFile(files.getWritablePath() + "tamiro.log");
         status = window->runLoop(app);
     }
     engine::net::shutdown();

@@ -16,11 +16,16 @@ void AppShell::initGLContextAttrs() {
     engine::Application::setGLContextAttrs(attrs);
 }
 
+namespace {
+// The app's name on the window: Korean first, and the English name for title bars without Korean glyphs.
+constexpr const char* kWindowTitle = "타미로와 친구들 - Tamiro and Friends";
+}  // namespace
+
 bool AppShell::applicationDidFinishLaunching() {
     engine::Director* director = engine::Director::getInstance();
     if (!director->getRenderView()) {
         engine::RenderView* view =
-            engine::RenderView::createWithRect("My Game", engine::Rect(0, 0, 1920, 1080));
+            engine::RenderView::createWithRect(kWindowTitle, engine::Rect(0, 0, 1920, 1080));
         if (view) {
             view->setFrameSize(1920, 1080);
             director->setRenderView(view);
