@@ -130,19 +130,8 @@ struct JniHostBridge::Call {
     Call(JniHostBridge& bridge, const char* name, const char* signature) {
         engine::TraceEvent("host").str("method", name).str("signature", signature).emit();
         env = bridge.env();
-        if (!env || !bridge.activityClass_) return;
-        jmethodID getter =
-            env->GetStaticMethodID(bridge.activityClass_, "cppCall_logsth", "()Ljava/lang/Object;");
-        if (clearException(env) || !getter) {
-            engine::log("HostBridge: cppCall_logsth not found; %s skipped", name);
-            return;
-        }
-        activity = env->CallStaticObjectMethod(bridge.activityClass_, getter);
-        if (clearException(env) || !activity) {
-            engine::log("HostBridge: no running activity; %s skipped", name);
-            activity = nullptr;
-            return;
-        }
+        activity = bridge.runningActivity(env, name);
+        if (!activity) return;
         jclass cls = env->GetObjectClass(activity);
         method = env->GetMethodID(cls, name, signature);
         env->DeleteLocalRef(cls);
@@ -156,6 +145,29 @@ struct JniHostBridge::Call {
     }
     bool ok() const { return method != nullptr; }
 };
+
+jobject JniHostBridge::runningActivity(JNIEnv* e, const char* forCall) {
+    if (!e || !activityClass_) return nullptr;
+    jmethodID getter = e->GetStaticMethodID(activityClass_, "cppCall_logsth", "()Ljava/lang/Object;");
+    if (clearException(e) || !getter) {
+        engine::log("HostBridge: cppCall_logsth not found; %s skipped", forCall);
+        return nullptr;
+    }
+    jobject activity = e->CallStaticObjectMethod(activityClass_, getter);
+    if (clearException(e) || !activity) {
+        engine::log("HostBridge: no running activity; %s skipped", forCall);
+        return nullptr;
+    }
+    return activity;
+}
+
+bool JniHostBridge::reachesHost() {
+    JNIEnv* e = env();
+    jobject activity = runningActivity(e, "reachesHost");
+    if (!activity) return false;
+    e->DeleteLocalRef(activity);
+    return true;
+}
 
 JniHostBridge::JniHostBridge(JavaVM* vm, const std::string& activityClass) : vm_(vm) {
     JNIEnv* e = env();

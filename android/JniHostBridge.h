@@ -17,6 +17,8 @@ public:
     JniHostBridge(JavaVM* vm, const std::string& activityClass);
     ~JniHostBridge() override;
 
+    /// True when the host activity class hands over a running activity.
+    bool reachesHost() override;
     void playSplashVideo() override;
     void stopMusic() override;
     void moveYoutube(const std::string& link) override;
@@ -33,6 +35,9 @@ public:
 private:
     struct Call;
     JNIEnv* env();
+    /// The running activity (a local reference) from "cppCall_logsth", or null with a log line naming
+    /// forCall.
+    jobject runningActivity(JNIEnv* env, const char* forCall);
     void callVoid(const char* method, const char* signature);
     void callVoidString(const char* method, const std::string& arg);
     void callVoidInt(const char* method, int arg);

@@ -1,13 +1,17 @@
-// The main menu: scrolling, icon taps, characters, the back key.
+// The main menu: scrolling, icon taps, characters, the back key and the exit question.
 #include <gtest/gtest.h>
 
 #include "Classes/core/Util.h"
+#include "Classes/effects/ToastBox.h"
 #include "Classes/menu/MainScene.h"
+#include "engine/platform/Process.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/TrackEntry.h"
+#include "engine/ui/MenuItemSprite.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/dialog_support.h"
 
 using engine::Vec2;
 
@@ -155,8 +159,37 @@ TEST_F(Menu, BackKeyClosesPopupsInOrder) {
         run.backKey();
         EXPECT_EQ(menu->getChildByTag(expected), nullptr) << expected;
     }
-    run.backKey();  // nothing open: the exit question (not part of this build) opens nothing
+    // Nothing of those open: the back key asks whether to leave, and asks only once.
+    run.backKey();
+    auto* question = dynamic_cast<ToastBox*>(menu->getChildByTag(105));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getLocalZOrder(), 100);
+    EXPECT_EQ(dialogtest::texts(question),
+              (std::vector<std::string>{"앱을 종료할까요?", "아니요", "아니요", "종료", "종료"}));
+    run.backKey();
+    EXPECT_EQ(menu->getChildByTag(105), nullptr);
     EXPECT_EQ(screen(), "MainScene");
+}
+
+TEST_F(Menu, ExitQuestionAnswers) {
+    std::vector<int> exits;
+    engine::setExitHandler([&](int status) { exits.push_back(status); });
+    const struct {
+        int button;
+        std::vector<int> exits;
+    } answers[] = {{0, {}}, {1, {0}}};  // "아니요" only closes; "종료" ends the process with status 0
+    for (const auto& a : answers) {
+        run.backKey();
+        auto* question = dynamic_cast<ToastBox*>(menu->getChildByTag(105));
+        ASSERT_NE(question, nullptr);
+        run.advance(0.4);  // the box has opened
+        run.tap(dialogtest::middleOnScreen(question->getButton(a.button)));
+        EXPECT_EQ(menu->getChildByTag(105), nullptr) << a.button;
+        EXPECT_EQ(exits, a.exits) << a.button;
+        EXPECT_FALSE(gameStarted()) << "the tap reached nothing below the box";
+    }
+    EXPECT_EQ(traced("exit").size(), 1u);
+    engine::setExitHandler(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ public:
     /// Makes bridge the installed one (null goes back to the no-host bridge).
     static void install(std::unique_ptr<HostBridge> bridge);
 
+    /// True when the calls reach a host activity that can cover the app (a store page, for instance).
+    virtual bool reachesHost() { return false; }
     /// "playSplashVideoJNI": the host plays the splash video and reports its end.
     virtual void playSplashVideo() {}
     /// "stopMusicJni": every sound the host itself plays stops.

@@ -2,20 +2,34 @@
 
 #include <cmath>
 
+#include "Classes/core/HostBridge.h"
+#include "Classes/core/Settings.h"
 #include "Classes/core/Util.h"
+#include "Classes/effects/ToastBox.h"
 #include "Classes/menu/GameLauncher.h"
+#include "Classes/popups/AdAppPopup.h"
+#include "Classes/popups/CommonPopup.h"
+#include "Classes/popups/OptionPopup.h"
+#include "Classes/popups/PopupFamily.h"
+#include "Classes/ui/MyMenuItem.h"
+#include "engine/action/Actions.h"
+#include "engine/action/Animate.h"
 #include "engine/assets/AnimationCache.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
+#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Process.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TransitionFade.h"
 #include "engine/spine/SkeletonAnimation.h"
+#include "engine/store/UserDefault.h"
 #include "engine/ui/Menu.h"
 
 using namespace engine;
@@ -48,6 +62,22 @@ constexpr CharacterSlot kCharacters[2] = {
 
 constexpr float kCharacterReach = 150;
 constexpr float kDragThreshold = 10;
+
+// Header buttons; the two downloaded pictures are scaled to about 112 points wide.
+constexpr int kMoreAppButton = 0, kVideoButton = 1, kSettingsButton = 3;
+
+float headerIconScale(float width) {
+    if (width <= 0) return 1;  // an inert button without picture
+    return width <= 112 ? 112 / width : 105 / width;
+}
+
+constexpr int kDialogZ = 180;
+constexpr int kLoadingZ = 185;
+constexpr int kExitQuestionZ = 100;
+
+void endProcess(int) {
+    engine::exitProcess(0);
+}
 
 }  // namespace
 
@@ -172,9 +202,161 @@ void MainScene::setAllTouchEnable(bool enabled) {
     if (gameMenu) gameMenu->setEnabled(enabled);
 }
 
-void MainScene::requestInfo() {}
+void MainScene::showDialog(Node* dialog, int zOrder, int tag) {
+    dialog->setAnchorPoint({0, 0});
+    dialog->setPosition(0, 0);
+    addChild(dialog, zOrder, tag);
+    dialog->release();
+}
 
-void MainScene::makeFinishPopup() {}
+bool MainScene::checkInternet() const {
+    Util* util = Util::getInstance();
+    return util->isWifiConnected() || util->isNetWorkConnected();
+}
+
+void MainScene::requestInfo() {
+    if (!checkInternet()) {
+        showNetworkError();
+        return;
+    }
+}
+
+void MainScene::onConfigured(bool ok) {
+    hideLoading();
+    Util* util = Util::getInstance();
+    if (!ok) {
+        showNetworkError();
+    } else if (!checkActive()) {
+        showDialog(new CommonPopup(MAINTENANCE, endProcess), kDialogZ, Node::kInvalidTag);
+    } else if (checkUpdate()) {
+        const bool korean = UserDefault::getInstance()->getIntegerForKey("is_korean") == 1;
+        auto* update =
+            new ToastBox([](ToastBox*, int) { Util::getInstance()->updateApp(); },
+                         korean ? "새로운 버전으로 업데이트해 주세요." : "Please Update new version.",
+                         korean ? "확인" : "Ok", "", true);
+        showDialog(update, kDialogZ, kUpdateTag);
+    } else {
+        setHeader();
+        if (util->isTimeToShowPopup())
+            runAction(
+                Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] { showPromotion(); })));
+    }
+}
+
+void MainScene::showPromotion() {
+    auto* promotion = new AdAppPopup();
+    if (!promotion->hasContent()) {
+        promotion->release();
+        return;
+    }
+    showDialog(promotion, kDialogZ, kPromotionTag);
+}
+
+void MainScene::showLoading() {
+    LayerColor* loading = LayerColor::create(Color4B{0, 0, 0, 100});
+    loading->setAnchorPoint({0, 0});
+    loading->setPosition(0, 0);
+    if (Sprite* dots = Sprite::create()) {
+        dots->setPosition(visibleSize.width / 2, visibleSize.height / 2);
+        if (Animate* play = Animate::create(AnimationCache::getInstance().getAnimation("load_anim")))
+            dots->runAction(play);
+        loading->addChild(dots);
+    }
+    addChild(loading, kLoadingZ, kLoadingTag);
+}
+
+void MainScene::hideLoading() {
+    removeChildByTag(kLoadingTag);
+}
+
+void MainScene::showNetworkError() {
+    showDialog(new CommonPopup(NETWORK_ERROR, endProcess), kNetworkErrorTag, kNetworkErrorTag);
+}
+
+bool MainScene::checkActive() const {
+    return Util::getInstance()->serviceActive == 1;
+}
+
+bool MainScene::checkUpdate() const {
+    Util* util = Util::getInstance();
+    return util->getVersionCode() < util->latestVersionCode;
+}
+
+void MainScene::setHeader() {
+    const float h = visibleSize.height;
+    if (Sprite* board = Sprite::create("image/main/button_ad.png")) {
+        board->setPosition(145, h - 69);
+        addChild(board, 2);
+    }
+    Util* util = Util::getInstance();
+    const std::string folder = FileUtils::getInstance().getWritablePath();
+    const struct {
+        int tag;
+        std::string image;
+        float x, yFromTop;
+        bool downloaded;
+    } buttons[] = {
+        {kMoreAppButton, folder + Util::getImageName(util->moreAppIcon), 102, 19, true},
+        {kVideoButton, folder + Util::getImageName(util->tvImage), 216, 19, true},
+        {kSettingsButton, "image/main/button_setup.png", 967, 9, false},
+    };
+    for (const auto& b : buttons) {
+        if (headerMenu->getChildByTag(b.tag)) continue;
+        ScaleMenuItem* item =
+            ScaleMenuItem::create(b.image, [this](Ref* sender) { callbackHeaderButtons(sender); });
+        item->setAnchorPoint({0.5f, 1.0f});
+        item->setPosition(b.x, h - b.yFromTop);
+        if (b.downloaded) item->setScale(headerIconScale(item->getContentSize().width));
+        item->setTag(b.tag);
+        headerMenu->addChild(item);
+    }
+    reportMoreApp("show");
+}
+
+void MainScene::reportMoreApp(const char* action) const {
+    (void)action;
+}
+
+void MainScene::callbackHeaderButtons(Ref* button) {
+    auto* item = dynamic_cast<Node*>(button);
+    if (!item) return;
+    popup::playClick();
+    Util* util = Util::getInstance();
+    switch (item->getTag()) {
+        case kMoreAppButton:
+            util->move_app(util->moreAppPackage);
+            reportMoreApp("click");
+            break;
+        case kVideoButton:
+            HostBridge::get().moveYoutube(util->tvLink);
+            break;
+        case kSettingsButton: {
+            auto* options = new OptionPopup(CATEGORY_TWO, [this](int index) {
+                log("%s [%d] %s , Button Index : %d", "MainScene.cpp", __LINE__, "operator()", index);
+                if (index == OptionPopup::kPrivacyTag) showWebView();
+            });
+            showDialog(options, kDialogZ, kOptionTag);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MainScene::showWebView() {
+    Util* util = Util::getInstance();
+    const char* path = util->getLanguage() == "korean" ? "/policy/kr/privacy/" : "/policy/en/privacy/";
+    util->openNativeWebView(Settings::policyServer() + path);
+}
+
+void MainScene::makeFinishPopup() {
+    auto* question = new ToastBox(
+        [](ToastBox*, int button) {
+            if (button == 1) engine::exitProcess(0);
+        },
+        "앱을 종료할까요?", "아니요", "종료", true);
+    showDialog(question, kExitQuestionZ, kExitTag);
+}
 
 void MainScene::reactCharacter(size_t i) {
     SkeletonAnimation* character = characters[i].get();
@@ -236,7 +418,7 @@ void MainScene::goGame(int index) {
 }
 
 void MainScene::onBackKey() {
-    for (int tag : {103, 100, 102, 105}) {
+    for (int tag : {kPromotionTag, kOptionTag, kUpdateTag, kExitTag}) {
         if (Node* popup = getChildByTag(tag)) {
             popup->removeFromParent();
             return;

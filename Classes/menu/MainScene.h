@@ -13,6 +13,7 @@ class Menu;
 class Sprite;
 class Touch;
 class Event;
+class Ref;
 class SkeletonAnimation;
 }  // namespace engine
 
@@ -33,10 +34,38 @@ public:
     void setAllTouchEnable(bool enabled);
     /// Starts the game of icon index (0..6) through a 3 s fade; other indexes do nothing more.
     void goGame(int index);
-    /// The start-up check against the server; nothing yet on this build.
+    // --- start-up check and dialogs ----------------------------------------------
+    /// The start-up check: network test, then one configuration run whose result decides what shows.
     void requestInfo();
-    /// The exit question; nothing yet on this build.
+    /// Wi-Fi, or else any network, as the host reports it.
+    bool checkInternet() const;
+    void showLoading();
+    void hideLoading();
+    /// The network error notice; its button ends the process.
+    void showNetworkError();
+    /// The service is open (serviceActive is 1).
+    bool checkActive() const;
+    /// The installed version is older than the newest one the server named.
+    bool checkUpdate() const;
+    /// The header: promoted app, video link and settings buttons.
+    void setHeader();
+    void callbackHeaderButtons(engine::Ref* button);
+    /// The privacy policy page in the host's web view.
+    void showWebView();
+    /// The exit question ("종료" ends the process, "아니요" only closes it).
     void makeFinishPopup();
+    /// What the configuration run's result leads to (see requestInfo).
+    void onConfigured(bool ok);
+
+    /// Tags and z-orders of what the start-up check and the header add to the menu.
+    enum DialogTag {
+        kLoadingTag = 2,
+        kOptionTag = 100,
+        kUpdateTag = 102,
+        kPromotionTag = 103,
+        kExitTag = 105,
+        kNetworkErrorTag = 190
+    };
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
@@ -54,6 +83,12 @@ public:
 
 private:
     void reactCharacter(size_t index);
+    /// Adds a dialog built with `new` (taking over its one reference).
+    void showDialog(engine::Node* dialog, int zOrder, int tag);
+    /// The cross-promotion popup, unless it has nothing to show.
+    void showPromotion();
+    /// The show or click report of the promoted-app button.
+    void reportMoreApp(const char* action) const;
 
     engine::Size visibleSize;
     engine::Sprite* background = nullptr;
