@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Classes/core/Util.h"
@@ -18,9 +19,11 @@ void AppTest::SetUp() {
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setSearchRoots({TAMIRO_ASSET_DIR});
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Parameterised tests have '/' in their names; the store file must still be one file in the folder.
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     storePath = (std::filesystem::temp_directory_path() /
-                 (std::string("apptest_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-                  info->name() + ".sqlite"))
+                 (std::string("apptest_") + std::to_string(::getpid()) + "_" + name + ".sqlite"))
                     .string();
     std::filesystem::remove(storePath);
     engine::UserDefault::destroyInstance();

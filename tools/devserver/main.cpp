@@ -1,56 +1,50 @@
-// A local stand-in for the maker's servers, for play and tests: the policy web
-// pages for now; the RPC, report and file roles join as the app's server
-// client grows. One loopback port serves every role.
+// A local stand-in for the maker's servers (RPC, report, file, policy) on one
+// loopback port, for play and tests. Runs until SIGINT or SIGTERM.
 //
-//   tamiro_devserver [--port N] [--root DIR]
-#include <httplib.h>
-
+//   tamiro_devserver [--port N] [--scenario normal|maintenance|update|empty|broken|slow|down]
+//                    [--bundle-version TEXT] [--bundle-dir DIR]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-httplib::Server* g_server = nullptr;
-
-const char* pageTitle(const std::string& lang, const std::string& page) {
-    if (lang == "kr") return page == "service" ? "서비스 이용 약관" : "개인정보 처리방침";
-    return page == "service" ? "Terms of Service" : "Privacy Policy";
-}
-
-void servePolicy(httplib::Server& server) {
-    server.Get(R"(/policy/(kr|en)/(service|privacy)/?)",
-               [](const httplib::Request& req, httplib::Response& res) {
-                   const std::string lang = req.matches[1], page = req.matches[2];
-                   std::string html = "<!doctype html><meta charset=\"utf-8\"><title>";
-                   html += pageTitle(lang, page);
-                   html += "</title><h1>";
-                   html += pageTitle(lang, page);
-                   html += "</h1><p>Local development copy.</p>";
-                   res.set_content(html, "text/html; charset=utf-8");
-               });
-}
-
-}  // namespace
+#include "tools/devserver/DevServer.h"
 
 int main(int argc, char** argv) {
-    int port = 18080;
+    devserver::Options options;
+    options.port = 18080;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--port" && i + 1 < argc) port = std::atoi(argv[++i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == "--port" && hasValue) {
+            options.port = std::atoi(argv[++i]);
+        } else if (a == "--scenario" && hasValue && devserver::parseScenario(argv[i + 1], options.scenario)) {
+            ++i;
+        } else if (a == "--bundle-version" && hasValue) {
+            options.bundleVersion = argv[++i];
+        } else if (a == "--bundle-dir" && hasValue) {
+            options.bundleFolder = argv[++i];
+        } else {
+            std::fprintf(stderr,
+                         "devserver: bad argument %s\n"
+                         "usage: tamiro_devserver [--port N] [--scenario "
+                         "normal|maintenance|update|empty|broken|slow|down]\n"
+                         "                        [--bundle-version TEXT] [--bundle-dir DIR]\n",
+                         a.c_str());
+            return 2;
+        }
     }
-    httplib::Server server;
-    g_server = &server;
-    servePolicy(server);
-    server.Get("/health",
-               [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    std::signal(SIGTERM, [](int) { g_server->stop(); });
-    std::signal(SIGINT, [](int) { g_server->stop(); });
-    std::fprintf(stderr, "devserver: listening on 127.0.0.1:%d\n", port);
-    if (!server.listen("127.0.0.1", port)) {
-        std::fprintf(stderr, "devserver: cannot listen on port %d\n", port);
-        return 1;
-    }
+    // Blocked before any thread starts, so every thread inherits the mask and sigwait below hears them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    devserver::DevServer server(options);
+    if (!server.start()) return 1;
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
     return 0;
 }

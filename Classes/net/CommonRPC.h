@@ -1,0 +1,70 @@
+#pragma once
+// The app's one client of the maker's servers. A configuration run (started
+// by every main menu) sends the init request, stores the reply's
+// configuration in Util, starts advertising through the host when the reply
+// asks for it, fetches the promotion images the reply names and reports true
+// or false to the completion callback. The same object sends the show/click
+// reports of promotions.
+//
+// Everything happens on the main thread: replies are delivered there, and the
+// completion callback is called there, at most once per run. A run cannot be
+// cancelled and runs are not serialised; a caller that may go away before its
+// run ends hands over an alive token, and a callback whose token has expired
+// is dropped instead of called.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class HttpClient;
+struct HttpResponse;
+}  // namespace engine
+
+class CommonRPC {
+public:
+    using Callback = std::function<void(bool ok)>;
+
+    /// The one instance, created on first use; it lives until the process ends.
+    static CommonRPC* getInstance();
+    static CommonRPC* _instance;
+
+    /// Stores callback (replacing any earlier one) and starts a configuration run; returns at once.
+    /// With alive set, the callback is dropped, not called, once alive has expired (its screen is gone).
+    void startNetwork(Callback callback, std::optional<std::weak_ptr<const void>> alive = std::nullopt);
+    /// Replaces the completion callback (and its alive token); starts nothing.
+    void setCallback(Callback callback, std::optional<std::weak_ptr<const void>> alive = std::nullopt);
+    /// Starts a run like startNetwork, keeping the current callback.
+    void checkSSLFile();
+
+    /// Sends the init request; its reply goes to onHttpInitResultData.
+    void requestInitData();
+    /// Handles the init reply: stores the configuration, starts advertising, then the image queue.
+    void onHttpInitResultData(engine::HttpClient* client, const engine::HttpResponse& response);
+
+    /// Fetches the head of the image queue, or ends the run with true when the queue is empty.
+    void requestImageDownload();
+    /// Handles one image download: saves it and goes on with the queue, or ends the run with false.
+    void resultImageDownload(engine::HttpClient* client, const engine::HttpResponse& response);
+
+    /// Sends one "show" or "click" report of a promotion; fire and forget. os is not sent.
+    void setUserAction(const std::string& action, const std::string& packageId, const std::string& os,
+                       const std::string& country, int home, int list, int banner, int popup,
+                       const std::string& target);
+
+    /// Image URLs still to be fetched, head first (what a failed run left stays at the head).
+    const std::deque<std::string>& getImageQueue() const { return imageQueue; }
+
+private:
+    CommonRPC() = default;
+    /// Ends a run: calls the completion callback with ok unless it is unset or its caller has gone.
+    void finishRun(bool ok);
+    /// The writable folder's file for an image URL; "" when the URL gives no usable local name.
+    static std::string localImagePath(const std::string& url);
+
+    std::deque<std::string> imageQueue;
+    Callback callback;
+    std::optional<std::weak_ptr<const void>> callbackAlive;
+};
