@@ -1,11 +1,13 @@
 #include "desktop/SdlWindow.h"
 
+#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/Application.h"
@@ -77,6 +79,9 @@ bool SdlWindow::open(const std::string& title, int width, int height) {
     SDL_GL_SetSwapInterval(1);
     renderer_ = std::make_unique<Renderer>();
     if (!renderer_->init()) return false;
+    GLint maxTextureSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+    Texture2D::setMaxSide(maxTextureSide);
     SDL_GetWindowSize(window_, &width, &height);
     updateFrameSize(width, height);
     return true;

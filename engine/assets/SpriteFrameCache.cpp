@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/assets/AssetPath.h"
 #include "engine/assets/Plist.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
@@ -220,10 +221,14 @@ bool SpriteFrameCache::loadSheet(const PlistValue& root, const std::string& name
         if (file.empty() && metadata) {
             for (const char* key : {"textureFileName", "realTextureFileName"}) {
                 const PlistValue* v = metadata->find(key);
-                if (v && v->isString() && !v->text.empty()) {
-                    file = v->text.front() == '/' ? v->text : folderOf(name) + v->text;
-                    break;
+                if (!v || !v->isString() || v->text.empty()) continue;
+                std::string why;
+                if (!referencedAssetName(folderOf(name), v->text, file, why)) {
+                    log("SpriteFrameCache: sheet \"%s\": texture \"%s\" %s, no frames added", name.c_str(),
+                        v->text.c_str(), why.c_str());
+                    return false;
                 }
+                break;
             }
         }
         if (file.empty()) file = defaultTextureName(name);

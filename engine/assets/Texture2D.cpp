@@ -10,6 +10,27 @@
 #include <stb_image.h>
 
 namespace engine {
+namespace {
+
+int g_maxSide = 4096;
+
+/// False with a log line when the image is larger than a texture may be.
+bool sizeAllowed(int w, int h, const std::string& name) {
+    if (w <= Texture2D::getMaxSide() && h <= Texture2D::getMaxSide()) return true;
+    log("Texture2D: image \"%s\" is %dx%d, more than the %d pixels a side a texture may have", name.c_str(),
+        w, h, Texture2D::getMaxSide());
+    return false;
+}
+
+}  // namespace
+
+int Texture2D::getMaxSide() {
+    return g_maxSide;
+}
+
+void Texture2D::setMaxSide(int pixels) {
+    if (pixels > 0) g_maxSide = pixels;
+}
 
 Texture2D::~Texture2D() {
     if (glName != 0 && glRelease) glRelease(glName);
@@ -17,6 +38,7 @@ Texture2D::~Texture2D() {
 
 Texture2D* Texture2D::createFromFile(const std::string& path) {
     int w = 0, h = 0, channels = 0;
+    if (stbi_info(path.c_str(), &w, &h, &channels) && !sizeAllowed(w, h, path)) return nullptr;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
         log("Texture2D: cannot decode image \"%s\": %s", path.c_str(), stbi_failure_reason());
@@ -31,8 +53,11 @@ Texture2D* Texture2D::createFromFile(const std::string& path) {
 Texture2D* Texture2D::createFromMemory(const unsigned char* data, size_t size, const std::string& name) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = nullptr;
-    if (data && size > 0 && size <= size_t(INT32_MAX))
+    if (data && size > 0 && size <= size_t(INT32_MAX)) {
+        if (stbi_info_from_memory(data, int(size), &w, &h, &channels) && !sizeAllowed(w, h, name))
+            return nullptr;
         pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+    }
     if (!pixels) {
         log("Texture2D: cannot decode image \"%s\": %s", name.c_str(),
             data && size ? stbi_failure_reason() : "empty file");

@@ -25,6 +25,12 @@ public:
     /// An empty texture of a size, for render targets (the renderer allocates the GL side).
     static Texture2D* createRenderTarget(int width, int height);
 
+    /// Largest width or height a decoded image may have (4096 unless the window's renderer allows another
+    /// figure): a bigger picture cannot be drawn, and its pixels could take gigabytes, so it is refused
+    /// from its header before anything is decoded.
+    static int getMaxSide();
+    static void setMaxSide(int pixels);
+
     bool init() { return true; }
     bool initWithPixels(int width, int height, const uint8_t* rgba, bool premultiplied);
 

@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/audio/AudioFileCheck.h"
 #include "engine/base/Log.h"
 
 namespace engine::audio {
@@ -99,6 +101,12 @@ double mixerDuration(const std::string& path, std::string* error) {
         if (error) *error = "no mixer";
         return -1;
     }
+    AudioHeader header;
+    std::string why;
+    if (!checkAudioFile(path, header, why)) {
+        if (error) *error = "refused: " + why;
+        return -1;
+    }
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music) {
         if (error) *error = Mix_GetError();
@@ -112,6 +120,18 @@ double mixerDuration(const std::string& path, std::string* error) {
     }
     m.durations.emplace(path, seconds);
     return seconds;
+}
+
+double mixerSoundDuration(const std::string& path, std::string* error) {
+    const double seconds = mixerDuration(path, error);
+    if (seconds < 0 || decodedBytes(seconds) <= kMaxDecodedBytes) return seconds;
+    if (error) {
+        char text[128];
+        std::snprintf(text, sizeof text, "refused: %.0f s would take %.0f MiB decoded, more than %.0f",
+                      seconds, decodedBytes(seconds) / (1 << 20), kMaxDecodedBytes / (1 << 20));
+        *error = text;
+    }
+    return -1;
 }
 
 }  // namespace engine::audio

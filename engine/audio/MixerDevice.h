@@ -16,7 +16,11 @@ bool openSilentMixer(std::string& error);
 void closeMixer();
 bool isMixerOpen();
 /// Length of the audio in a file in seconds, decoded once per path; -1 with a reason in error when the
-/// file cannot be decoded (or no mixer is open).
+/// file cannot be decoded, its header is not one the engine vouches for (engine/audio/AudioFileCheck.h),
+/// or no mixer is open. Every file goes through here before the mixer is given it.
 double mixerDuration(const std::string& path, std::string* error = nullptr);
+/// mixerDuration for a sound that is decoded whole into memory (an effect): also -1 when decoded it
+/// would take more than kMaxDecodedBytes.
+double mixerSoundDuration(const std::string& path, std::string* error = nullptr);
 
 }  // namespace engine::audio

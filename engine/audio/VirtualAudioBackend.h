@@ -49,8 +49,8 @@ private:
         bool ending = false;  // reached its end; the end is on its way to the main thread
         std::function<void()> onEnd;
     };
-    /// Length of path, logging why when it cannot be decoded.
-    double lengthOf(const std::string& path);
+    /// Length of path, logging why when it cannot be decoded (or, whole = an effect, is too long for that).
+    double lengthOf(const std::string& path, bool whole);
     bool advanceTrack(Track& track, double dt);
     void postVoiceEnd(int id);
     void postMusicEnd(int token);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -93,6 +94,23 @@ void deliverError(const std::weak_ptr<Downloader::State>& weak, uint64_t id, Dow
     if (handler) handler(*task, code, internal, text);
 }
 
+/// Creates a new file next to target under an unpredictable name, exclusively (never an existing file,
+/// never through a link someone placed there), like mkstemp but with the umask applied as to any file we
+/// write. Returns the descriptor and the name, or -1 with errno set.
+int createTemporary(const std::string& target, std::string& name) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".part-%016llx", static_cast<unsigned long long>(random()));
+        name = target + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return -1;
+}
+
 /// The network-thread half of one download: the temporary file and the progress throttle.
 class DownloadTransfer final : public net::Transfer {
 public:
@@ -106,15 +124,13 @@ public:
             createFailed_ = true;
             return false;
         }
-        // Unique per process and task; the umask applies as to any file we write.
-        temp_ = target_ + ".part" + std::to_string(id_) + "-" + std::to_string(getpid());
-        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int fd = createTemporary(target_, temp_);
         if (fd >= 0) file_ = fdopen(fd, "wb");
         if (!file_) {
-            error = "cannot create " + temp_ + ": " + std::strerror(errno);
+            error = "cannot create a temporary file next to " + target_ + ": " + std::strerror(errno);
             if (fd >= 0) ::close(fd);
             createFailed_ = true;
-            temp_.clear();
+            discard();
             return false;
         }
         curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());

@@ -289,9 +289,13 @@ void AnimationState::queueCompletionsAndEvents(TrackEntry* entry, float last, fl
     if (entry->loop_) {
         if (duration <= 0)
             completions = time > last ? 1 : 0;
-        else
-            completions = int(std::floor(time / duration)) - int(std::floor(std::max(last, 0.f) / duration));
-        completions = std::clamp(completions, 0, 1000);
+        else {
+            // Counted in floating point and clamped before it becomes an int: a tiny duration makes the
+            // number of passes too large for any int.
+            const double passes =
+                std::floor(double(time) / duration) - std::floor(double(std::max(last, 0.f)) / duration);
+            completions = passes > 0 ? int(std::min(passes, 1000.0)) : 0;
+        }
     } else if (time >= duration && last < duration) {
         completions = 1;
     }

@@ -1,8 +1,11 @@
 #include "engine/spine/Atlas.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/assets/AssetPath.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -16,18 +19,33 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Every coordinate, size and offset lies within this many pixels of zero: far beyond any texture, and
+// small enough that sums such as x + width can never overflow an int.
+constexpr long kMaxPixels = 1 << 20;
+
+// Whole number in lo..hi, else false.
+bool parseInteger(std::string_view text, long lo, long hi, int& out) {
+    const std::string v(text);
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    if (end == v.c_str() || *end != '\0' || errno == ERANGE || n < lo || n > hi) return false;
+    out = int(n);
+    return true;
+}
+
 // One `key: v1, v2, ...` line (values trimmed, at most 4 kept).
 struct Entry {
     std::string_view key;
     std::string_view values[4];
     int count = 0;
 
-    int integer(int i, int fallback = 0) const {
-        if (i >= count) return fallback;
-        std::string v(values[i]);
-        char* end = nullptr;
-        long n = std::strtol(v.c_str(), &end, 10);
-        return end == v.c_str() ? fallback : int(n);
+    /// Reads the first n values as whole numbers in lo..hi; false when one is missing or is not.
+    bool integers(int n, long lo, long hi, int* out) const {
+        if (count < n) return false;
+        for (int i = 0; i < n; ++i)
+            if (!parseInteger(values[i], lo, hi, out[i])) return false;
+        return true;
     }
     bool ok(int needed) const { return count >= needed; }
 };
@@ -47,10 +65,11 @@ bool parseEntry(std::string_view line, Entry& e) {
     return true;
 }
 
-int parseRotate(std::string_view v) {
-    if (v == "true") return 90;
-    if (v == "false") return 0;
-    return std::atoi(std::string(v).c_str());
+/// Degrees of a `rotate` value ("true" = 90); false when it is neither a flag nor a whole number.
+bool parseRotate(std::string_view v, int& degrees) {
+    if (v == "true") return degrees = 90, true;
+    if (v == "false") return degrees = 0, true;
+    return parseInteger(v, -360, 360, degrees);
 }
 
 }  // namespace
@@ -130,10 +149,18 @@ bool Atlas::init(const std::string& text, const std::string& imageDir, const std
             continue;
         }
         if (state == State::ExpectPage) continue;  // 4.x header lines before the first page
+        // Numbers are range-checked before they become ints: the texture coordinates add them up.
+        auto bad = [&](const std::string& owner) {
+            log("Atlas: %s: \"%s\": \"%.*s\" is not a whole number in range", file, owner.c_str(),
+                int(e.key.size()), e.key.data());
+            return false;
+        };
         if (state == State::PageHeader) {
             if (e.key == "size" && e.ok(2)) {
-                page->width = e.integer(0);
-                page->height = e.integer(1);
+                int v[2];
+                if (!e.integers(2, 0, kMaxPixels, v)) return bad(page->name);
+                page->width = v[0];
+                page->height = v[1];
             } else if (e.key == "pma") {
                 page->pma = e.values[0] == "true";
             }
@@ -141,39 +168,49 @@ bool Atlas::init(const std::string& text, const std::string& imageDir, const std
             continue;
         }
         // Region lines.
+        int v[4];
         if (e.key == "xy" && e.ok(2)) {
-            region->x = e.integer(0);
-            region->y = e.integer(1);
+            if (!e.integers(2, 0, kMaxPixels, v)) return bad(region->name);
+            region->x = v[0];
+            region->y = v[1];
         } else if (e.key == "size" && e.ok(2)) {
-            region->width = e.integer(0);
-            region->height = e.integer(1);
+            if (!e.integers(2, 0, kMaxPixels, v)) return bad(region->name);
+            region->width = v[0];
+            region->height = v[1];
             sizeSeen = true;
         } else if (e.key == "bounds" && e.ok(4)) {
-            region->x = e.integer(0);
-            region->y = e.integer(1);
-            region->width = e.integer(2);
-            region->height = e.integer(3);
+            if (!e.integers(4, 0, kMaxPixels, v)) return bad(region->name);
+            region->x = v[0];
+            region->y = v[1];
+            region->width = v[2];
+            region->height = v[3];
             sizeSeen = true;
         } else if (e.key == "orig" && e.ok(2)) {
-            region->originalWidth = float(e.integer(0));
-            region->originalHeight = float(e.integer(1));
+            if (!e.integers(2, 0, kMaxPixels, v)) return bad(region->name);
+            region->originalWidth = float(v[0]);
+            region->originalHeight = float(v[1]);
         } else if (e.key == "offset" && e.ok(2)) {
-            region->offsetX = float(e.integer(0));
-            region->offsetY = float(e.integer(1));
+            if (!e.integers(2, -kMaxPixels, kMaxPixels, v)) return bad(region->name);
+            region->offsetX = float(v[0]);
+            region->offsetY = float(v[1]);
         } else if (e.key == "offsets" && e.ok(4)) {
-            region->offsetX = float(e.integer(0));
-            region->offsetY = float(e.integer(1));
-            region->originalWidth = float(e.integer(2));
-            region->originalHeight = float(e.integer(3));
+            if (!e.integers(2, -kMaxPixels, kMaxPixels, v) ||
+                !parseInteger(e.values[2], 0, kMaxPixels, v[2]) ||
+                !parseInteger(e.values[3], 0, kMaxPixels, v[3]))
+                return bad(region->name);
+            region->offsetX = float(v[0]);
+            region->offsetY = float(v[1]);
+            region->originalWidth = float(v[2]);
+            region->originalHeight = float(v[3]);
         } else if (e.key == "rotate") {
-            region->degrees = parseRotate(e.values[0]);
+            if (!parseRotate(e.values[0], region->degrees)) return bad(region->name);
             if (region->degrees != 0 && region->degrees != 90) {
                 log("Atlas: %s: region \"%s\" rotated %d degrees is not supported; drawn unrotated", file,
                     region->name.c_str(), region->degrees);
                 region->degrees = 0;
             }
         } else if (e.key == "index") {
-            region->index = e.integer(0, -1);
+            if (!e.integers(1, -1, INT_MAX, &region->index)) return bad(region->name);
         }
         // split, pad and 4.x custom values carry nothing this runtime draws.
     }
@@ -182,12 +219,17 @@ bool Atlas::init(const std::string& text, const std::string& imageDir, const std
         log("Atlas: %s: no pages", file);
         return false;
     }
+    for (size_t i = 0; i < regions_.size(); ++i) regionIndex_.emplace(regions_[i].name, i);
     return loadPages(imageDir);
 }
 
 bool Atlas::loadPages(const std::string& imageDir) {
     for (AtlasPage& page : pages_) {
-        const std::string path = imageDir + page.name;
+        std::string path, why;
+        if (!referencedAssetName(imageDir, page.name, path, why)) {
+            log("Atlas: %s: page image \"%s\" %s", fileName_.c_str(), page.name.c_str(), why.c_str());
+            return false;
+        }
         if (FileUtils::getInstance().fullPathForFilename(path).empty()) {
             log("Atlas: %s: page image \"%s\" not found", fileName_.c_str(), path.c_str());
             return false;
@@ -225,9 +267,8 @@ bool Atlas::loadPages(const std::string& imageDir) {
 }
 
 const AtlasRegion* Atlas::findRegion(const std::string& name) const {
-    for (const AtlasRegion& r : regions_)
-        if (r.name == name) return &r;
-    return nullptr;
+    auto it = regionIndex_.find(name);
+    return it == regionIndex_.end() ? nullptr : &regions_[it->second];
 }
 
 }  // namespace engine::spine

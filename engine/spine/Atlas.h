@@ -6,6 +6,7 @@
 // coordinates, already turned for regions stored rotated counter-clockwise.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
@@ -58,6 +59,7 @@ private:
 
     std::vector<AtlasPage> pages_;
     std::vector<AtlasRegion> regions_;
+    std::unordered_map<std::string, size_t> regionIndex_;  // name -> first region of that name
     std::string fileName_;
 };
 

@@ -17,15 +17,13 @@ Skeleton::Skeleton(SkeletonData* data) : data_(data) {
 }
 
 Bone* Skeleton::findBone(const std::string& name) {
-    for (Bone& b : bones_)
-        if (b.getName() == name) return &b;
-    return nullptr;
+    const int i = data_->findBoneIndex(name);
+    return i < 0 ? nullptr : &bones_[size_t(i)];
 }
 
 Slot* Skeleton::findSlot(const std::string& name) {
-    for (Slot& s : slots_)
-        if (s.getName() == name) return &s;
-    return nullptr;
+    const int i = data_->findSlotIndex(name);
+    return i < 0 ? nullptr : &slots_[size_t(i)];
 }
 
 void Skeleton::updateWorldTransform() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -47,7 +48,8 @@ public:
     const std::vector<std::unique_ptr<Animation>>& getAnimations() const { return animations_; }
     Atlas* getAtlas() const { return atlas_.get(); }
 
-    /// The bone of a name, or null; the *Index forms give its index or -1 (likewise below).
+    /// The bone of a name, or null; the *Index forms give its index or -1 (likewise below). Looked up in
+    /// an index by name, so loading stays linear in the file's size; of two with one name the first counts.
     const BoneData* findBone(const std::string& name) const;
     int findBoneIndex(const std::string& name) const;
     const SlotData* findSlot(const std::string& name) const;
@@ -59,6 +61,12 @@ public:
 private:
     friend class SkeletonJsonReader;
     SkeletonData() = default;
+    /// Appends to the lists and their indexes by name (the reader's only way in).
+    void addBone(BoneData bone);
+    void addSlot(SlotData slot);
+    void addSkin(std::unique_ptr<Skin> skin);
+    void addEvent(std::unique_ptr<EventData> event);
+    void addAnimation(std::unique_ptr<Animation> animation);
 
     std::string fileName_, version_, hash_;
     float x_ = 0, y_ = 0, width_ = 0, height_ = 0, fps_ = 30;
@@ -69,6 +77,10 @@ private:
     std::vector<std::unique_ptr<EventData>> events_;
     std::vector<std::unique_ptr<Animation>> animations_;
     RefPtr<Atlas> atlas_;
+    std::unordered_map<std::string, int> boneIndex_, slotIndex_;
+    std::unordered_map<std::string, const Skin*> skinIndex_;
+    std::unordered_map<std::string, const EventData*> eventIndex_;
+    std::unordered_map<std::string, const Animation*> animationIndex_;
 };
 
 }  // namespace engine::spine

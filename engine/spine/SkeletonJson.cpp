@@ -4,6 +4,8 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -23,12 +25,6 @@ using Value = rapidjson::Value;
 float getFloat(const Value& obj, const char* key, float fallback) {
     auto it = obj.FindMember(key);
     return it != obj.MemberEnd() && it->value.IsNumber() ? it->value.GetFloat() : fallback;
-}
-
-int getInt(const Value& obj, const char* key, int fallback) {
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsNumber()) return fallback;
-    return it->value.IsInt() ? it->value.GetInt() : int(it->value.GetDouble());
 }
 
 bool getBool(const Value& obj, const char* key, bool fallback) {
@@ -98,6 +94,9 @@ private:
     bool readEventKeys(Animation& anim, const Value& keys);
     bool readCurve(const Value& key, Curve& curve);
     bool readColorKey(const Value& key, const char* field, Color4F& out);
+    bool readInt(const Value& obj, const char* key, int fallback, int lo, int hi, int& out);
+    bool readTime(const Value& key, float& out);
+    bool readDrawOrderKey(const Value& key, std::vector<int>& order, std::string& why);
 
     Atlas* atlas_;
     float scale_;
@@ -114,6 +113,28 @@ bool SkeletonJsonReader::fail(const char* format, ...) {
     va_end(args);
     log("Spine: %s: %s", file_.c_str(), buf);
     return false;
+}
+
+// A number becomes an int only when it fits the range the caller can use: casting 1e12 is undefined.
+bool SkeletonJsonReader::readInt(const Value& obj, const char* key, int fallback, int lo, int hi, int& out) {
+    out = fallback;
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsNumber()) return true;
+    const double v = it->value.GetDouble();
+    if (!(v >= lo && v <= hi)) return fail("\"%s\" %g is outside %d..%d", key, v, lo, hi);
+    out = int(v);
+    return true;
+}
+
+// Key times are seconds from the animation's start: finite and not negative.
+bool SkeletonJsonReader::readTime(const Value& key, float& out) {
+    out = 0;
+    auto it = key.FindMember("time");
+    if (it == key.MemberEnd() || !it->value.IsNumber()) return true;
+    const double t = it->value.GetDouble();
+    if (!(t >= 0 && t <= 3.0e38)) return fail("key time %g is negative or too large", t);
+    out = float(t);
+    return true;
 }
 
 SkeletonData* SkeletonJsonReader::read(const std::string& json) {
@@ -227,7 +248,7 @@ bool SkeletonJsonReader::readBones(const Value& root) {
                                                    : TransformMode::OnlyTranslation;
         }
         if (getBool(b, "skin", false)) skip("skin-only bones (drawn always)");
-        data_->bones_.push_back(std::move(bone));
+        data_->addBone(std::move(bone));
     }
     return true;
 }
@@ -262,7 +283,7 @@ bool SkeletonJsonReader::readSlots(const Value& root) {
             slot.blendMode = BlendMode::Screen;
         else if (blend != "normal")
             return fail("slot \"%s\": unknown blend \"%s\"", slot.name.c_str(), blend.c_str());
-        data_->slots_.push_back(std::move(slot));
+        data_->addSlot(std::move(slot));
     }
     return true;
 }
@@ -306,7 +327,7 @@ bool SkeletonJsonReader::readSkin(const std::string& name, const Value& attachme
             if (!readAttachment(*skin, slot, a->name.GetString(), a->value)) return false;
         }
     }
-    data_->skins_.push_back(std::move(skin));
+    data_->addSkin(std::move(skin));
     return true;
 }
 
@@ -348,13 +369,13 @@ bool SkeletonJsonReader::readEvents(const Value& root) {
         if (!it->value.IsObject()) return fail("event \"%s\" is not an object", it->name.GetString());
         auto e = std::make_unique<EventData>();
         e->name = it->name.GetString();
-        e->intValue = getInt(it->value, "int", 0);
+        if (!readInt(it->value, "int", 0, INT_MIN, INT_MAX, e->intValue)) return false;
         e->floatValue = getFloat(it->value, "float", 0);
         e->stringValue = getString(it->value, "string", "");
         e->audioPath = getString(it->value, "audio", "");
         e->volume = getFloat(it->value, "volume", 1);
         e->balance = getFloat(it->value, "balance", 0);
-        data_->events_.push_back(std::move(e));
+        data_->addEvent(std::move(e));
     }
     return true;
 }
@@ -413,7 +434,7 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
         if (v && ((v->IsObject() && v->MemberCount() > 0) || (v->IsArray() && v->Size() > 0)))
             skip(std::string(kind) + " timelines");
     }
-    data_->animations_.push_back(std::move(anim));
+    data_->addAnimation(std::move(anim));
     return true;
 }
 
@@ -458,7 +479,9 @@ bool SkeletonJsonReader::readBoneTimelines(Animation& anim, const Value& bones) 
                     v[0] = getFloat(key, "x", fallback) * valueScale;
                     v[1] = getFloat(key, "y", fallback) * valueScale;
                 }
-                timeline->addFrame(getFloat(key, "time", 0), v, curve);
+                float time;
+                if (!readTime(key, time)) return false;
+                timeline->addFrame(time, v, curve);
             }
             if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
         }
@@ -484,7 +507,9 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                 for (const Value& key : t->value.GetArray()) {
                     if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
                     const char* name = getString(key, "name", nullptr);
-                    timeline->addFrame(getFloat(key, "time", 0), name != nullptr, name ? name : "");
+                    float time;
+                    if (!readTime(key, time)) return false;
+                    timeline->addFrame(time, name != nullptr, name ? name : "");
                 }
                 if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
             } else if (kind == "color") {
@@ -493,9 +518,11 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                     Color4F c;
                     Curve curve;
                     if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
-                    if (!readColorKey(key, "color", c) || !readCurve(key, curve)) return false;
+                    float time;
+                    if (!readColorKey(key, "color", c) || !readCurve(key, curve) || !readTime(key, time))
+                        return false;
                     const float v[4] = {c.r, c.g, c.b, c.a};
-                    timeline->addFrame(getFloat(key, "time", 0), v, curve);
+                    timeline->addFrame(time, v, curve);
                 }
                 if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
             } else if (kind == "twoColor") {
@@ -504,11 +531,12 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                     Color4F light, dark;
                     Curve curve;
                     if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                    float time;
                     if (!readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) ||
-                        !readCurve(key, curve))
+                        !readCurve(key, curve) || !readTime(key, time))
                         return false;
                     const float v[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
-                    timeline->addFrame(getFloat(key, "time", 0), v, curve);
+                    timeline->addFrame(time, v, curve);
                 }
                 if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
             } else {
@@ -522,44 +550,72 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
 bool SkeletonJsonReader::readDrawOrder(Animation& anim, const Value& keys) {
     const char* animName = anim.getName().c_str();
     if (!keys.IsArray()) return fail("animation \"%s\": draw order is not an array", animName);
-    const int slotCount = int(data_->slots_.size());
     auto timeline = std::make_unique<DrawOrderTimeline>();
     for (const Value& key : keys.GetArray()) {
         if (!key.IsObject()) return fail("animation \"%s\": a draw-order key is not an object", animName);
+        float time;
+        if (!readTime(key, time)) return false;
         std::vector<int> order;
-        const Value* offsets = getMember(key, "offsets");
-        if (offsets && offsets->IsArray() && offsets->Size() > 0) {
-            std::vector<std::pair<int, int>> moves;  // slot index, offset
-            for (const Value& o : offsets->GetArray()) {
-                const char* slotName = o.IsObject() ? getString(o, "slot", "") : "";
-                const int slot = data_->findSlotIndex(slotName);
-                if (slot < 0)
-                    return fail("animation \"%s\": draw order names unknown slot \"%s\"", animName, slotName);
-                moves.emplace_back(slot, getInt(o, "offset", 0));
-            }
-            std::sort(moves.begin(), moves.end());
-            // Listed slots move by their offset from the setup index; the rest fill the gaps in setup order.
-            order.assign(size_t(slotCount), -1);
-            std::vector<int> unchanged;
-            int original = 0;
-            for (const auto& [slot, offset] : moves) {
-                while (original != slot) unchanged.push_back(original++);
-                const int target = original + offset;
-                if (target < 0 || target >= slotCount || order[size_t(target)] != -1)
-                    return fail("animation \"%s\": draw-order offset of slot %d is out of range", animName,
-                                slot);
-                order[size_t(target)] = original++;
-            }
-            while (original < slotCount) unchanged.push_back(original++);
-            for (int i = slotCount - 1; i >= 0; --i) {
-                if (order[size_t(i)] != -1) continue;
-                order[size_t(i)] = unchanged.back();
-                unchanged.pop_back();
-            }
+        std::string why;
+        // A bad key is dropped alone: the rest of the skeleton is sound and still shows.
+        if (!readDrawOrderKey(key, order, why)) {
+            fail("animation \"%s\": draw-order key at %g %s; key ignored", animName, time, why.c_str());
+            continue;
         }
-        timeline->addFrame(getFloat(key, "time", 0), std::move(order));
+        timeline->addFrame(time, std::move(order));
     }
     if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
+// The permutation one key describes (empty = setup order): listed slots move by their offset from the
+// setup index, the rest fill the gaps in setup order. Each slot may be listed once and every target must
+// be a free index inside the slot list, so the result is always a permutation of the slots.
+bool SkeletonJsonReader::readDrawOrderKey(const Value& key, std::vector<int>& order, std::string& why) {
+    const Value* offsets = getMember(key, "offsets");
+    if (!offsets || !offsets->IsArray() || offsets->Size() == 0) return true;
+    const int slotCount = int(data_->slots_.size());
+    std::vector<std::pair<int, int>> moves;  // slot index, offset
+    for (const Value& o : offsets->GetArray()) {
+        const char* slotName = o.IsObject() ? getString(o, "slot", "") : "";
+        const int slot = data_->findSlotIndex(slotName);
+        if (slot < 0) {
+            why = std::string("names unknown slot \"") + slotName + "\"";
+            return false;
+        }
+        const Value* offset = o.IsObject() ? getMember(o, "offset") : nullptr;
+        const double d = offset && offset->IsNumber() ? offset->GetDouble() : 0;
+        if (!(d >= -slotCount && d <= slotCount) || d != std::floor(d)) {
+            why = std::string("moves slot \"") + slotName + "\" by an offset out of range";
+            return false;
+        }
+        moves.emplace_back(slot, int(d));
+    }
+    std::sort(moves.begin(), moves.end());
+    for (size_t i = 1; i < moves.size(); ++i) {
+        if (moves[i].first == moves[i - 1].first) {
+            why = "names slot \"" + data_->slots_[size_t(moves[i].first)].name + "\" twice";
+            return false;
+        }
+    }
+    order.assign(size_t(slotCount), -1);
+    std::vector<int> unchanged;
+    int original = 0;
+    for (const auto& [slot, offset] : moves) {
+        while (original < slot) unchanged.push_back(original++);
+        const int target = original + offset;
+        if (target < 0 || target >= slotCount || order[size_t(target)] != -1) {
+            why = "moves slot \"" + data_->slots_[size_t(slot)].name + "\" outside the slots or onto another";
+            return false;
+        }
+        order[size_t(target)] = original++;
+    }
+    while (original < slotCount) unchanged.push_back(original++);
+    for (int i = slotCount - 1; i >= 0; --i) {
+        if (order[size_t(i)] != -1) continue;
+        order[size_t(i)] = unchanged.back();
+        unchanged.pop_back();
+    }
     return true;
 }
 
@@ -571,8 +627,12 @@ bool SkeletonJsonReader::readEventKeys(Animation& anim, const Value& keys) {
         const char* name = key.IsObject() ? getString(key, "name", "") : "";
         const EventData* def = data_->findEvent(name);
         if (!def) return fail("animation \"%s\": unknown event \"%s\"", animName, name);
-        Event e(*def, getFloat(key, "time", 0));
-        e.setIntValue(getInt(key, "int", def->intValue));
+        float time;
+        int intValue;
+        if (!readTime(key, time) || !readInt(key, "int", def->intValue, INT_MIN, INT_MAX, intValue))
+            return false;
+        Event e(*def, time);
+        e.setIntValue(intValue);
         e.setFloatValue(getFloat(key, "float", def->floatValue));
         e.setStringValue(getString(key, "string", def->stringValue.c_str()));
         e.setVolume(getFloat(key, "volume", def->volume));

@@ -151,6 +151,16 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+/// SQLite takes a file shorter than its 100-byte header for a new, empty database and writes over it
+/// without a word; such a file once held a store (ours are never that short), so it is damage.
+bool tooShortForAStore(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size >= 100) return false;
+    error = "only " + std::to_string(size) + " bytes long";
+    return true;
+}
+
 }  // namespace
 
 UserDefault* UserDefault::getInstance() {
@@ -183,8 +193,8 @@ UserDefault::~UserDefault() {
 void UserDefault::open() {
     const std::string path = getFilePath();
     std::string error;
-    bool unusable = false;
-    if (openFile(path, error, unusable)) {
+    bool unusable = tooShortForAStore(path, error);
+    if (!unusable && openFile(path, error, unusable)) {
         persistent_ = true;
         return;
     }
@@ -395,8 +405,10 @@ bool UserDefault::flush() {
         else
             log("UserDefault: flush of %zu changes failed (%s); they stay pending", count, error.c_str());
     }
+    // A store held in memory only keeps nothing: the trace says so, as the return value does.
+    ok = ok && persistent_;
     TraceEvent("store.flush").integer("count", static_cast<int64_t>(count)).flag("ok", ok).emit();
-    return ok && persistent_;
+    return ok;
 }
 
 }  // namespace engine

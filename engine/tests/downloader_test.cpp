@@ -3,6 +3,7 @@
 // untouched), cancellation, and a downloader destroyed mid-transfer.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +131,25 @@ TEST_F(DownloaderTest, SuccessRenamesIntoPlaceAfterProgress) {
     EXPECT_EQ(startLines, 1);
     EXPECT_EQ(progressLines, 4) << "one line per quarter";
     EXPECT_EQ(doneLines, 1);
+}
+
+// The temporary file is created under an unpredictable name and exclusively: links planted at every name
+// a counter-and-pid scheme would pick are never written through, and the target ends up a plain file.
+TEST_F(DownloaderTest, PlantedLinksAtTemporaryNamesAreNeverFollowed) {
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "keep";
+    for (int id = 1; id <= 2000; ++id)
+        fs::create_symlink(victim, target + ".part" + std::to_string(id) + "-" + std::to_string(::getpid()));
+    Downloader d;
+    Events ev;
+    ev.attach(d);
+    d.createDownloadFileTask(server.url("/file"), target, "bundle");
+    ASSERT_TRUE(pumpUntil([&] { return ev.reported(); }));
+    ASSERT_EQ(ev.successes.size(), 1u);
+    EXPECT_TRUE(readFile(victim.string()) == "keep") << "the file a link points at is untouched";
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_TRUE(readFile(target) == nettest::patternBytes(LoopbackServer::kFileSize));
+    EXPECT_EQ(listDir(dir).size(), 2002u) << "the links, the victim and the target; no temporary file";
 }
 
 TEST_F(DownloaderTest, FailuresLeaveNoFileAndKeepAnExistingOne) {

@@ -291,3 +291,47 @@ TEST_F(PlistSheets, DeeplyNestedSheetInMemory) {
     EXPECT_FALSE(SpriteFrameCache::getInstance().addSpriteFramesWithData(deep, "deep.plist", tex));
     EXPECT_EQ(logsMentioning({"deep.plist"}), 1) << allLogs();
 }
+
+// The texture a sheet names comes from the file: it is followed only into the asset roots and the app's
+// writable folder, never to /etc/passwd or up and out with "..".
+TEST_F(PlistSheets, TextureNamesStayInsideTheAssetFolders) {
+    FileUtils& files = FileUtils::getInstance();
+    const std::string dir = files.getWritablePath() + "sheets/";
+    ASSERT_TRUE(files.createDirectory(dir));
+    const std::string picture = files.getStringFromFile("sprites/sheet.png");
+    ASSERT_TRUE(files.writeStringToFile(picture, dir + "sheet.png"));
+    const std::string sheet = files.getStringFromFile("sprites/sheet_f1.plist");
+    const std::string fromSheet = "<string>sheet.png</string>";
+    ASSERT_NE(sheet.find(fromSheet), std::string::npos);
+
+    struct Case {
+        std::string texture;
+        const char* logged;  // null: loads
+    };
+    const Case cases[] = {
+        {"/etc/passwd", "lies outside the asset folders"},
+        {"../../../../../../../../etc/passwd", "climbs out of its folder"},
+        {"../sheets/sheet.png", "climbs out of its folder"},
+        {"sub\\sheet.png", "backslash"},
+        {"sheet.png", nullptr},
+        {dir + "sheet.png", nullptr},
+        {TAMIRO_TEST_DATA_DIR "/sprites/sheet.png", nullptr},
+    };
+    auto& cache = SpriteFrameCache::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texture);
+        std::string text = sheet;
+        text.replace(text.find(fromSheet), fromSheet.size(), "<string>" + c.texture + "</string>");
+        ASSERT_TRUE(files.writeStringToFile(text, dir + "named.plist"));
+        logs.clear();
+        cache.removeSpriteFrames();
+        TextureCache::getInstance().removeAllTextures();
+        EXPECT_EQ(cache.addSpriteFramesWithFile(dir + "named.plist"), c.logged == nullptr) << allLogs();
+        if (c.logged) {
+            EXPECT_EQ(logsMentioning({"named.plist", c.logged}), 1) << allLogs();
+            EXPECT_EQ(TextureCache::getInstance().getTextureCount(), 0u);
+        } else {
+            EXPECT_NE(cache.findSpriteFrame("hero.png"), nullptr);
+        }
+    }
+}

@@ -145,3 +145,40 @@ TEST_F(SpineAtlas, FailuresReturnNullAndNameTheFile) {
     EXPECT_FALSE(Atlas::createFromFile("spine/absent.atlas"));
     EXPECT_EQ(logs.count("spine/absent.atlas"), 1);
 }
+
+// Numbers are range-checked before they become ints (x + width overflowed for xy: 2147483647, 0), and page
+// images are followed only inside the asset folders and only when a texture may be that large.
+TEST_F(SpineAtlas, HostileNumbersAndPageNamesAreRefusedWithOneLogLine) {
+    const std::string page = "\nhero.png\nsize: 32,32\n";
+    const std::string region = page + "r\n  size: 4, 4\n";
+    struct Case {
+        std::string text;
+        const char* logged;
+        const char* imageDir = "spine/";
+    };
+    const Case cases[] = {
+        {region + "  xy: 2147483647, 0\n", "\"xy\" is not a whole number in range"},
+        {region + "  xy: 99999999999999999999, 0\n", "\"xy\" is not a whole number in range"},
+        {page + "r\n  size: 2147483647, 4\n", "\"size\" is not a whole number in range"},
+        {page + "r\n  bounds: 0, 0, -1, 4\n", "\"bounds\" is not a whole number in range"},
+        {region + "  orig: 1e12, 4\n", "\"orig\" is not a whole number in range"},
+        {region + "  offsets: 2147483647, 0, 4, 4\n", "\"offsets\" is not a whole number in range"},
+        {region + "  rotate: 4294967386\n", "\"rotate\" is not a whole number in range"},
+        {region + "  index: 1e15\n", "\"index\" is not a whole number in range"},
+        {"\nhero.png\nsize: 2147483648, 4\n", "\"size\" is not a whole number in range"},
+        {"\n/etc/passwd\nsize: 4,4\n", "lies outside the asset folders"},
+        {"\n../spine/hero.png\nsize: 4,4\n", "climbs out of its folder"},
+        {"\nhuge.png\nsize: 16000,16000\n", "page image \"hostile/huge.png\" cannot be loaded", "hostile/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        spinetest::LogCapture logs;
+        EXPECT_FALSE(Atlas::createFromText(c.text, c.imageDir, "bad.atlas"));
+        EXPECT_EQ(logs.count("bad.atlas"), 1);
+        EXPECT_EQ(logs.count(c.logged), 1);
+    }
+    spinetest::LogCapture logs;
+    EXPECT_TRUE(Atlas::createFromText(region + "  xy: 28, 28\n  offsets: -2, 0, 8, 8\n  rotate: 90\n",
+                                      "spine/", "good.atlas"));
+    EXPECT_TRUE(logs.lines.empty());
+}

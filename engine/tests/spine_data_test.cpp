@@ -333,3 +333,90 @@ TEST_F(SpineData, BadInputReturnsNullWithALogLineNamingTheFile) {
     EXPECT_FALSE(SkeletonData::createFromFiles("spine/hero.json", "spine/absent.atlas", 1));
     EXPECT_GE(logs.count("spine/absent.atlas"), 1);
 }
+
+// Draw-order keys are checked before they are built (a slot named twice once made the builder walk
+// past it and push about four billion ints), and every number read from the file is range-checked before
+// it becomes an int. A bad draw-order key is dropped alone; a number out of range refuses the file.
+TEST_F(SpineData, HostileDrawOrdersAndNumbersAreRefusedWithOneLogLine) {
+    auto skeleton = [](const std::string& animation, const std::string& events = "{}") {
+        return R"({"bones":[{"name":"root"}],"slots":[{"name":"a","bone":"root"},{"name":"b","bone":"root"},)"
+               R"({"name":"c","bone":"root"}],"events":)" +
+               events + R"(,"animations":{"1":)" + animation + "}}";
+    };
+    auto drawOrder = [&](const std::string& offsets) {
+        return skeleton(R"({"drawOrder":[{"time":0.5,"offsets":[)" + offsets + "]}]}");
+    };
+    struct Case {
+        std::string json;
+        const char* logged;  // null: loads without a word
+        bool loads;
+        std::vector<int> order = {};  // the draw order keyed, when one is
+    };
+    const Case cases[] = {
+        {drawOrder(R"({"slot":"a","offset":0},{"slot":"a","offset":1})"), "names slot \"a\" twice", true},
+        {drawOrder(R"({"slot":"b","offset":2147483647})"), "slot \"b\" by an offset out of range", true},
+        {drawOrder(R"({"slot":"b","offset":-2147483648})"), "slot \"b\" by an offset out of range", true},
+        {drawOrder(R"({"slot":"b","offset":1e300})"), "slot \"b\" by an offset out of range", true},
+        {drawOrder(R"({"slot":"b","offset":0.5})"), "slot \"b\" by an offset out of range", true},
+        {drawOrder(R"({"slot":"c","offset":1})"), "slot \"c\" outside the slots or onto another", true},
+        {drawOrder(R"({"slot":"a","offset":1},{"slot":"b","offset":0})"),
+         "slot \"b\" outside the slots or onto", true},
+        {drawOrder(R"({"slot":"z","offset":1})"), "names unknown slot \"z\"", true},
+        {drawOrder(R"({"slot":"c","offset":-2})"), nullptr, true, {2, 0, 1}},
+        {drawOrder(R"({"slot":"a","offset":1},{"slot":"b","offset":-1})"), nullptr, true, {1, 0, 2}},
+        {skeleton("{}", R"({"boom":{"int":1e12}})"), "\"int\" 1e+12 is outside", false},
+        {skeleton(R"({"events":[{"name":"boom","int":1e15}]})", R"({"boom":{}})"), "\"int\" 1e+15 is outside",
+         false},
+        {skeleton(R"({"events":[{"name":"boom","int":-2147483648}]})", R"({"boom":{}})"), nullptr, true},
+        {skeleton(R"({"bones":{"root":{"rotate":[{"time":-1}]}}})"), "key time -1 is negative", false},
+        {skeleton(R"({"slots":{"a":{"attachment":[{"time":1e39}]}}})"),
+         "key time 1e+39 is negative or too large", false},
+        {skeleton(R"({"drawOrder":[{"time":1e300}]})"), "key time 1e+300", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        spinetest::LogCapture logs;
+        RefPtr<SkeletonData> data = parse(c.json);
+        ASSERT_EQ(data != nullptr, c.loads);
+        ASSERT_EQ(logs.lines.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_NE(logs.lines[0].find("inline.json"), std::string::npos) << logs.lines[0];
+            EXPECT_NE(logs.lines[0].find(c.logged), std::string::npos) << logs.lines[0];
+        }
+        if (!data) continue;
+        const DrawOrderTimeline* keyed = nullptr;
+        for (const auto& t : data->findAnimation("1")->getTimelines())
+            if (auto* d = dynamic_cast<const DrawOrderTimeline*>(t.get())) keyed = d;
+        if (c.order.empty()) {
+            EXPECT_EQ(keyed, nullptr) << "a refused key leaves the setup order";
+        } else {
+            ASSERT_TRUE(keyed);
+            EXPECT_EQ(keyed->getOrder(0), c.order);
+        }
+    }
+}
+
+// Names are looked up in an index; where a file declares a name twice the first declaration counts, as it
+// did when the lists were searched in order.
+TEST_F(SpineData, NameLookupsFindTheFirstDeclarationAmongThousands) {
+    std::string json = R"({"bones":[{"name":"root"})";
+    for (int i = 1; i < 3000; ++i)
+        json += R"(,{"name":"b)" + std::to_string(i) + R"(","parent":"b)" + std::to_string(i - 1) + "\"}";
+    json.replace(json.find(R"("parent":"b0")"), 13, R"("parent":"root")");
+    json += R"(,{"name":"b7","parent":"root","x":5}],"slots":[)";
+    for (int i = 0; i < 3000; ++i)
+        json += std::string(i ? "," : "") + R"({"name":"s)" + std::to_string(i) + R"(","bone":"b)" +
+                std::to_string(std::max(i, 1)) + "\"}";
+    json += R"(]})";
+    RefPtr<SkeletonData> data = parse(json);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->findBoneIndex("b2999"), 2999);
+    EXPECT_EQ(data->findBoneIndex("b7"), 7) << "the first of two bones named b7";
+    EXPECT_EQ(data->findBone("b7")->x, 0);
+    EXPECT_EQ(data->findSlotIndex("s1234"), 1234);
+    EXPECT_EQ(data->findSlot("s1234")->bone, 1234);
+    EXPECT_EQ(data->findBoneIndex("nobody"), -1);
+    Skeleton skeleton(data.get());
+    EXPECT_EQ(skeleton.findSlot("s2999"), &skeleton.getSlots()[2999]);
+    EXPECT_EQ(skeleton.findBone("b2999")->getName(), "b2999");
+}

@@ -178,6 +178,23 @@ TEST_F(SpineState, LoopingReportsEveryCompletionAndEventsInOrder) {
     EXPECT_EQ(count(EventType::End), 0);
 }
 
+// A loop whose only key sits at 1e-38 s lasts 1e-38 s: the passes one frame covers do not fit an int,
+// so they are counted in floating point and capped before they become one.
+TEST_F(SpineState, ALoopOfATinyDurationCompletesACappedNumberOfTimes) {
+    RefPtr<Atlas> atlas = Atlas::createFromFile("spine/hero.atlas");
+    RefPtr<SkeletonData> tiny = SkeletonData::createFromJson(
+        R"({"bones":[{"name":"root"}],"animations":{"blink":{"bones":{"root":{"rotate":[{"time":1e-38,"angle":5}]}}}}})",
+        atlas.get(), 1, "tiny.json");
+    ASSERT_TRUE(tiny);
+    reset(tiny.get());
+    state_->setAnimation(0, "blink", true);
+    frames(3);
+    EXPECT_GE(count(EventType::Complete), 1);
+    EXPECT_LE(count(EventType::Complete), 3000) << "at most 1000 a frame";
+    EXPECT_TRUE(std::isfinite(bone("root").rotation));
+    data_ = tiny;  // freed after the state that points at it
+}
+
 TEST_F(SpineState, NonLoopingCompletesOnceHoldsAndEndsOnlyWhenCleared) {
     state_->setAnimation(1, "2", false);
     frames(120);

@@ -190,6 +190,9 @@ TEST_F(Store, UnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
         "this is a settings file, but not a database at all, and it is long enough to look like one. "
         "padding padding padding padding padding padding padding",
         std::string("SQLite format 3\0", 16) + std::string(600, '\x7f'),
+        // SQLite would take these for a new database and write over them without a word.
+        "",
+        "x",
     };
     for (const std::string& content : contents) {
         UserDefault::destroyInstance();
@@ -214,9 +217,16 @@ TEST_F(Store, UnreachableFileFallsBackToMemory) {
     UserDefault* s = UserDefault::getInstance();
     EXPECT_TRUE(logged("cannot open store"));
     EXPECT_FALSE(s->isPersistent());
+    std::vector<std::string> flushes;
+    trace::setListener([&](const std::string& line) {
+        if (line.find("\"store.flush\"") != std::string::npos) flushes.push_back(line);
+    });
     s->setIntegerForKey("k", 5);
     EXPECT_EQ(s->getIntegerForKey("k"), 5);
     EXPECT_FALSE(s->flush());  // held in memory, but not durable
+    trace::setListener(nullptr);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_NE(flushes[0].find(R"("count":1,"ok":false)"), std::string::npos) << "the trace tells the truth";
 }
 
 TEST_F(Store, StoredValuesReadAsOtherTypes) {

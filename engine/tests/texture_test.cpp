@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/TextureCache.h"
+#include "engine/render/ImageWriter.h"
 #include "support/sprites_fixture.h"
 
 using namespace engine;
@@ -56,4 +57,37 @@ TEST_F(TextureTest, BadFilesAreNamedOnce) {
     EXPECT_EQ(Texture2D::createFromMemory(junk, sizeof junk, "junk.bin"), nullptr);
     EXPECT_EQ(Texture2D::createFromMemory(nullptr, 0, "nothing.bin"), nullptr);
     EXPECT_EQ(logsMentioning({"junk.bin"}), 1);
+}
+
+// A picture is refused from its header when it is larger than a texture may be: decoding first would take
+// its whole size in memory (1 GB for the 32 KB huge.png) before anything could say no.
+TEST_F(TextureTest, PicturesLargerThanATextureAreRefusedFromTheirHeader) {
+    const std::string dir = FileUtils::getInstance().getWritablePath();
+    struct Case {
+        std::string file;
+        int width, height;  // 0: a committed fixture
+        bool loads;
+    };
+    const Case cases[] = {
+        {"hostile/huge.png", 0, 0, false},
+        {dir + "wide.png", 4097, 1, false},
+        {dir + "tall.png", 1, 4097, false},
+        {dir + "widest.png", 4096, 2, true},
+    };
+    ASSERT_EQ(Texture2D::getMaxSide(), 4096) << "headless, no window has set another figure";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.width > 0) {
+            const std::vector<uint8_t> pixels(size_t(c.width) * c.height * 4, 200);
+            ASSERT_TRUE(writePng(c.file, c.width, c.height, pixels.data(), false));
+        }
+        logs.clear();
+        Texture2D* t = TextureCache::getInstance().addImage(c.file);
+        EXPECT_EQ(t != nullptr, c.loads) << allLogs();
+        if (c.loads) {
+            EXPECT_TRUE(logs.empty()) << allLogs();
+        } else {
+            EXPECT_EQ(logsMentioning({"more than the 4096 pixels a side"}), 1) << allLogs();
+        }
+    }
 }
