@@ -12,7 +12,7 @@
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
 #include "tests/support/format_fixture.h"
-#include "tests/support/unclaimed_touches.h"
+#include "tests/support/layer_probes.h"
 
 using namespace engine;
 using namespace formattest;
@@ -53,19 +53,6 @@ protected:
     static int foundCount(const FindHiidenLayer* layer) {
         int n = 0;
         for (const auto& object : layer->getObjects()) n += object->getTag() == -1;
-        return n;
-    }
-    /// The found rings ("o.png") that are children of the layer.
-    static std::vector<Sprite*> rings(const FindHiidenLayer* layer) {
-        std::vector<Sprite*> out;
-        for (Node* child : layer->getChildren())
-            if (auto* s = dynamic_cast<Sprite*>(child); s && s->getResourceName() == "o.png")
-                out.push_back(s);
-        return out;
-    }
-    static int bursts(const FindHiidenLayer* layer) {
-        int n = 0;
-        for (Node* child : layer->getChildren()) n += std::string(child->getTypeName()) == "BlingBling";
         return n;
     }
 
@@ -139,7 +126,7 @@ TEST_F(HiddenLayer, WhatATouchFinds) {
         ASSERT_EQ(foundCount(layer), int(c.foundBefore.size()));
         run->advance(2);
         const size_t missesBefore = soundsOf(kMissSound).size();
-        const size_t ringsBefore = rings(layer).size();
+        const size_t ringsBefore = spritesShowing(layer, "o.png").size();
 
         UnclaimedTouches unclaimed;
         run->touchDown(c.id, c.at);
@@ -154,9 +141,9 @@ TEST_F(HiddenLayer, WhatATouchFinds) {
         }
         if (c.finds >= 0) {
             EXPECT_EQ(layer->getObjects()[size_t(c.finds)]->getTag(), -1);
-            EXPECT_EQ(rings(layer).size(), ringsBefore + 2);
+            EXPECT_EQ(spritesShowing(layer, "o.png").size(), ringsBefore + 2);
         } else {
-            EXPECT_EQ(rings(layer).size(), ringsBefore);
+            EXPECT_EQ(spritesShowing(layer, "o.png").size(), ringsBefore);
         }
         EXPECT_EQ(foundCount(layer), int(c.foundBefore.size()) + (c.finds >= 0));
         EXPECT_EQ(layer->getCount(), foundCount(layer));
@@ -170,10 +157,10 @@ TEST_F(HiddenLayer, AFindMarksTheObjectAndItsPictureAndStopsTheCross) {
     ASSERT_TRUE(layer->getMissMark()->isVisible());
     run->tap({700, 400});
     EXPECT_FALSE(layer->getMissMark()->isVisible());
-    EXPECT_EQ(bursts(layer), 1);
+    EXPECT_EQ(childrenOfType(layer, "BlingBling"), 1);
     EXPECT_EQ(soundsOf(kBurstSound).size(), 1u);
 
-    const std::vector<Sprite*> marks = rings(layer);
+    const std::vector<Sprite*> marks = spritesShowing(layer, "o.png");
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0]->getPosition(), (Vec2{700, 400}));
     const Sprite* picture = layer->getObjects()[2].get();
@@ -232,8 +219,8 @@ TEST_F(HiddenLayer, LastFindEndsPlayFadesTheBarAndReportsOnce) {
     const double lastFind = now();
     run->tap({700, 400});
     EXPECT_FALSE(layer->isPlayEnabled());
-    EXPECT_EQ(bursts(layer), 3);  // the last find sparkles and marks as usual
-    EXPECT_EQ(rings(layer).size(), 6u);
+    EXPECT_EQ(childrenOfType(layer, "BlingBling"), 3);  // the last find sparkles and marks as usual
+    EXPECT_EQ(spritesShowing(layer, "o.png").size(), 6u);
 
     UnclaimedTouches unclaimed;
     run->tap({600, 500});  // refused: no cross, no sound
@@ -249,7 +236,7 @@ TEST_F(HiddenLayer, LastFindEndsPlayFadesTheBarAndReportsOnce) {
     EXPECT_EQ(layer->getBar()->getOpacity(), 0);
     for (const auto& object : layer->getObjects()) EXPECT_EQ(object->getOpacity(), 0);
     for (const auto& mark : layer->getFoundMarks()) EXPECT_EQ(mark->getOpacity(), 0);
-    for (Sprite* ring : rings(layer)) {
+    for (Sprite* ring : spritesShowing(layer, "o.png")) {
         if (ring->getPositionY() > 120) {
             EXPECT_EQ(ring->getOpacity(), 255);  // the picture's rings stay
         }

@@ -3,11 +3,14 @@
 // Each shot checks a few pixels only the right picture has and leaves a PNG
 // in <build>/render-output for a person to look at.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Classes/layers/FindHiidenLayer.h"
+#include "Classes/layers/FindWrongLayer.h"
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/tests/support/render_gl.h"
 #include "tests/support/format_fixture.h"
@@ -29,7 +32,12 @@ protected:
     static int count(const Picture& p, const Rect& rect, const Color4B& colour, int tolerance = 30) {
         return rendertest::countNear(p, rect, colour, tolerance);
     }
-    static Rect around(const Vec2& c, float half) { return Rect{c.x - half, c.y - half, 2 * half, 2 * half}; }
+    /// The square of half-side half around c, cut to the screen.
+    static Rect around(const Vec2& c, float half) {
+        const float x0 = std::max(0.f, c.x - half), y0 = std::max(0.f, c.y - half);
+        const float x1 = std::min(1024.f, c.x + half), y1 = std::min(614.f, c.y + half);
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    }
 
     FormatTestGame* host(std::function<GameFormatLayer*()> make,
                          std::function<void(GameFormatLayer*)> startPlay = nullptr) {
@@ -84,3 +92,55 @@ TEST_F(TouchLayerScreens, HiddenObjects) {
 }
 
 }  // namespace
+
+TEST_F(TouchLayerScreens, SpotTheDifference) {
+    const HitCircle circles[] = {{127, 562, 50}, {276, 476, 70}, {419, 421, 70},
+                                 {210, 322, 50}, {247, 211, 50}, {54, 274, 50}};
+    PointList list;
+    for (const HitCircle& c : circles) list.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
+    FormatTestGame* game = host(
+        [&]() -> GameFormatLayer* {
+            return FindWrongLayer::create(Sprite::create("game_Tamiro03_11/wrong_bg_1.jpg"),
+                                          Sprite::create("game_Tamiro03_11/wrong_bg_2.jpg"), list);
+        },
+        [](GameFormatLayer* layer) { static_cast<FindWrongLayer*>(layer)->startFindWrong(); });
+    ASSERT_NE(game, nullptr);
+    FindWrongLayer* layer = game->activity<FindWrongLayer>();
+    ASSERT_NE(layer, nullptr);
+    const double started = now();
+    const auto until = [&](double t) { run->advance(t - (now() - started)); };
+    until(3.2);
+
+    const Picture start = shoot("wrong_start");
+    const Color4B counterPink{232, 63, 130, 255};
+    EXPECT_GT(count(start, around({224, 58}, 40), counterPink), 300);  // the counter's figure
+    EXPECT_LT(count(start, Rect{0, 120, 1024, 494}, kRingGreen, 20), 50);
+
+    run->tap({276, 476});        // left picture
+    run->tap({419 + 512, 421});  // right picture
+    run->tap({210, 322});
+    until(109.5);
+    run->tap({480, 200});  // a miss, flashing in the shot
+    until(110.3);          // into the warning
+    const Picture mid = shoot("wrong_mid");
+    for (int i : {1, 2, 3}) {
+        EXPECT_GT(count(mid, around({circles[i].x, circles[i].y}, 55), kRingGreen), 300) << i;
+        EXPECT_GT(count(mid, around({circles[i].x + 512, circles[i].y}, 55), kRingGreen), 300) << i;
+    }
+    EXPECT_LT(count(mid, around({127, 560}, 40), kRingGreen, 20), 20);
+    EXPECT_GT(count(mid, around({480, 200}, 45), kCrossRed), 300);
+    EXPECT_EQ(layer->getCountLabel()->getString(), "3");
+
+    until(120.5);  // the explosion
+    shoot("wrong_boom");
+    until(123.05);  // black before the new attempt
+    const Picture black = shoot("wrong_black");
+    EXPECT_GT(count(black, Rect{0, 0, 1024, 614}, Color4B{0, 0, 0, 255}, 40), 600000);  // fading out
+    until(124.2);
+    ASSERT_TRUE(layer->isPlayEnabled());
+
+    for (const HitCircle& c : circles) run->tap({c.x, c.y});
+    run->advance(1.2);
+    const Picture done = shoot("wrong_done");
+    for (const HitCircle& c : circles) EXPECT_GT(count(done, around({c.x + 512, c.y}, 55), kRingGreen), 200);
+}

@@ -5,7 +5,6 @@
 #include "Classes/layers/FindMarks.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Scene.h"
@@ -23,13 +22,7 @@ constexpr float kBarFade = 1.0f;
 
 FindHiidenLayer* FindHiidenLayer::create(Sprite* bg, const Color4B& barColor,
                                          const std::vector<Sprite*>& objects, const PointList& circles) {
-    auto* layer = new FindHiidenLayer();
-    if (!layer->initWithInfo(bg, barColor, objects, circles)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWithInfo<FindHiidenLayer>(bg, barColor, objects, circles);
 }
 
 FindHiidenLayer::~FindHiidenLayer() {
@@ -45,20 +38,12 @@ bool FindHiidenLayer::initWithInfo(Sprite* bg, const Color4B& barColor,
         log("FindHiidenLayer: no picture to search");
         return false;
     }
-    auto* touches = EventListenerTouchOneByOne::create();
-    touches->setSwallowTouches(true);
-    touches->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(touches, this);
+    addTouchListener()->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
 
     formatType = kHidden;
-    blingSize = Size{visibleSize.width * 0.8f, visibleSize.height * 0.8f};
-    blingPosition = Vec2{visibleSize.width / 2, visibleSize.height / 2};
+    setScreenBling();
 
-    for (const auto& node : circleList) {
-        PointNode* copy = PointNode::create();
-        if (node) copy->circle = node->circle;
-        circles.emplace_back(copy);
-    }
+    circles = copyCircles(circleList);
     for (Sprite* object : objectList) {
         // A picture that could not be made keeps its place, so every circle stays paired with its object.
         if (!object) log("FindHiidenLayer: object %d has no picture", int(objects.size()));

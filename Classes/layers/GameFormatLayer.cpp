@@ -9,6 +9,8 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
 
 using namespace engine;
@@ -60,6 +62,18 @@ void GameFormatLayer::setPlayEnable(bool enable, bool narrate) {
     char path[64];
     std::snprintf(path, sizeof path, kNarrationFormat, name);
     playEffect(path);
+}
+
+EventListenerTouchOneByOne* GameFormatLayer::addTouchListener() {
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(touches, this);
+    return touches;
+}
+
+void GameFormatLayer::setScreenBling() {
+    blingSize = Size{visibleSize.width * 0.8f, visibleSize.height * 0.8f};
+    blingPosition = Vec2{visibleSize.width / 2, visibleSize.height / 2};
 }
 
 int GameFormatLayer::playEffect(const char* file, bool loop) {

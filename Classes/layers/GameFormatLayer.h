@@ -7,10 +7,16 @@
 // initialisation, sets formatType, blingSize and blingPosition, decides
 // when it is complete and then calls endGame1() through a delayed action.
 
+#include <utility>
+
 #include "Classes/effects/BlingBling.h"
 #include "Classes/layers/GameFormatLayerDelegate.h"
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
+
+namespace engine {
+class EventListenerTouchOneByOne;
+}
 
 class GameFormatLayer : public engine::Layer {
 public:
@@ -58,6 +64,23 @@ public:
     ~GameFormatLayer() override;
 
 protected:
+    /// Allocates a layer of class L, runs its initWithInfo(args...) and hands it to the deferred release;
+    /// null (the half-built layer destroyed) when the initialisation fails. Subclasses' create() use it.
+    template <class L, class... A>
+    static L* createWithInfo(A&&... args) {
+        L* layer = new L();
+        if (!layer->initWithInfo(std::forward<A>(args)...)) {
+            delete layer;
+            return nullptr;
+        }
+        layer->autorelease();
+        return layer;
+    }
+    /// A swallowing one-finger listener tied to this layer; the caller sets its handlers.
+    engine::EventListenerTouchOneByOne* addTouchListener();
+    /// The end sparkle over 0.8 x the visible size at the visible centre (the full-screen activities).
+    void setScreenBling();
+
     bool isEnded = false;
     engine::RefPtr<BlingBling> bling;
     engine::Size visibleSize;

@@ -17,3 +17,21 @@ PointNode* PointNode::createWithCircle(float x, float y, float radius) {
     if (node) node->circle = HitCircle{x, y, radius};
     return node;
 }
+
+PointList copyCircles(const PointList& from) {
+    PointList out;
+    out.reserve(from.size());
+    for (const auto& node : from) {
+        PointNode* copy = PointNode::create();
+        if (node) copy->circle = node->circle;
+        out.emplace_back(copy);
+    }
+    return out;
+}
+
+PointList copyPoints(const PointList& from) {
+    PointList out;
+    out.reserve(from.size());
+    for (const auto& node : from) out.emplace_back(PointNode::createWithPoint(node ? node->point : Vec2{}));
+    return out;
+}

@@ -39,3 +39,8 @@ public:
 
 /// An ordered list of points as games keep them and hand them to layers: one counted reference per entry.
 using PointList = std::vector<engine::RefPtr<PointNode>>;
+
+/// New records holding only the circles of a list, in order (a null entry gives a zero circle).
+PointList copyCircles(const PointList& from);
+/// New records holding only the points of a list, in order (a null entry gives a zero point).
+PointList copyPoints(const PointList& from);
