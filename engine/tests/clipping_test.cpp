@@ -1,7 +1,8 @@
 // Clipping nodes on the stencil buffer: a piece-shaped sprite mask with
 // alpha threshold 0 shows the picture only inside the shape (the jigsaw
 // piece arrangement), inverted masks show it only outside, nested masks
-// intersect, and neighbouring pieces in one frame do not disturb each other.
+// intersect, neighbouring pieces in one frame do not disturb each other, and
+// a scroll view shows its content only inside the view, piece masks within.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/tests/support/render_gl.h"
 #include "engine/tests/support/render_pictures.h"
+#include "engine/ui/ScrollView.h"
 
 using namespace engine;
 using rendertest::GLTest;
@@ -166,6 +168,42 @@ TEST_F(ClippingTest, WithoutStencilChildrenDrawUnclipped) {
     ClippingNode* clip = ClippingNode::create();
     clip->addChild(LayerColor::create({0, 255, 0, 255}, 100, 100));
     EXPECT_TRUE(rendertest::near(draw(clip).at(50, 50), {0, 255, 0, 255}));
+}
+
+// A scroll view clips its content to the view's rectangle;
+// a clipping node inside it still cuts its own shape, and both levels end with the view.
+TEST_F(ClippingTest, ScrollViewShowsItsContentOnlyInsideTheView) {
+    Scene* scene = Scene::create();
+    ScrollView* view = ScrollView::create({200, 150});
+    view->setPosition(300, 200);  // covers x 300..500, y 200..350
+    view->setContainerSize({200, 600});
+    view->setContentOffset({0, -100});
+    LayerColor* tall = LayerColor::create({0, 0, 255, 255}, 200, 600);
+    view->getContainer()->addChild(tall);
+    ClippingNode* piece =
+        ClippingNode::create(Sprite::createWithTexture(rendertest::pieceMaskTexture(kPiece)));
+    piece->getStencil()->setPosition(100, 175);  // container point (100, 175): screen (400, 275)
+    piece->setAlphaThreshold(0);
+    LayerColor* red = LayerColor::create({255, 0, 0, 255}, 200, 600);
+    piece->addChild(red);
+    view->getContainer()->addChild(piece);
+    scene->addChild(view);
+    LayerColor* after = LayerColor::create({0, 255, 0, 255}, 50, 50);  // drawn after the view, unclipped
+    after->setPosition(600, 500);
+    scene->addChild(after);
+
+    const Picture p = draw(scene);
+    rendertest::savePicture(p, "clipping_scroll_view");
+    const Color4B blue{0, 0, 255, 255}, red4{255, 0, 0, 255};
+    EXPECT_TRUE(rendertest::near(p.at(310, 210), blue));
+    EXPECT_TRUE(rendertest::near(p.at(400, 275), red4));         // the piece's middle
+    EXPECT_TRUE(rendertest::near(p.at(305, 340), blue));         // in the view, beside the piece
+    EXPECT_TRUE(rendertest::near(p.at(400, 360), kBackground));  // content above the view is cut
+    EXPECT_TRUE(rendertest::near(p.at(400, 190), kBackground));  // and below it
+    EXPECT_TRUE(rendertest::near(p.at(620, 520), {0, 255, 0, 255}));
+
+    view->setClippingToBounds(false);
+    EXPECT_TRUE(rendertest::near(draw(scene).at(400, 360), blue));
 }
 
 }  // namespace

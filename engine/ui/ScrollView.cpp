@@ -5,6 +5,8 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/render/DrawHooks.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -162,11 +164,26 @@ void ScrollView::setClippingHooks(ClipBeginHook begin, ClipEndHook end) {
 
 void ScrollView::beginClipping(Renderer& renderer, const AffineTransform& world) {
     const Size& view = getViewSize();
-    if (clipBeginHook()) clipBeginHook()(renderer, world, Rect{0, 0, view.width, view.height});
+    const Rect rect{0, 0, view.width, view.height};
+    if (clipBeginHook()) {
+        clipBeginHook()(renderer, world, rect);
+        return;
+    }
+    // The view's rectangle as a stencil mask: it follows the view's transform and nests with clipping
+    // nodes inside the content (a surface without stencil draws the content unclipped).
+    stencilClip_ = renderer.beginClip(false, 1);
+    if (!stencilClip_) return;
+    drawColorRect(renderer, world, rect, Color4B{255, 255, 255, 255}, BlendFunc::alphaPremultiplied());
+    renderer.endClipMask();
 }
 
 void ScrollView::endClipping(Renderer& renderer) {
-    if (clipEndHook()) clipEndHook()(renderer);
+    if (clipEndHook()) {
+        clipEndHook()(renderer);
+        return;
+    }
+    if (stencilClip_) renderer.endClip();
+    stencilClip_ = false;
 }
 
 void ScrollView::visit(Renderer& renderer, const AffineTransform& parentToWorld) {

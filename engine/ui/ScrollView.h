@@ -9,9 +9,9 @@
 // not swallow them, so the layer that owns the view still sees the same
 // touch (for instance to pick something out of it and switch scrolling off).
 //
-// Drawing clips the children to the view; the clipping itself is left to the
-// renderer through beginClipping / endClipping (or the hooks installed with
-// setClippingHooks).
+// Drawing clips the children to the view: by default the view's rectangle
+// becomes a stencil mask (one extra draw call), unless hooks installed with
+// setClippingHooks do the clipping instead.
 
 #include <functional>
 
@@ -112,6 +112,7 @@ private:
     Direction direction_ = Direction::VERTICAL;
     bool touchEnabled_ = true;
     bool clipping_ = true;
+    bool stencilClip_ = false;  // beginClipping opened a stencil level that endClipping must close
     bool tracking_ = false;
     bool dragged_ = false;
     int trackingId_ = -1;
