@@ -1,46 +1,58 @@
 """The nine jigsaw pieces shared by every jigsaw game.
 
-The 546 × 546 picture is cut at 208 and 338 on both axes; each inner edge has a
-knob that belongs to one of its two pieces. With these knobs every piece's
-bounding box is centred on its home, so a piece placed at its home shows exactly
-the part of the picture under it.
+The 546 × 546 picture is cut inside an 8-point margin (where the board guide
+draws its border) at x = 208, 338 and y = 200, 346 from the top; each inner
+edge has a knob that belongs to one of its two pieces. The cuts and knobs are
+chosen so that every piece's frame, centred on its home, holds the whole
+piece, and so that a tray piece (scale 0.5, turned ±20°) fits a 140-point
+tray cell: the column edges carry deep knobs, the row edges of the side
+columns shallow ones.
 """
 import math
 
 from PIL import Image, ImageDraw
 
 SIZE = 546
-CUTS = [0, 208, 338, 546]
-KNOB = 48
+MARGIN = 8
+X_CUTS = [MARGIN, 208, 338, SIZE - MARGIN]
+Y_CUTS = [MARGIN, 200, 346, SIZE - MARGIN]
 # Homes of pieces 1..9 in picture coordinates, y down (the y-up table measured from the top).
 HOMES = [(128, 104), (273, 128.5), (418, 104), (104, 273), (273, 273), (442.5, 273), (128, 442), (273, 418),
          (418, 442)]
+# Frame padding around the piece, for the antialiased edge.
+PAD = 2
+# What a tray piece must fit: its cell's height, at the tray scale and turn.
+TRAY_CELL, TRAY_SCALE, TRAY_TURN = 140, 0.5, 20
 
-# Which piece owns the knob of each inner edge: vertical edges (row, left col) and horizontal (col, upper row).
-# Value +1: the knob sticks out of the first piece into the second; -1 the other way.
-V_EDGES = {(0, 0): +1, (0, 1): -1, (1, 0): -1, (1, 1): +1, (2, 0): +1, (2, 1): -1}
-H_EDGES = {(0, 0): -1, (1, 0): +1, (0, 1): +1, (1, 1): -1, (0, 2): -1, (1, 2): +1}
+# Knob of each inner edge: vertical edges keyed (row, left column), horizontal ones (upper row, column).
+# Sign +1: the knob sticks out of the first piece (left / upper) into the second; -1 the other way.
+# Second value: how far it sticks out.
+V_EDGES = {(0, 0): (+1, 48), (0, 1): (-1, 48), (1, 0): (-1, 48), (1, 1): (+1, 48), (2, 0): (+1, 48),
+           (2, 1): (-1, 48)}
+H_EDGES = {(0, 0): (-1, 30), (0, 1): (+1, 48), (0, 2): (-1, 30), (1, 0): (+1, 30), (1, 1): (-1, 48),
+           (1, 2): (+1, 30)}
 
 
-def _knob(p0, p1, out_sign, normal):
-    """Points of a knob in the middle of the straight edge p0 → p1, bulging along normal × out_sign."""
+def _knob(p0, p1, out_sign, normal, depth):
+    """Points of a knob in the middle of the straight edge p0 → p1, bulging depth along normal × out_sign."""
     mx, my = (p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2
     dx, dy = p1[0] - p0[0], p1[1] - p0[1]
     L = math.hypot(dx, dy)
     ux, uy = dx / L, dy / L
     nx, ny = normal[0] * out_sign, normal[1] * out_sign
-    r = 22.0
-    c = KNOB - r
+    k = depth / 48.0
+    r = 22.0 * k
+    c = depth - r
 
     def at(t, n):
         return (mx + ux * t + nx * n, my + uy * t + ny * n)
 
-    pts = [at(-15, 0), at(-10, 8)]
+    pts = [at(-15 * k, 0), at(-10 * k, 8 * k)]
     # The head: from the near left, over the far side, to the near right.
     for i in range(33):
         th = math.radians(235 - 290 * i / 32)
         pts.append(at(r * math.cos(th), c + r * math.sin(th)))
-    pts += [at(10, 8), at(15, 0)]
+    pts += [at(10 * k, 8 * k), at(15 * k, 0)]
     return pts
 
 
@@ -48,23 +60,19 @@ def piece_polygon(n):
     """Outline of piece n (1..9) in picture coordinates, y down."""
     k = n - 1
     r, c = divmod(k, 3)
-    x0, x1 = CUTS[c], CUTS[c + 1]
-    y0, y1 = CUTS[r], CUTS[r + 1]
-    edges = []
-    # top edge: left → right; outward normal is up (0, -1)
-    top = H_EDGES.get((r - 1, c)) if r > 0 else None
-    edges.append(((x0, y0), (x1, y0), (0, -1), None if top is None else -top))
-    right = V_EDGES.get((r, c)) if c < 2 else None
-    edges.append(((x1, y0), (x1, y1), (1, 0), right))
-    bottom = H_EDGES.get((r, c)) if r < 2 else None
-    edges.append(((x1, y1), (x0, y1), (0, 1), bottom))
-    left = V_EDGES.get((r, c - 1)) if c > 0 else None
-    edges.append(((x0, y1), (x0, y0), (-1, 0), None if left is None else -left))
+    x0, x1 = X_CUTS[c], X_CUTS[c + 1]
+    y0, y1 = Y_CUTS[r], Y_CUTS[r + 1]
+    flip = lambda knob: (-knob[0], knob[1])
+    # Each edge: from, to, outward normal, knob seen from this piece (or None on the picture's border).
+    edges = [((x0, y0), (x1, y0), (0, -1), flip(H_EDGES[(r - 1, c)]) if r > 0 else None),
+             ((x1, y0), (x1, y1), (1, 0), V_EDGES[(r, c)] if c < 2 else None),
+             ((x1, y1), (x0, y1), (0, 1), H_EDGES[(r, c)] if r < 2 else None),
+             ((x0, y1), (x0, y0), (-1, 0), flip(V_EDGES[(r, c - 1)]) if c > 0 else None)]
     pts = []
-    for p0, p1, normal, sign in edges:
+    for p0, p1, normal, knob in edges:
         pts.append(p0)
-        if sign:
-            pts += _knob(p0, p1, sign, normal)
+        if knob:
+            pts += _knob(p0, p1, knob[0], normal, knob[1])
     return pts
 
 
@@ -74,12 +82,19 @@ def piece_frame(n):
     hx, hy = HOMES[n - 1]
     xs = [p[0] for p in pts]
     ys = [p[1] for p in pts]
-    ex = max(hx - min(xs), max(xs) - hx) + 4
-    ey = max(hy - min(ys), max(ys) - hy) + 4
+    ex = max(hx - min(xs), max(xs) - hx) + PAD
+    ey = max(hy - min(ys), max(ys) - hy) + PAD
     # Half extents chosen so both frame edges fall on whole pixels.
     ex = math.ceil(ex - (hx % 1)) + (hx % 1)
     ey = math.ceil(ey - (hy % 1)) + (hy % 1)
     return (hx - ex, hy - ey, int(round(2 * ex)), int(round(2 * ey)))
+
+
+def tray_height(n):
+    """Height of piece n's frame at the tray's scale and turn: what its tray cell must hold."""
+    _, _, w, h = piece_frame(n)
+    t = math.radians(TRAY_TURN)
+    return TRAY_SCALE * (w * math.sin(t) + h * math.cos(t))
 
 
 def _draw_poly(n, ss, fill=None, outline=None, width=0):

@@ -41,4 +41,9 @@ StickerLayer* makeParkStickers() {
                                 markPoints);
 }
 
+Jigsaw_PuzzleLayer* makePartyJigsaw() {
+    return Jigsaw_PuzzleLayer::create(Sprite::create("game_Tamiro03_04/puzzle_bg.jpg"),
+                                      Sprite::create("game_Tamiro03_04/puzzle_b_1.jpg"));
+}
+
 }  // namespace formattest
