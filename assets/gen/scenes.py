@@ -631,44 +631,129 @@ def peek_friend(w, h, expr="smile"):
 
 # --- flying game (03_06) ----------------------------------------------------------------------------
 
+# The flying game cuts each scenery picture into two 1024-point halves and leapfrogs them with one
+# point of overlap, so the scenery repeats every 2046 points: the second half's first column always
+# covers the first half's last one, and at the wrap its last column covers the first half's first.
+FLY_HALF = 1024
+FLY_PERIOD = 2 * FLY_HALF - 2
+_FLY_MARGIN = 200   # drawn beyond both ends of the period, so outlines end outside it
+
+
+def _fly_picture(strip):
+    """The 2048-wide picture whose halves, placed the way the game places them, show `strip`
+    (FLY_PERIOD wide, drawn periodic) without a seam: the first half holds strip columns -1 … 1022,
+    the second 1022 … 2045; the two columns that the game always hides repeat their neighbours."""
+    h = strip.height
+    pic = Image.new(strip.mode, (2 * FLY_HALF, h))
+    pic.paste(strip.crop((FLY_PERIOD - 1, 0, FLY_PERIOD, h)), (0, 0))
+    pic.paste(strip.crop((0, 0, FLY_HALF - 1, h)), (1, 0))
+    pic.paste(strip.crop((FLY_HALF - 2, 0, FLY_PERIOD, h)), (FLY_HALF, 0))
+    return pic
+
+
+def fly_scroll_check(pic, strip):
+    """Columns of the screen where the scrolled picture differs from the endless strip, for scroll
+    distances around both joins (the game's own placement of the halves)."""
+    bad = []
+    first, second = pic.crop((0, 0, FLY_HALF, pic.height)), pic.crop((FLY_HALF, 0, 2 * FLY_HALF, pic.height))
+    for d in (0, 1, 2, 500, 1021, 1022, 1023, 1024, 1025, 1700, 2044, 2045, 2046, 2047, 3069):
+        screen = Image.new(pic.mode, (FLY_HALF, pic.height))
+        # Drawn in the game's order: the second half lies above the first.
+        screen.paste(first, (1023 - (d + 1023) % FLY_PERIOD, 0))
+        screen.paste(second, (1023 - d % FLY_PERIOD, 0))
+        # Screen column x shows strip column x + d - 1 (the picture's column 0 is strip column -1).
+        want = Image.new(pic.mode, (FLY_HALF, pic.height))
+        for k in (-1, 0, 1):
+            want.paste(strip, (1 - d % FLY_PERIOD + k * FLY_PERIOD, 0))
+        if screen.tobytes() != want.tobytes():
+            bad.append(d)
+    return bad
+
+
+def _fly_canvas(h, ss=1):
+    """A canvas for one period of scenery plus margins; x = 0 is the period's start."""
+    cv = Canvas(FLY_PERIOD + 2 * _FLY_MARGIN, h, ss=ss)
+    return cv, _FLY_MARGIN
+
+
+def _fly_strip(cv, h):
+    """One period of the drawing; fails if the period's end does not run on into its start (what
+    was drawn just before the start must be what the end shows)."""
+    im = cv.finish()
+    m, k = _FLY_MARGIN, _FLY_MARGIN // 2
+    before = im.crop((m - k, 0, m, h)).tobytes()
+    end = im.crop((m + FLY_PERIOD - k, 0, m + FLY_PERIOD, h)).tobytes()
+    if max(abs(a - b) for a, b in zip(before, end)) > 2:
+        raise ValueError("the scenery does not repeat after %d points" % FLY_PERIOD)
+    return im.crop((m, 0, m + FLY_PERIOD, h))
+
+
+def _repeats(x):
+    """x and its copies one period away: things near either end reappear across the join."""
+    return (x - FLY_PERIOD, x, x + FLY_PERIOD)
+
+
+def fly_sky_strip(h):
+    cv, m = _fly_canvas(h)
+    cv.vgrad(0, 0, cv.w, h, (100, 180, 255), (215, 242, 255))
+    for i in range(8):
+        x = i * FLY_PERIOD / 8 + 60
+        y = 80 + (i * 53) % 160
+        for rx in _repeats(x):
+            cv.cloud(m + rx, y, 120 + (i % 3) * 30, (255, 255, 255, 170), None, 0)
+    # Distant hills from sines with whole periods over the period.
+    pts = [(0, h + 10)]
+    for x in range(-m, FLY_PERIOD + m + 1, 6):
+        t = 2 * math.pi * x / FLY_PERIOD
+        pts.append((m + x, h - 190 - 40 * math.sin(2 * t) - 20 * math.sin(5 * t + 1)))
+    pts.append((cv.w, h + 10))
+    cv.poly(pts, (160, 214, 170), None, 0)
+    return _fly_strip(cv, h)
+
+
+def fly_ground_strip(h):
+    cv, m = _fly_canvas(h, ss=2)
+    pts = [(0, h + 10)]
+    for x in range(-m, FLY_PERIOD + m + 1, 6):
+        t = 2 * math.pi * x / FLY_PERIOD
+        pts.append((m + x, 40 + 18 * math.sin(3 * t) + 8 * math.sin(7 * t)))
+    pts.append((cv.w, h + 10))
+    cv.poly(pts, (110, 196, 90), OUT, 3)
+    r = _rng(3)
+    for i in range(60):
+        x = (i + 0.5) * FLY_PERIOD / 60
+        y = r.uniform(90, h - 15)
+        col = r.choice([(255, 255, 255), (255, 220, 70), (255, 140, 180)])
+        for rx in _repeats(x):
+            cv.circle(m + rx, y, 6, col, OUT, 1.5)
+    for i in range(8):
+        x = (i + 0.5) * FLY_PERIOD / 8
+        for rx in _repeats(x):
+            cv.blob(m + rx, 70, 40, (90, 176, 76), OUT, 3, bumps=7, amp=0.15)
+    return _fly_strip(cv, h)
+
+
+def _fly_recipe(strip_of, w, h):
+    if w != 2 * FLY_HALF:
+        raise ValueError("the flying game's scenery is %d wide, not %d" % (2 * FLY_HALF, w))
+    strip = strip_of(h)
+    pic = _fly_picture(strip)
+    bad = fly_scroll_check(pic, strip)
+    if bad:
+        raise ValueError("scenery shows a seam at scroll distances %s" % bad)
+    return pic
+
+
 @recipe("fly_sky")
 def fly_sky(w, h):
-    """A sky that repeats every 2048 points, so the two halves can leapfrog."""
-    cv = Canvas(w, h, ss=1)
-    cv.vgrad(0, 0, w, h, (100, 180, 255), (215, 242, 255))
-    for i in range(8):
-        x = i * w / 8 + 60
-        y = 80 + (i * 53) % 160
-        cv.cloud(x, y, 120 + (i % 3) * 30, (255, 255, 255, 170), None, 0)
-    # Distant hills from sines with whole periods over the width.
-    pts = [(0, h)]
-    for x in range(0, w + 1, 8):
-        y = h - 190 - 40 * math.sin(2 * math.pi * 2 * x / w) - 20 * math.sin(2 * math.pi * 5 * x / w + 1)
-        pts.append((x, y))
-    pts.append((w, h))
-    cv.poly(pts, (160, 214, 170), None, 0)
-    return cv.finish()
+    """Sky and far hills that scroll without a seam."""
+    return _fly_recipe(fly_sky_strip, w, h)
 
 
 @recipe("fly_ground")
 def fly_ground(w, h):
-    cv = Canvas(w, h, ss=1)
-    pts = [(0, h)]
-    for x in range(0, w + 1, 8):
-        y = 40 + 18 * math.sin(2 * math.pi * 3 * x / w) + 8 * math.sin(2 * math.pi * 7 * x / w)
-        pts.append((x, y))
-    pts.append((w, h))
-    cv.poly(pts, (110, 196, 90), OUT, 3)
-    r = _rng(3)
-    for i in range(60):
-        x = (i + 0.5) * w / 60
-        y = r.uniform(90, h - 15)
-        col = r.choice([(255, 255, 255), (255, 220, 70), (255, 140, 180)])
-        cv.circle(x, y, 6, col, OUT, 1.5)
-    for i in range(8):
-        x = (i + 0.5) * w / 8
-        cv.blob(x, 70, 40, (90, 176, 76), OUT, 3, bumps=7, amp=0.15)
-    return cv.finish()
+    """Grass, flowers and bushes that scroll without a seam."""
+    return _fly_recipe(fly_ground_strip, w, h)
 
 
 # --- squeeze game (03_20) ---------------------------------------------------------------------------
@@ -686,47 +771,102 @@ def wubo_pedestal(w, h):
 
 # --- opening and ending pictures ----------------------------------------------------------------------
 
+# Per game: theme, friends (left to right) and the things around them, each in a place where it
+# belongs: in the sky at the left or right, or standing on the ground at the left or right edge,
+# clear of the friends in the middle, of the title at the top and of the caption at the bottom.
 STORY = {
-    "03_03": ("park", ["nilo", "tamiro", "gadi"], ["car", "flower", "sun"]),
-    "03_04": ("party", ["gadi", "tamiro", "nilo"], ["cake", "present", "balloon"]),
-    "03_05": ("garden", ["tumbo", "tamiro"], ["tree", "flower", "butterfly"]),
-    "03_06": ("park", ["tamiro", "tumbo"], ["apple", "apple", "cloud"]),
-    "03_07": ("zoo", ["tamiro", "nilo", "gadi"], ["balloon", "icecream", "star"]),
-    "03_11": ("forest", ["tamiro", "tumbo", "nilo"], ["mushroom", "tree", "acorn"]),
-    "03_20": ("candy", ["wubo", "tamiro", "wubo3"], ["candy", "heart", "star"]),
+    "03_03": ("park", ["nilo", "tamiro", "gadi"], [("car", "ground_left"), ("flower", "ground_right"),
+                                                   ("butterfly", "sky_left")]),
+    "03_04": ("party", ["gadi", "tamiro", "nilo"], [("balloon", "sky_left"), ("present", "ground_right"),
+                                                    ("balloon", "sky_right")]),
+    "03_05": ("garden", ["tumbo", "tamiro"], [("tree", "ground_left"), ("flower", "ground_right"),
+                                              ("butterfly", "sky_left")]),
+    "03_06": ("park", ["tamiro", "tumbo"], [("apple", "sky_left"), ("flower", "ground_left"),
+                                            ("apple", "sky_right")]),
+    "03_07": ("zoo", ["tamiro", "nilo", "gadi"], [("balloon", "sky_left"), ("bird", "sky_right"),
+                                                  ("flower", "ground_right")]),
+    "03_11": ("forest", ["tamiro", "tumbo", "nilo"], [("mushroom", "ground_left"), ("tree", "ground_right"),
+                                                      ("bird", "sky_left")]),
+    "03_20": ("candy", ["wubo", "tamiro", "wubo3"], [("candy", "sky_left"), ("heart", "sky_right")]),
 }
+STORY_THING = 110
+# Centres (x as a share of the width, y from the top) of the places for things.
+STORY_PLACES = {"sky_left": (0.1, 120), "sky_right": (0.91, 262), "ground_left": (0.09, 462),
+                "ground_right": (0.91, 462)}
+STORY_FEET = 120     # the friends stand this far above the bottom edge
+TITLE_Y = 90         # centre of the title line
+
+
+def _overlaps(a, b, gap=0):
+    return a[0] - gap < b[2] and b[0] - gap < a[2] and a[1] - gap < b[3] and b[1] - gap < a[3]
+
+
+def _story_title(im, title):
+    """Draws the title at the top; returns its box."""
+    w = im.width
+    cv = Canvas(w, 180, ss=2)
+    cv.text(w / 2 + 4, TITLE_Y + 4, title, 72, (0, 0, 0, 80))
+    cv.text(w / 2, TITLE_Y, title, 72, (255, 214, 60), stroke=7, stroke_fill=OUT)
+    layer = cv.finish()
+    im.alpha_composite(layer)
+    return layer.getbbox()
 
 
 @recipe("story_picture")
 def story_picture(w, h, game="03_03", ending=False, title=""):
+    """A game's opening or ending picture: its friends in their world, the title on top; the
+    ending adds falling stars in the free sky."""
     theme, friends, things = STORY[game]
     if theme == "party":
         im = party_room(w, h)
     else:
         im = landscape(w, h, theme, seed=int(game.replace("_", "")) % 100 + (7 if ending else 0), horizon=0.55)
+    taken = []   # boxes the stars keep off
+    if theme != "party":
+        taken.append((w * 0.88 - 50, h * 0.14 - 50, w * 0.88 + 50, h * 0.14 + 50))   # the landscape's sun
+    # In the flying game's opening Tamiro is up in his plane, so only his friends stand below.
+    flying = game == "03_06" and not ending
+    standing = [k for k in friends if not (flying and k == "tamiro")]
     n = len(friends)
     for i, k in enumerate(friends):
+        if k not in standing:
+            continue
         x = w * (0.3 + 0.4 * i / max(1, n - 1)) if n > 1 else w / 2
+        if flying:
+            x = w * 0.3
         fig = characters.figure_cropped(k, 260 if i == 0 else 230, "happy" if ending or i == 0 else "smile",
-                                        "cheer" if ending else ("wave" if i == 0 else "stand"))
-        im.alpha_composite(fig, (int(x - fig.width / 2), int(h - 120 - fig.height)))
-    for i, t in enumerate(things):
-        o = objects.item(t, 110)
-        im.alpha_composite(o, (int(w * (0.1 + 0.8 * (i % 2)) - 55), int(h * 0.2 + 120 * i) - 40))
-    if game == "03_06" and not ending:
+                                        "cheer" if ending else ("wave" if i == 0 or flying else "stand"))
+        at = (int(x - fig.width / 2), int(h - STORY_FEET - fig.height))
+        im.alpha_composite(fig, at)
+        taken.append((at[0], at[1], at[0] + fig.width, at[1] + fig.height))
+    for t, place in things:
+        o = objects.item(t, STORY_THING)
+        fx, cy = STORY_PLACES[place]
+        at = (int(w * fx - STORY_THING / 2), int(cy - STORY_THING / 2))
+        im.alpha_composite(o, at)
+        taken.append((at[0], at[1], at[0] + STORY_THING, at[1] + STORY_THING))
+    if flying:
         from ui import plane_image
-        p = plane_image(1, False, 360, 216)
-        im.alpha_composite(p, (int(w * 0.6), 150))
-    if ending:
-        cv = Canvas(w, h, ss=2)
-        for i in range(30):
-            r = _rng(i)
-            cv.star(r.uniform(0, w), r.uniform(0, h * 0.5), 14, 6,
-                    r.choice([(255, 214, 60), (255, 130, 170), (120, 200, 255)]), OUT, 2)
-        im.alpha_composite(cv.finish())
+        p = plane_image(1, False, 340, 204)
+        at = (int(w * 0.5), 150)
+        im.alpha_composite(p, at)
+        taken.append((at[0], at[1], at[0] + p.width, at[1] + p.height))
     if title:
-        cv = Canvas(w, 140, ss=2)
-        cv.text(w / 2 + 4, 74, title, 72, (0, 0, 0, 80))
-        cv.text(w / 2, 70, title, 72, (255, 214, 60), stroke=7, stroke_fill=OUT)
-        im.alpha_composite(cv.finish(), (0, 20))
+        taken.append(_story_title(im, title))
+    if ending:
+        # Stars fall through the free sky: none on the title, a friend or a thing.
+        cv = Canvas(w, h, ss=2)
+        r = _rng(30)
+        placed = 0
+        for _ in range(2000):
+            if placed == 30:
+                break
+            x, y = r.uniform(20, w - 20), r.uniform(20, h * 0.5)
+            box = (x - 16, y - 16, x + 16, y + 16)
+            if any(_overlaps(box, b, 6) for b in taken):
+                continue
+            cv.star(x, y, 14, 6, r.choice([(255, 214, 60), (255, 130, 170), (120, 200, 255)]), OUT, 2)
+            taken.append(box)
+            placed += 1
+        im.alpha_composite(cv.finish())
     return im
