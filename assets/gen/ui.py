@@ -6,7 +6,7 @@ from PIL import Image
 import characters
 import jigsaw
 import objects
-from draw import Canvas, OUT, fit_into, rgba, shade
+from draw import Canvas, OUT, fit_into, font, rgba, shade
 from recipes import recipe
 
 BROWN_TEXT = (73, 42, 21)
@@ -24,8 +24,6 @@ def panel(w, h, col=(255, 246, 226), header=None, r=30):
     _panel(cv, 4, 4, w - 10, h - 12, col, r=r)
     if header:
         cv.rect(14, 14, w - 20, 70, rgba(header), None, 0, r=r - 10)
-    for i in range(6):   # a few dots along the top for a playful border
-        cv.circle(40 + i * (w - 90) / 5, h - 34, 5, shade(col, 0.85), None, 0)
     return cv.finish()
 
 
@@ -141,13 +139,20 @@ def title(w, h, text="타미로와 친구들"):
     cv = Canvas(w, h, ss=2)
     cols = [(255, 110, 90), (255, 170, 40), (255, 214, 60), (110, 200, 90), (80, 160, 240), (170, 120, 230),
             (255, 120, 170)]
-    n = len(text)
-    step = (w - 40) / n
-    for i, ch in enumerate(text):
-        x = 20 + step * (i + 0.5)
-        y = h / 2 + (6 if i % 2 else -6)
-        cv.text(x + 3, y + 4, ch, h * 0.62, (0, 0, 0, 70))
-        cv.text(x, y, ch, h * 0.62, cols[i % len(cols)], stroke=6, stroke_fill="white")
+    # Letters bob up and down in turn, set at their own widths so the words read as words: a
+    # little air between letters, a narrow gap between words, the whole line centred.
+    size, stroke, air = h * 0.58, 6, 7
+    f = font(int(size * cv.ss))
+    widths = [size * 0.3 if ch == " " else f.getlength(ch) / cv.ss + air for ch in text]
+    x = (w - sum(widths)) / 2
+    letter = 0
+    for ch, cw in zip(text, widths):
+        if ch != " ":
+            cx, cy = x + cw / 2, h / 2 + (5 if letter % 2 else -5)
+            cv.text(cx + 3, cy + 4, ch, size, (0, 0, 0, 70))
+            cv.text(cx, cy, ch, size, cols[letter % len(cols)], stroke=stroke, stroke_fill="white")
+            letter += 1
+        x += cw
     return cv.finish()
 
 
