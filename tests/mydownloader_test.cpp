@@ -1,0 +1,242 @@
+// MyDownloader against a loopback file server: a bundle unpacked into place,
+// what the delegate hears for each way a run can end, hostile archives that
+// must leave the storage folder (and everything beside it) exactly as it was,
+// and folders created with the process's file-creation mask.
+
+#include <sys/stat.h>
+
+#include <random>
+
+#include "Classes/net/ZipUnpacker.h"
+#include "tests/support/downloader_fixture.h"
+
+using namespace downloadertest;
+using ziptest::Entry;
+
+namespace {
+
+std::string randomBytes(size_t n) {
+    std::mt19937 rng(7);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+/// An archive with a first entry that is fine, so an all-or-nothing failure shows.
+std::vector<Entry> afterGoodEntry(std::vector<Entry> rest) {
+    rest.insert(rest.begin(), Entry{"certs/a.pem", "new a"});
+    return rest;
+}
+
+/// The same archive with every `marker` byte sequence in it (names included) replaced by `with`.
+std::string patched(std::string bytes, const std::string& marker, const std::string& with) {
+    for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + with.size()))
+        bytes.replace(at, marker.size(), with);
+    return bytes;
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(DownloaderTest, BundleIsUnpackedIntoPlaceAndTheArchiveRemoved) {
+    RecordingDelegate delegate;
+    runDownload("/files/ssl.zip",
+                ziptest::zipBytes({
+                    {"certs/", ""},
+                    {"certs/a.pem", "new a"},
+                    {"ca.pem", std::string(20000, 'c')},
+                    {"deep/er/b.pem", "b"},  // no entries for its folders
+                    {"empty.txt", ""},
+                }),
+                delegate);
+
+    EXPECT_EQ(delegate.events, std::vector<std::string>{"success"});
+    ASSERT_FALSE(delegate.progress.empty());
+    EXPECT_EQ(delegate.progress.back(), 100);
+    EXPECT_FALSE(delegate.offMainThread);
+    EXPECT_EQ(readFile(storage / "certs" / "a.pem"), "new a");
+    EXPECT_EQ(readFile(storage / "certs" / "old.pem"), "old cert") << "files the archive does not name stay";
+    EXPECT_EQ(readFile(storage / "ca.pem"), std::string(20000, 'c'));
+    EXPECT_EQ(readFile(storage / "deep" / "er" / "b.pem"), "b");
+    EXPECT_TRUE(fs::is_regular_file(storage / "empty.txt"));
+    EXPECT_FALSE(fs::exists(storage / "ssl.zip"));
+    EXPECT_EQ(readFile(root / "outside.txt"), "beside the storage folder");
+    for (const auto& e : fs::directory_iterator(storage))
+        EXPECT_EQ(e.path().filename().string().rfind(".unpack", 0), std::string::npos)
+            << "staging left behind";
+    EXPECT_TRUE(logged("start uncompressing"));
+    EXPECT_TRUE(logged("create directory " + storagePath + "deep")) << allLog();
+    EXPECT_TRUE(logged("create directory " + storagePath + "deep/er"));
+}
+
+// One report per run, for the ways a run can end before or after unpacking.
+TEST_F(DownloaderTest, DelegateHearsOneReportForEachEnding) {
+    struct Case {
+        const char* label;
+        std::function<void()> prepare;
+        std::string path;        // served at, and downloaded from
+        std::string archive;     // what is served ("" serves nothing: 404)
+        std::string storageDir;  // relative to the test folder
+        std::string event;
+        std::string logFragment;
+        std::function<void()> check;
+    };
+    const std::string good = ziptest::zipBytes({{"certs/a.pem", "new a"}, {"b.pem", "new b"}});
+    const Case cases[] = {
+        {"entry in a folder that has no entry of its own", [&] { fs::remove_all(storage / "certs"); },
+         "/a/ssl.zip", ziptest::zipBytes({{"certs/a.pem", "new a"}}), "storage", "success",
+         "create directory " + storagePath + "certs",
+         [&] { EXPECT_EQ(readFile(storage / "certs" / "a.pem"), "new a"); }},
+        {"second entry's place is taken by a folder of the previous bundle",
+         [&] { writeFile(storage / "b.pem" / "inside", "x"); }, "/b/ssl.zip", good, "storage", "success",
+         "can not open destination file " + storagePath + "b.pem",
+         [&] {
+             EXPECT_EQ(readFile(storage / "certs" / "a.pem"), "old a") << "all or nothing";
+             EXPECT_EQ(readFile(storage / "b.pem" / "inside"), "x");
+         }},
+        {"second entry needs a folder where the first entry is a file", nullptr, "/c/ssl.zip",
+         ziptest::zipBytes({{"certs/a.pem", "new a"}, {"certs/a.pem/b.pem", "b"}}), "storage", "success",
+         "can not create directory", [&] { EXPECT_EQ(readFile(storage / "certs" / "a.pem"), "old a"); }},
+        {"URL ending in a slash names no file", nullptr, "/d/", good, "storage", "error:1", "names no file",
+         nullptr},
+        {"storage folder cannot be created", nullptr, "/e/ssl.zip", good, "outside.txt/storage", "error:1",
+         "can not create directory", nullptr},
+        {"download fails", nullptr, "/f/ssl.zip", "", "storage", "error:1", "download of", nullptr},
+        {"not an archive", nullptr, "/g/ssl.zip", "plain words", "storage", "error:2",
+         "can not open downloaded zip file", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writePreviousBundle();
+        if (c.prepare) c.prepare();
+        const Snapshot before = snapshot(root);
+        if (!c.archive.empty()) server.put(c.path, c.archive);
+        const fs::path dir = root / c.storageDir;
+        RecordingDelegate delegate;
+        {
+            MyDownloader downloader(server.url(c.path), dir.string() + "/");
+            downloader.setDelegate(&delegate);
+            downloader.download();
+            EXPECT_TRUE(delegate.events.empty()) << "never from inside download()";
+            ASSERT_TRUE(pumpUntil([&] { return !delegate.events.empty(); }));
+            pumpUntil([] { return false; }, 0.02);
+        }
+        EXPECT_EQ(delegate.events, std::vector<std::string>{c.event});
+        EXPECT_TRUE(logged(c.logFragment)) << allLog();
+        EXPECT_FALSE(fs::exists(dir / "ssl.zip")) << "the archive is removed whatever the result";
+        if (c.check) c.check();
+        if (c.event != "success") {
+            EXPECT_EQ(snapshot(root), before);
+        }
+        clearLog();
+    }
+}
+
+// Archives a hostile server could send. Each must leave the test folder exactly as it was: the previous
+// bundle whole, nothing beside the storage folder touched, no staging folder or archive left behind.
+TEST_F(DownloaderTest, HostileArchivesLeaveEverythingAsItWas) {
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", storage / "linked");
+    const std::string absolute = (root / "abs-evil.txt").string();
+    std::string many;
+    {
+        std::vector<Entry> entries;
+        for (int i = 0; i < 100'000; ++i) entries.push_back({"f" + std::to_string(i), ""});
+        many = ziptest::zipBytes(entries);
+    }
+    const std::string valid = ziptest::zipBytes(afterGoodEntry({{"b.pem", std::string(5000, 'b')}}));
+    struct Case {
+        const char* label;
+        std::string archive;
+        std::string event;  // what the delegate hears
+        std::string logFragment;
+    };
+    const Case cases[] = {
+        {"zip-slip", ziptest::zipBytes(afterGoodEntry({{"../evil.txt", "x"}})), "success",
+         "refused entry ../evil.txt: \"..\" in the path"},
+        {"zip-slip inside a folder", ziptest::zipBytes(afterGoodEntry({{"certs/../../evil.txt", "x"}})),
+         "success", "\"..\" in the path"},
+        {"absolute path", ziptest::zipBytes(afterGoodEntry({{absolute, "x"}})), "success", "absolute path"},
+        {"backslash path", ziptest::zipBytes(afterGoodEntry({{"..\\evil.txt", "x"}})), "success",
+         "backslash"},
+        {"drive letter", ziptest::zipBytes(afterGoodEntry({{"C:evil.txt", "x"}})), "success", "drive letter"},
+        {"NUL in a name",
+         patched(ziptest::zipBytes(afterGoodEntry({{"b.pem#../../evil.txt", "x"}})), "b.pem#",
+                 std::string("b.pem\0", 6)),
+         "success", "NUL byte"},
+        {"symlink entry, then a file through it",
+         ziptest::zipBytes(afterGoodEntry({{"escape", "..", true}, {"escape/evil.txt", "x"}})), "success",
+         "refused entry escape: symbolic link"},
+        {"file through a folder of the previous bundle that links outside",
+         ziptest::zipBytes(afterGoodEntry({{"linked/evil.txt", "x"}})), "success", "leads outside"},
+        {"duplicate names", ziptest::zipBytes(afterGoodEntry({{"certs/a.pem", "other a"}})), "success",
+         "certs/a.pem: the name appears twice"},
+        {"4,000-byte name", ziptest::zipBytes(afterGoodEntry({{std::string(4000, 'n'), "x"}})), "success",
+         "name longer than 511 bytes"},
+        {"zip bomb: 1 GiB declared from a tiny file",
+         ziptest::zipBytes(afterGoodEntry({{"bomb.bin", std::string(1000, '\0'), false, uint64_t(1) << 30}})),
+         "error:2", "more than 268435456 bytes unpacked"},
+        {"100,000 entries", many, "error:2", "100000 entries, more than 10000"},
+        {"truncated archive", valid.substr(0, valid.size() / 2), "error:2",
+         "can not open downloaded zip file"},
+        {"random bytes", randomBytes(4096), "error:2", "can not open downloaded zip file"},
+        {"empty archive", ziptest::zipBytes({}), "error:2", "can not open downloaded zip file"},
+        {"directory declares fewer bytes than the entry holds",
+         ziptest::zipBytes(afterGoodEntry({{"b.pem", std::string(100'000, 'b'), false, 10}})), "success",
+         "b.pem fails its CRC check"},
+        {"directory declares more bytes than the entry holds",
+         ziptest::zipBytes(afterGoodEntry({{"b.pem", std::string(100, 'b'), false, 1 << 20}})), "success",
+         "b.pem holds 100 bytes, its header declares 1048576"},
+    };
+    const Snapshot before = snapshot(root);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordingDelegate delegate;
+        runDownload("/h" + std::to_string(n++) + "/ssl.zip", c.archive, delegate);
+        EXPECT_EQ(delegate.events, std::vector<std::string>{c.event});
+        EXPECT_TRUE(logged(c.logFragment)) << allLog();
+        EXPECT_EQ(snapshot(root), before);
+        EXPECT_FALSE(fs::exists("/evil.txt"));
+        clearLog();
+    }
+}
+
+TEST_F(DownloaderTest, FoldersRespectTheFileCreationMask) {
+    fs::remove_all(storage);
+    const mode_t old = ::umask(027);
+    RecordingDelegate delegate;
+    runDownload("/ssl.zip", ziptest::zipBytes({{"certs/", ""}, {"certs/a.pem", "a"}, {"x/y.pem", "y"}}),
+                delegate);
+    ::umask(old);
+    EXPECT_EQ(delegate.events, std::vector<std::string>{"success"});
+    EXPECT_EQ(modeOf(storage), 0750u);
+    EXPECT_EQ(modeOf(storage / "certs"), 0750u);
+    EXPECT_EQ(modeOf(storage / "x"), 0750u);
+    EXPECT_EQ(modeOf(storage / "certs" / "a.pem"), 0640u);
+    EXPECT_EQ(modeOf(storage / "x" / "y.pem"), 0640u);
+}
+
+TEST_F(DownloaderTest, PauseBeforeUnpackingCancelsTheDownload) {
+    server.put("/ssl.zip", ziptest::zipBytes({{"certs/a.pem", "new a"}}));
+    server.hold("/ssl.zip");
+    const Snapshot before = snapshot(root);
+    RecordingDelegate delegate;
+    MyDownloader downloader(server.url("/ssl.zip"), storagePath);
+    downloader.setDelegate(&delegate);
+    downloader.download();
+    ASSERT_TRUE(server.waitForHeldRequest());
+    EXPECT_TRUE(downloader.pause());
+    EXPECT_TRUE(MyDownloader::isPause);
+    // The network thread takes the cancel on its own time; only then may the held reply go out.
+    ASSERT_TRUE(pumpUntil([] { return engine::net::inFlightCount() == 0; }));
+    server.release();
+    pumpUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(delegate.events.empty()) << "a cancelled download reports nothing";
+    EXPECT_EQ(snapshot(root), before);
+}
