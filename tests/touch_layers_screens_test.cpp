@@ -9,8 +9,10 @@
 
 #include "Classes/layers/FindHiidenLayer.h"
 #include "Classes/layers/FindWrongLayer.h"
+#include "Classes/layers/SketchLayer.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Sprite.h"
 #include "engine/tests/support/render_gl.h"
 #include "tests/support/format_fixture.h"
@@ -143,4 +145,61 @@ TEST_F(TouchLayerScreens, SpotTheDifference) {
     run->advance(1.2);
     const Picture done = shoot("wrong_done");
     for (const HitCircle& c : circles) EXPECT_GT(count(done, around({c.x + 512, c.y}, 55), kRingGreen), 200);
+}
+
+TEST_F(TouchLayerScreens, Colouring) {
+    SpriteFrameCache::getInstance().addSpriteFramesWithFile("game_Tamiro03_05/data_item.plist");
+    // The hide-and-seek game's targets (x, y from the top edge) over its drawing.
+    const int targets[][2] = {
+        {102, 142}, {156, 143}, {79, 192},  {132, 192}, {192, 193}, {104, 239}, {162, 238}, {413, 88},
+        {467, 88},  {407, 143}, {461, 139}, {512, 135}, {423, 191}, {484, 188}, {209, 327}, {265, 321},
+        {320, 319}, {188, 380}, {243, 374}, {299, 367}, {351, 365}, {216, 425}, {272, 423}, {329, 416},
+        {239, 477}, {295, 474}, {414, 288}, {469, 283}, {521, 290}, {403, 341}, {462, 336}, {519, 345},
+        {571, 341}, {407, 393}, {463, 392}, {519, 402}, {401, 451}, {458, 448}, {512, 458}, {424, 502},
+        {484, 503}, {576, 212}, {633, 209}, {610, 261}, {742, 172}, {868, 199}, {716, 230}, {770, 225},
+        {825, 226}, {872, 251}, {662, 294}, {718, 282}, {776, 277}, {828, 281}, {874, 302}, {700, 335},
+        {756, 333}, {811, 336}, {863, 353}, {919, 336}, {696, 388}, {752, 388}, {810, 391}, {860, 405},
+        {697, 439}, {756, 441}, {808, 443}, {673, 488}, {794, 501}};
+    PointList list;
+    for (const auto& t : targets)
+        list.emplace_back(PointNode::createWithPoint(Vec2{float(t[0]), 614.f - t[1]}));
+    ASSERT_EQ(list.size(), 69u);
+    FormatTestGame* game = host([&]() -> GameFormatLayer* {
+        return SketchLayer::create(Sprite::create("game_Tamiro03_05/bg_3.jpg"),
+                                   Sprite::createWithSpriteFrameName("sketch_3_a_2.png"),
+                                   Sprite::createWithSpriteFrameName("sketch_3_a_1.png"),
+                                   Vec2{523, 614 - 310}, list, 67);
+    });
+    ASSERT_NE(game, nullptr);
+    SketchLayer* layer = game->activity<SketchLayer>();
+    ASSERT_NE(layer, nullptr);
+    run->advance(3.2);
+    const Picture start = shoot("sketch_start");
+
+    // Rows of rubbing from the top down, a few moves a row, until the drawing is done.
+    const auto rubRow = [&](float y) { run->drag({60, y}, {990, y}, 12); };
+    for (float y = 560; y > 330; y -= 45) rubRow(y);
+    const Picture mid = shoot("sketch_mid");
+    EXPECT_GT(layer->getCount(), 10);
+    EXPECT_TRUE(layer->isPlayEnabled());
+    // The rubbed rows (down to the last one's lower edge, y = 375 - 45 - 27) show the picture; below, the
+    // cover is untouched.
+    int changedTop = 0, changedBottom = 0;
+    for (int y = 60; y < 560; y += 4)
+        for (int x = 60; x < 990; x += 4) {
+            const bool changed = !near(start.at(x, y), mid.at(x, y), 6);
+            if (y >= 340) changedTop += changed;
+            if (y < 300) changedBottom += changed;
+        }
+    EXPECT_GT(changedTop, 2000);
+    EXPECT_LT(changedBottom, 200);
+
+    for (float y = 330; y > 40 && layer->isPlayEnabled(); y -= 45) rubRow(y);
+    EXPECT_FALSE(layer->isPlayEnabled());
+    EXPECT_GE(layer->getCount(), 67);
+    run->advance(1.4);  // the end sparkle over the picture
+    shoot("sketch_done");
+    const std::vector<uint8_t> canvas = layer->getCanvas()->readPixels();
+    ASSERT_FALSE(canvas.empty());
+    for (size_t i = 3; i < canvas.size(); i += 4) ASSERT_EQ(canvas[i], 0) << "pixel " << i / 4;
 }

@@ -17,17 +17,11 @@
 #include "engine/tests/support/render_pictures.h"
 
 using namespace engine;
+using rendertest::distanceToSegment;
 using rendertest::GLTest;
 using rendertest::Picture;
 
 namespace {
-
-float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 ab = b - a;
-    const float t =
-        std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.f, 1.f);
-    return p.distance(a + ab * t);
-}
 
 /// The sketch arrangement: picture at z 0, a canvas of the visible size at the centre at z 1 holding the
 /// cover.

@@ -2,6 +2,7 @@
 // Pictures made in code for drawing tests: a gradient whose every pixel
 // differs from its neighbours, solid fills, and shaped masks.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,14 @@
 #include "engine/base/Types.h"
 
 namespace rendertest {
+
+/// Distance from p to the segment from a to b (a and b distinct).
+inline float distanceToSegment(engine::Vec2 p, engine::Vec2 a, engine::Vec2 b) {
+    const engine::Vec2 ab = b - a;
+    const float t =
+        std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.f, 1.f);
+    return p.distance(a + ab * t);
+}
 
 /// A texture whose straight-alpha RGBA pixel at (x, y from the top) is f(x, y).
 inline engine::Texture2D* makeTexture(int w, int h, const std::function<engine::Color4B(int, int)>& f) {

@@ -1,0 +1,82 @@
+#pragma once
+// Colouring by rubbing. A cover drawing lies over the picture it hides;
+// wherever the finger rubs, a round brush wipes the cover away and the
+// picture shows through. The cover lives in an off-screen canvas the size of
+// the screen above the picture: it is drawn into it once, and every brush
+// stroke is drawn into it with a blend that clears what it covers. Touch
+// handlers only queue strokes and count the hidden targets the brush passes
+// over; the per-frame step draws the queued strokes in one canvas pass. When
+// goal targets are reached the rest of the cover vanishes and, 1 s later,
+// the common end sequence runs.
+
+#include <vector>
+
+#include "Classes/layers/GameFormatLayer.h"
+#include "Classes/layers/PointNode.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/Types.h"
+
+namespace engine {
+class DrawNode;
+class Event;
+class RenderTexture;
+class Sprite;
+class Touch;
+}  // namespace engine
+
+class SketchLayer : public GameFormatLayer {
+public:
+    /// Radius of the brush, and how near a target must come to it to count.
+    static constexpr float kBrushRadius = 27.0f;
+    /// Pause between completion and endGame1.
+    static constexpr float kEndPause = 1.0f;
+
+    /// A layer over bg (anchored at its lower left corner) showing picture centred at position under cover
+    /// (copied once into the canvas, centred at position); points (their point fields, copied) are the
+    /// targets in layer coordinates, goal of which complete the activity. Not playable until
+    /// setPlayEnable. Null when it cannot be initialised.
+    static SketchLayer* create(engine::Sprite* bg, engine::Sprite* picture, engine::Sprite* cover,
+                               const engine::Vec2& position, const PointList& points, int goal);
+    bool initWithInfo(engine::Sprite* bg, engine::Sprite* picture, engine::Sprite* cover,
+                      const engine::Vec2& position, const PointList& points, int goal);
+    const char* getTypeName() const override { return "SketchLayer"; }
+
+    /// Touch begins: claims the first finger while playable; a tap already paints.
+    bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+    /// Touch moves: inside touchRect, queues a stroke from the last accepted point and counts the targets
+    /// under it.
+    void onTouchMoved(engine::Touch* touch, engine::Event* event);
+    /// Touch ends, or is taken away by the host: the rub is over and its paint sound stops.
+    void onTouchEnded(engine::Touch* touch, engine::Event* event);
+    /// The per-frame step: draws every queued stroke into the canvas in one pass.
+    void update(float dt) override;
+
+    bool isTouchingNow() const { return isTouching; }
+    int getGoalCount() const { return goalCount; }
+    int getPaintSoundId() const { return paintSoundId; }
+    const engine::Rect& getTouchRect() const { return touchRect; }
+    engine::RenderTexture* getCanvas() const { return canvas; }
+    const PointList& getStrokes() const { return strokes; }
+    const PointList& getTargets() const { return targets; }
+
+    SketchLayer() = default;
+    ~SketchLayer() override;
+
+private:
+    /// Counts, in list order, the targets within the brush's reach of the piece from a to b.
+    void countTargetsAlong(const engine::Vec2& a, const engine::Vec2& b);
+    void complete();
+    void stopPaintSound();
+
+    engine::Vec2 lastPoint;
+    bool isTouching = false;
+    bool isDrawing = false;
+    int goalCount = 0;
+    int paintSoundId = -1;
+    float brushRadius = kBrushRadius;
+    engine::Rect touchRect;
+    engine::RenderTexture* canvas = nullptr;
+    PointList strokes;                       // point = start, endPoint = end
+    PointList targets;                       // not yet reached
+    engine::RefPtr<engine::DrawNode> brush;  // reused every frame, so drawing allocates nothing
+};
