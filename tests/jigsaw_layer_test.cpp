@@ -242,6 +242,27 @@ TEST_F(Jigsaw, AReleasedPieceFliesBackOverItsDistance) {
     EXPECT_EQ(layer->getCount(), 0);
 }
 
+// A piece picked again while it still flies back is carried by the new drag: the old return neither hides
+// it under the finger nor shows its tray copy beside it.
+TEST_F(Jigsaw, APiecePickedAgainDuringItsReturnStaysInTheDrag) {
+    ASSERT_NE(start(), nullptr);
+    const Vec2 pick = rowPoint(1);
+    const int k = pieceOfRow(1);
+    run->touchDown(0, pick);
+    run->touchMove(0, pick + Vec2{400, 300});
+    run->touchUp(0, pick + Vec2{400, 300});  // 0.1 s back
+    run->step(2);
+    run->touchDown(0, pick);
+    ASSERT_EQ(layer->getSelectIndex(), 1);
+    run->touchMove(0, {700, 560});
+    run->advance(0.2);
+    EXPECT_TRUE(layer->getBoardPiece(k)->isVisible());
+    EXPECT_EQ(layer->getBoardPiece(k)->getPosition(), layer->convertToNodeSpace({700, 560}));
+    EXPECT_FALSE(layer->getTrayPieces()[1]->isVisible());
+    run->touchMove(0, layer->getPiecePoint(k));
+    EXPECT_EQ(layer->getCount(), 1);
+}
+
 // Rows off screen cannot be picked: scrolling brings them on, and then the row under the finger is picked.
 TEST_F(Jigsaw, OnlyRowsOnScreenCanBePicked) {
     ASSERT_NE(start(), nullptr);

@@ -204,6 +204,18 @@ TEST_F(Stickers, IconsPulseOneAfterAnotherAndQuickerAfterADrop) {
     EXPECT_NEAR(layer->getIcon(1)->getScale(), 1.0f, 0.05f);
 }
 
+// A drop away while a placed sticker still settles restarts the pulses, and so does the settling's end a
+// moment later: each icon keeps one pulse, not two fighting over its scale.
+TEST_F(Stickers, PulsesRestartedTwiceDoNotStack) {
+    StickerLayer* layer = start();
+    ASSERT_NE(layer, nullptr);
+    dropAt(0, markAt(0));  // settles over 0.5 s, then restarts the pulses
+    run->step(2);
+    dropAt(1, {400, 400});  // back at once: restarts them now
+    run->advance(1.0);
+    for (size_t i = 1; i < 6; ++i) EXPECT_EQ(layer->getIcon(i)->getNumberOfRunningActions(), 1u) << i;
+}
+
 // Fault case: a pick within 0.1 s of another sticker's drop stops only the pulses; the dropped icon still
 // lands in the bar, can be picked again, and the activity can still be finished.
 TEST_F(Stickers, APickRightAfterADropLetsTheFlightHomeFinish) {
