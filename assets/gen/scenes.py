@@ -105,11 +105,12 @@ def menu_back(w, h):
     cv.img = im.resize((w * 2, h * 2))
     from PIL import ImageDraw
     cv.d = ImageDraw.Draw(cv.img)
-    # A winding path through the village, under the two rows of game icons.
-    pts = [(0, h - 150)]
-    for i in range(0, w + 20, 20):
-        pts.append((i, h - 170 + 40 * math.sin(i / 260)))
-    cv.line(pts, (240, 214, 160), 70)
+    # A winding path through the village, under the two rows of game icons: one filled shape
+    # between its two edges (a wide line leaves hairline cracks where its segments join).
+    xs = range(-20, w + 21, 10)
+    middle = [(x, h - 170 + 40 * math.sin(x / 260)) for x in xs]
+    cv.poly([(x, y - 35) for x, y in middle] + [(x, y + 35) for x, y in reversed(middle)],
+            (240, 214, 160), None, 0)
     for x, sc, col in ((330, 150, (255, 230, 170)), (900, 130, (200, 230, 255)), (1460, 160, (255, 210, 220))):
         _house(cv, x, h * 0.5 + 10, sc, col)
     im = cv.finish()
