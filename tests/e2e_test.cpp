@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/devserver/DevServer.h"
 
 extern char** environ;
 
@@ -21,14 +24,35 @@ struct Play {
     const char* script;
     /// Fragments that must appear in the trace, in this order (each on a later line than the one before).
     std::vector<std::string> inOrder;
+    /// The dev server's scenario the program talks to (every menu asks it for its configuration).
+    const char* scenario = "normal";
+    /// Fragments that must appear nowhere in the trace.
+    std::vector<std::string> absent = {};
 };
 
 void PrintTo(const Play& play, std::ostream* os) {
     *os << play.script;
 }
 
+/// The environment of the program: this one's, with every server address pointing at serverUrl (if any).
+std::vector<std::string> programEnvironment(const std::string& serverUrl) {
+    std::vector<std::string> env;
+    const char* servers[] = {
+        "TAMIRO_RPC_URL=", "TAMIRO_REPORT_URL=", "TAMIRO_FILE_URL=", "TAMIRO_POLICY_URL="};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool server = false;
+        for (const char* s : servers) server |= entry.rfind(s, 0) == 0;
+        if (!server || serverUrl.empty()) env.push_back(entry);
+    }
+    if (!serverUrl.empty())
+        for (const char* s : servers) env.push_back(s + serverUrl);
+    return env;
+}
+
 /// Runs the program on a script in a fresh folder; returns its exit status, fills the trace lines.
-int runScript(const std::string& script, const fs::path& dir, std::vector<std::string>& trace) {
+int runScript(const std::string& script, const fs::path& dir, std::vector<std::string>& trace,
+              const std::string& serverUrl = "") {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     const std::string program = std::string(TAMIRO_BINARY_DIR) + "/tamiro";
@@ -46,7 +70,11 @@ int runScript(const std::string& script, const fs::path& dir, std::vector<std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
+    std::vector<std::string> env = programEnvironment(serverUrl);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return -1;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -62,8 +90,19 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     const fs::path dir =
         fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + play.script);
     std::vector<std::string> trace;
-    ASSERT_EQ(runScript(play.script, dir, trace), 0);
+    std::unique_ptr<devserver::DevServer> server;
+    {
+        devserver::Options options;
+        ASSERT_TRUE(devserver::parseScenario(play.scenario, options.scenario)) << play.scenario;
+        options.log = [](const std::string&) {};
+        server = std::make_unique<devserver::DevServer>(options);
+        ASSERT_TRUE(server->start());
+    }
+    ASSERT_EQ(runScript(play.script, dir, trace, server->url()), 0);
     ASSERT_FALSE(trace.empty());
+    for (const std::string& fragment : play.absent)
+        for (const std::string& l : trace)
+            EXPECT_EQ(l.find(fragment), std::string::npos) << fragment << " in " << l;
     size_t line = 0;
     for (const std::string& fragment : play.inOrder) {
         while (line < trace.size() && trace[line].find(fragment) == std::string::npos) ++line;
@@ -78,12 +117,36 @@ const Play kPlays[] = {
     {"road_to_menu.script",
      {"\"key\":\"is_korean\"", "\"layer\":\"LogoScene\"", "\"method\":\"playSplashVideoJNI\"",
       "\"layer\":\"PrivacyPopupScene\"", "sound/ui_base_2.mp3", "\"key\":\"isCheckPrivacy\"",
-      "\"store.flush\"", "sound/back.mp3", "\"layer\":\"MainScene\"", "\"type\":\"dump\"",
-      "sound/ui_base_4.mp3", "\"type\":\"transition\"", "\"layer\":\"PlaceholderGame\""}},
+      "\"store.flush\"", "sound/back.mp3", "\"layer\":\"MainScene\"", "\"dialog\":\"AdAppPopup\"",
+      "\"type\":\"key\"", "\"type\":\"dump\"", "sound/ui_base_4.mp3", "\"type\":\"transition\"",
+      "\"layer\":\"PlaceholderGame\""}},
     {"flying.script",
      {"\"layer\":\"GameTamiro03_06\"", "sound/game_base_1.mp3", "game_Tamiro03_06/narr_1.mp3",
       "sound/game_base_2.mp3", "sound/game_base_9.mp3", "sound/game_base_4.mp3",
       "game_Tamiro03_06/narr_ed.mp3", "\"layer\":\"MainScene\""}},
+    {"menu_normal.script",
+     {"\"type\":\"menu.loading\",\"shown\":true", "/rpc/mobile/other/main/init/v2",
+      "\"type\":\"menu.configured\",\"ok\":true", "\"type\":\"menu.loading\",\"shown\":false",
+      "\"type\":\"menu.header\",\"buttons\":3",
+      "advertise/show\",\"body\":\"banner=0&country=korean&home=1&list=0&package=com.tamiro.minigame&popup=0"
+      "&popup_package=com.tamiro.friends",
+      // the promotion, with its own report; two store presses, one click report each; then closed
+      "home=0&list=0&package=com.tamiro.minigame&popup=1&popup_package=com.tamiro.puzzle",
+      "\"dialog\":\"AdAppPopup\",\"tag\":103,\"z\":180", "click_package=com.tamiro.puzzle",
+      "click_package=com.tamiro.puzzle", "\"item\":\"ScaleMenuItem\",\"tag\":100",
+      // the header: the promoted app, the video link, settings and its privacy entry
+      "\"method\":\"moveAppStoreJNI\",\"arg\":\"com.tamiro.friends\"",
+      "click_package=com.tamiro.friends&country=korean&home=1", "\"method\":\"moveYoutubeJni\"",
+      "\"dialog\":\"OptionPopup\",\"tag\":100,\"z\":180", "/policy/kr/privacy/",
+      // a game and back: the new menu asks again and builds its header again
+      "\"layer\":\"GameTamiro03_06\"", "/rpc/mobile/other/main/init/v2", "\"type\":\"menu.header\"",
+      "\"layer\":\"MainScene\""},
+     "normal",
+     {"\"menu.configured\",\"ok\":false", "\"dialog\":\"CommonPopup\""}},
+    {"menu_update_back.script",
+     {"\"dialog\":\"ToastBox\",\"tag\":102,\"z\":180", "\"type\":\"key\"", "\"layer\":\"PlaceholderGame\""},
+     "update",
+     {"Send JNI Update", "forceUpdateAppJNI", "menu.header"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EndToEnd, ::testing::ValuesIn(kPlays), [](const auto& info) {

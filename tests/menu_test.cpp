@@ -10,22 +10,28 @@
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/TrackEntry.h"
 #include "engine/ui/MenuItemSprite.h"
-#include "tests/support/app_fixture.h"
 #include "tests/support/dialog_support.h"
+#include "tests/support/rpc_fixture.h"
 
 using engine::Vec2;
 
 namespace {
 
-class Menu : public AppTest {
+/// The menu after its start-up check against the dev server, with the first start's promotion closed.
+class Menu : public RpcTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        RpcTest::SetUp();
+        startServer();
         run.start(MainScene::createScene());
         menu = dynamic_cast<MainScene*>(
             engine::Director::getInstance()->getRunningScene()->getChildren().front());
         ASSERT_NE(menu, nullptr);
         ASSERT_GT(menu->getBackground()->getContentSize().width, 1024) << "the menu picture must scroll";
+        ASSERT_TRUE(stepUntil([this] { return !menu->getChildByTag(MainScene::kLoadingTag); }));
+        settle();
+        run.advance(0.6);
+        menu->removeChildByTag(MainScene::kPromotionTag);
     }
     /// Screen point of an icon's centre.
     Vec2 icon(int i) const {

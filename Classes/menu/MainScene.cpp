@@ -7,6 +7,7 @@
 #include "Classes/core/Util.h"
 #include "Classes/effects/ToastBox.h"
 #include "Classes/menu/GameLauncher.h"
+#include "Classes/net/CommonRPC.h"
 #include "Classes/popups/AdAppPopup.h"
 #include "Classes/popups/CommonPopup.h"
 #include "Classes/popups/OptionPopup.h"
@@ -19,6 +20,7 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
@@ -203,6 +205,11 @@ void MainScene::setAllTouchEnable(bool enabled) {
 }
 
 void MainScene::showDialog(Node* dialog, int zOrder, int tag) {
+    TraceEvent("menu.dialog")
+        .str("dialog", dialog->getTypeName())
+        .integer("tag", tag)
+        .integer("z", zOrder)
+        .emit();
     dialog->setAnchorPoint({0, 0});
     dialog->setPosition(0, 0);
     addChild(dialog, zOrder, tag);
@@ -219,9 +226,18 @@ void MainScene::requestInfo() {
         showNetworkError();
         return;
     }
+    showLoading();
+    // The run outlives the menu when the child leaves for a game first: its result must then do nothing.
+    CommonRPC::getInstance()->startNetwork([this](bool ok) { onConfigured(ok); },
+                                           std::weak_ptr<const void>(alive));
 }
 
 void MainScene::onConfigured(bool ok) {
+    // Runs are not serialised: an earlier menu's run may report here too. The first result decides.
+    // A menu on its way into a game (goGame turned touch off for good) shows nothing more.
+    if (configured || !isTouchEnabled) return;
+    configured = true;
+    TraceEvent("menu.configured").flag("ok", ok).emit();
     hideLoading();
     Util* util = Util::getInstance();
     if (!ok) {
@@ -244,6 +260,7 @@ void MainScene::onConfigured(bool ok) {
 }
 
 void MainScene::showPromotion() {
+    if (!isTouchEnabled) return;  // the child has picked a game meanwhile
     auto* promotion = new AdAppPopup();
     if (!promotion->hasContent()) {
         promotion->release();
@@ -263,10 +280,13 @@ void MainScene::showLoading() {
         loading->addChild(dots);
     }
     addChild(loading, kLoadingZ, kLoadingTag);
+    TraceEvent("menu.loading").flag("shown", true).emit();
 }
 
 void MainScene::hideLoading() {
+    if (!getChildByTag(kLoadingTag)) return;
     removeChildByTag(kLoadingTag);
+    TraceEvent("menu.loading").flag("shown", false).emit();
 }
 
 void MainScene::showNetworkError() {
@@ -310,11 +330,14 @@ void MainScene::setHeader() {
         item->setTag(b.tag);
         headerMenu->addChild(item);
     }
+    TraceEvent("menu.header").integer("buttons", int(headerMenu->getChildrenCount())).emit();
     reportMoreApp("show");
 }
 
 void MainScene::reportMoreApp(const char* action) const {
-    (void)action;
+    Util* util = Util::getInstance();
+    CommonRPC::getInstance()->setUserAction(action, util->getPackageID(), util->getOS(), util->getLanguage(),
+                                            1, 0, 0, 0, util->moreAppPackage);
 }
 
 void MainScene::callbackHeaderButtons(Ref* button) {

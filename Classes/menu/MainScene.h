@@ -3,6 +3,7 @@
 // title, two characters that react to taps and the seven game icons. A tap on
 // an icon starts its game through a 3-second fade.
 
+#include <memory>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
@@ -101,4 +102,7 @@ private:
     bool isTouchEnabled = false;
     int selectedIcon = -1;
     int characterSoundId = -1;
+    bool configured = false;  // the start-up check's result has been acted on
+    // Expires with the menu, so a configuration run that ends later finds nobody to call.
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/core/HostBridge.h"
 #include "Classes/core/Util.h"
+#include "Classes/net/CommonRPC.h"
 #include "Classes/popups/PopupFamily.h"
 #include "Classes/ui/MyMenuItem.h"
 #include "engine/base/Log.h"
@@ -92,6 +93,8 @@ void AdAppPopup::setUi() {
 
     caption = Label::createWithTTF(captionText, popup::kFont, 32, Size(), TextHAlignment::CENTER);
     caption->setTextColor(kWhite);
+    // The picture comes from the server in any colours: a dark rim keeps the white caption readable.
+    caption->enableOutline(Color4B{60, 40, 20, 255}, 2);
     caption->setAnchorPoint({0.5f, 0.5f});
     caption->setPosition(box.width / 2, 396);
     caption->setScale(captionScale(caption->getContentSize().width));
@@ -127,5 +130,7 @@ void AdAppPopup::moveAppStore(const std::string& package) {
 }
 
 void AdAppPopup::report(const char* action) const {
-    (void)action;
+    Util* util = Util::getInstance();
+    CommonRPC::getInstance()->setUserAction(action, util->getPackageID(), util->getOS(), util->getLanguage(),
+                                            0, 0, 0, 1, targetPackage);
 }

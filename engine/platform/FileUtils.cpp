@@ -132,17 +132,26 @@ std::string FileUtils::getWritablePath() const {
             writable_ = std::string(h) + "/.local/share/tamiro";
         else
             writable_ = "/tmp/tamiro";
-        if (writable_.back() != '/') writable_ += '/';
+        writable_ = absoluteFolder(writable_);
         if (!createDirectory(writable_))
             log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
     }
     return writable_;
 }
 
+std::string FileUtils::absoluteFolder(const std::string& path) {
+    // Relative names would be looked up among the asset roots, not in the folder the program was started in.
+    std::error_code error;
+    std::string folder = std::filesystem::absolute(path, error).string();
+    if (error) folder = path;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
 void FileUtils::setWritablePath(const std::string& path) {
     writable_ = path;
     if (writable_.empty()) return;
-    if (writable_.back() != '/') writable_ += '/';
+    writable_ = absoluteFolder(writable_);
     if (!createDirectory(writable_))
         log("FileUtils: cannot create the writable folder \"%s\"", writable_.c_str());
 }

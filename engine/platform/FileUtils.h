@@ -56,6 +56,8 @@ public:
     std::vector<std::string> listFiles(const std::string& dir) const;
 
 private:
+    /// path made absolute (from the working folder), ending in '/'.
+    static std::string absoluteFolder(const std::string& path);
     FileUtils() = default;
     std::vector<std::string> roots_;
     mutable std::string writable_;

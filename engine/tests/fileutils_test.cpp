@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/base/Log.h"
@@ -120,6 +121,17 @@ TEST_F(Files, WritableFolderComesFromTheEnvironment) {
     files().setWritablePath(dir_ + "/w");
     EXPECT_EQ(files().getWritablePath(), dir_ + "/w/");
     EXPECT_TRUE(files().isDirectoryExist(dir_ + "/w"));
+
+    // A relative folder is taken from the working folder, so files saved there load again by their path
+    // (a relative name would be looked for among the asset roots instead).
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    files().setSearchRoots({dir_ + "/elsewhere"});
+    files().setWritablePath("rel");
+    EXPECT_EQ(files().getWritablePath(), dir_ + "/rel/");
+    std::ofstream(files().getWritablePath() + "saved.png") << "x";
+    EXPECT_TRUE(files().isFileExist(files().getWritablePath() + "saved.png"));
+    std::filesystem::current_path(before);
     files().setWritablePath("");
 }
 

@@ -1,0 +1,304 @@
+// The menu's start-up check against the real dev server on loopback: the
+// loading indicator, what each server answer leads to, the header buttons and
+// their reports, the promotion half a second after the header, and a result
+// that arrives after the menu has gone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Classes/core/Util.h"
+#include "Classes/effects/ToastBox.h"
+#include "Classes/menu/MainScene.h"
+#include "Classes/net/CommonRPC.h"
+#include "Classes/popups/AdAppPopup.h"
+#include "Classes/popups/CommonPopup.h"
+#include "Classes/popups/OptionPopup.h"
+#include "engine/platform/Process.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/UserDefault.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItemSprite.h"
+#include "tests/support/dialog_support.h"
+#include "tests/support/rpc_fixture.h"
+
+using devserver::Scenario;
+using dialogtest::find;
+using dialogtest::middleOnScreen;
+using engine::Node;
+using engine::Vec2;
+
+namespace {
+
+class MenuStartup : public RpcTest {
+protected:
+    void SetUp() override {
+        RpcTest::SetUp();
+        engine::UserDefault::getInstance()->setIntegerForKey("is_korean",
+                                                             1);  // as the splash screen leaves it
+        engine::setExitHandler([this](int status) { exits.push_back(status); });
+    }
+    void TearDown() override {
+        engine::setExitHandler(nullptr);
+        RpcTest::TearDown();
+    }
+    RecordingHostBridge& host() { return static_cast<RecordingHostBridge&>(HostBridge::get()); }
+
+    /// A new menu as the running scene (its check starts at creation, before the first frame).
+    MainScene* openMenu() {
+        engine::Scene* scene = MainScene::createScene();
+        auto* menu = dynamic_cast<MainScene*>(scene->getChildren().front());
+        loadingAtCreation = menu->getChildByTag(MainScene::kLoadingTag);
+        headerAtCreation = menu->getHeaderMenu()->getChildrenCount();
+        run.start(scene);
+        return menu;
+    }
+    MainScene* currentMenu() const {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        return scene ? dynamic_cast<MainScene*>(scene->getChildren().front()) : nullptr;
+    }
+    /// Steps until the menu has taken its result (the loading indicator is gone) and the network is idle.
+    void waitForResult(MainScene* menu) {
+        ASSERT_TRUE(stepUntil([&] { return !menu->getChildByTag(MainScene::kLoadingTag); }));
+        settle();
+    }
+    std::vector<devserver::Received> posts(const std::string& path) const {
+        std::vector<devserver::Received> out;
+        for (const auto& r : server->received())
+            if (r.method == "POST" && r.path == path) out.push_back(r);
+        return out;
+    }
+    size_t hostCallCount(const std::string& call) const {
+        return size_t(std::count(hostCalls.begin(), hostCalls.end(), call));
+    }
+    /// The child of the menu of a type (the maintenance notice has no tag).
+    static Node* childOfType(MainScene* menu, const std::string& type) {
+        for (Node* child : menu->getChildren())
+            if (type == child->getTypeName()) return child;
+        return nullptr;
+    }
+
+    std::vector<int> exits;
+    Node* loadingAtCreation = nullptr;
+    size_t headerAtCreation = 0;
+};
+
+/// One server answer and what the menu shows for it.
+struct Outcome {
+    Scenario scenario;
+    const char* dialog;  // type of the dialog the menu shows, "" for none
+    int tag, z;
+    bool header;
+    bool updates;  // the dialog's button opens the update page
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << devserver::scenarioName(o.scenario);
+}
+
+class MenuOutcome : public MenuStartup, public ::testing::WithParamInterface<Outcome> {};
+
+const char* kShow = "/rpc/mobile/advertise/show";
+const char* kClick = "/rpc/mobile/advertise/click";
+const char* kInit = "/rpc/mobile/other/main/init/v2";
+
+TEST_P(MenuOutcome, TheServerAnswerLeadsToItsScreen) {
+    const Outcome& c = GetParam();
+    startServer(c.scenario);
+    MainScene* menu = openMenu();
+    ASSERT_NE(loadingAtCreation, nullptr);
+    EXPECT_EQ(loadingAtCreation->getLocalZOrder(), 185);
+    EXPECT_EQ(headerAtCreation, 0u) << "the header waits for the reply";
+    waitForResult(menu);
+    EXPECT_EQ(posts(kInit).size(), c.scenario == Scenario::kDown ? 0u : 1u);
+    EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), c.header ? 3u : 0u);
+    EXPECT_EQ(posts(kShow).size(), c.header ? 1u : 0u);
+    if (!*c.dialog) {
+        EXPECT_TRUE(exits.empty());
+        return;
+    }
+    Node* dialog = childOfType(menu, c.dialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getTag(), c.tag);
+    EXPECT_EQ(dialog->getLocalZOrder(), c.z);
+    // Its only way on ends the process; the update first opens the host's update page.
+    run.advance(0.4);
+    Node* button = c.updates ? static_cast<Node*>(static_cast<ToastBox*>(dialog)->getButton(0))
+                             : find(dialog, "ScaleMenuItem", 100);
+    run.tap(middleOnScreen(button));
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(hostCallCount("forceUpdateAppJNI"), c.updates ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, MenuOutcome,
+    ::testing::Values(Outcome{Scenario::kNormal, "", 0, 0, true, false},
+                      Outcome{Scenario::kSlow, "", 0, 0, true, false},
+                      Outcome{Scenario::kMaintenance, "CommonPopup", Node::kInvalidTag, 180, false, false},
+                      Outcome{Scenario::kUpdate, "ToastBox", MainScene::kUpdateTag, 180, false, true},
+                      Outcome{Scenario::kDown, "CommonPopup", MainScene::kNetworkErrorTag, 190, false, false},
+                      // Nothing usable came back on the first start: the service counts as closed.
+                      Outcome{Scenario::kEmpty, "CommonPopup", Node::kInvalidTag, 180, false, false},
+                      Outcome{Scenario::kBroken, "CommonPopup", Node::kInvalidTag, 180, false, false}),
+    [](const auto& info) { return std::string(devserver::scenarioName(info.param.scenario)); });
+
+TEST_F(MenuStartup, WithoutNetworkTheErrorShowsAtOnceAndItsButtonEndsTheProcess) {
+    startServer();
+    host().network = false;
+    host().wifi = false;
+    MainScene* menu = openMenu();
+    EXPECT_EQ(loadingAtCreation, nullptr);
+    Node* notice = menu->getChildByTag(MainScene::kNetworkErrorTag);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->getLocalZOrder(), 190);
+    settle();
+    EXPECT_TRUE(server->received().empty()) << "nothing is asked of the server";
+    run.tap(middleOnScreen(find(notice, "ScaleMenuItem", 100)));
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(MenuStartup, BackKeyClosesTheUpdateMessageAndTheMenuGoesOnWithoutHeader) {
+    startServer(Scenario::kUpdate);
+    MainScene* menu = openMenu();
+    waitForResult(menu);
+    ASSERT_NE(menu->getChildByTag(MainScene::kUpdateTag), nullptr);
+    EXPECT_EQ(dialogtest::texts(menu->getChildByTag(MainScene::kUpdateTag))[0],
+              "새로운 버전으로 업데이트해 주세요.");
+    run.backKey();
+    EXPECT_EQ(menu->getChildByTag(MainScene::kUpdateTag), nullptr);
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(hostCallCount("forceUpdateAppJNI"), 0u);
+    EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), 0u);
+    const engine::Rect box = menu->getGameIcons()[0]->getBoundingBox();
+    run.tap(menu->getBackground()->convertToWorldSpace({box.getMidX(), box.getMidY()}));
+    EXPECT_FALSE(menu->getIsTouchEnabled()) << "the game starts";
+}
+
+TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
+    startServer();
+    MainScene* menu = openMenu();
+    waitForResult(menu);
+    const float h = 614;
+    engine::Menu* header = menu->getHeaderMenu();
+    const struct {
+        int tag;
+        Vec2 position;
+    } buttons[] = {{0, {102, h - 19}}, {1, {216, h - 19}}, {3, {967, h - 9}}};
+    for (const auto& b : buttons) {
+        auto* item = dynamic_cast<engine::MenuItemSprite*>(header->getChildByTag(b.tag));
+        ASSERT_NE(item, nullptr) << b.tag;
+        EXPECT_EQ(item->getPosition(), b.position) << b.tag;
+        EXPECT_EQ(item->getAnchorPoint(), (Vec2{0.5f, 1.0f})) << b.tag;
+        ASSERT_NE(item->getNormalImage(), nullptr) << b.tag << ": its picture is there";
+        const float w = item->getContentSize().width;
+        const float shown = w * item->getScale();
+        if (b.tag == 3) {
+            EXPECT_EQ(item->getScale(), 1.0f);
+        } else {
+            EXPECT_FLOAT_EQ(shown, w <= 112 ? 112 : 105) << b.tag;
+        }
+    }
+    // The header's "show" report, then the promoted app: the store page and one "click" report.
+    ASSERT_EQ(posts(kShow).size(), 1u);
+    const std::string show = posts(kShow)[0].body;
+    EXPECT_NE(show.find("home=1&list=0&package=com.tamiro.test&popup=0&popup_package=com.tamiro.friends"),
+              std::string::npos)
+        << show;
+    run.advance(0.6);
+    menu->removeChildByTag(MainScene::kPromotionTag);  // the promotion is due on a first start
+    run.tap(middleOnScreen(header->getChildByTag(0)));
+    settle();
+    EXPECT_EQ(hostCallCount("moveAppStoreJNI:com.tamiro.friends"), 1u);
+    ASSERT_EQ(posts(kClick).size(), 1u);
+    EXPECT_NE(posts(kClick)[0].body.find("click_package=com.tamiro.friends"), std::string::npos);
+    EXPECT_NE(posts(kClick)[0].body.find("home=1"), std::string::npos);
+    // The video link opens outside the app.
+    run.tap(middleOnScreen(header->getChildByTag(1)));
+    EXPECT_EQ(hostCallCount("moveYoutubeJni:" + std::string(devserver::reply::kTvLink)), 1u);
+    // Settings: the option panel; its privacy entry opens the page in the language of the app.
+    run.tap(middleOnScreen(header->getChildByTag(3)));
+    Node* options = menu->getChildByTag(MainScene::kOptionTag);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->getLocalZOrder(), 180);
+    run.advance(0.4);
+    run.tap(middleOnScreen(find(options, "ScaleMenuItem", OptionPopup::kPrivacyTag)));
+    const std::string page = "showWebViewJNI:" + server->url() + "/policy/kr/privacy/";
+    EXPECT_EQ(hostCallCount(page), 1u);
+    bool logged = false;
+    for (const std::string& line : traced("log"))
+        logged |= line.find("MainScene.cpp [") != std::string::npos &&
+                  line.find("operator() , Button Index : 1") != std::string::npos;
+    EXPECT_TRUE(logged);
+    run.backKey();
+    EXPECT_EQ(menu->getChildByTag(MainScene::kOptionTag), nullptr);
+    const std::vector<std::string> sounds = soundsPlayed();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sound/ui_base_2.mp3"), 4);
+}
+
+TEST_F(MenuStartup, PromotionFollowsTheHeaderByHalfASecond) {
+    startServer();
+    MainScene* menu = openMenu();
+    waitForResult(menu);
+    ASSERT_EQ(menu->getHeaderMenu()->getChildrenCount(), 3u);
+    // waitForResult stepped a frame or two after the reply: the popup is not there yet.
+    EXPECT_EQ(menu->getChildByTag(MainScene::kPromotionTag), nullptr);
+    run.advance(0.5);
+    auto* promotion = dynamic_cast<AdAppPopup*>(menu->getChildByTag(MainScene::kPromotionTag));
+    ASSERT_NE(promotion, nullptr);
+    EXPECT_EQ(promotion->getLocalZOrder(), 180);
+    EXPECT_EQ(promotion->getTargetPackage(), devserver::reply::kPromotions[0].package);
+    settle();
+    ASSERT_EQ(posts(kShow).size(), 2u);
+    EXPECT_NE(posts(kShow)[1].body.find("popup=1&popup_package=" +
+                                        std::string(devserver::reply::kPromotions[0].package)),
+              std::string::npos)
+        << posts(kShow)[1].body;
+    // Each store press: one click report; the popup stays. The back key closes it first of all.
+    Node* store = find(promotion, "ScaleMenuItem", AdAppPopup::kStoreTag);
+    run.tap(middleOnScreen(store));
+    run.tap(middleOnScreen(store));
+    settle();
+    EXPECT_EQ(posts(kClick).size(), 2u);
+    EXPECT_NE(menu->getChildByTag(MainScene::kPromotionTag), nullptr);
+    menu->addChild(engine::Node::create(), 180, MainScene::kOptionTag);
+    run.backKey();
+    EXPECT_EQ(menu->getChildByTag(MainScene::kPromotionTag), nullptr);
+    EXPECT_NE(menu->getChildByTag(MainScene::kOptionTag), nullptr);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("popup_index", -1), 1);
+}
+
+TEST_F(MenuStartup, AResultAfterTheMenuHasGoneDoesNothing) {
+    startServer(Scenario::kSlow);
+    MainScene* menu = openMenu();
+    ASSERT_NE(loadingAtCreation, nullptr);
+    // The icons work before the header: the child leaves for a game while the server is still thinking.
+    const engine::Rect box = menu->getGameIcons()[3]->getBoundingBox();
+    run.tap(menu->getBackground()->convertToWorldSpace({box.getMidX(), box.getMidY()}));
+    ASSERT_FALSE(menu->getIsTouchEnabled());
+    run.advance(3.2);  // the fade is over: the menu is gone
+    EXPECT_EQ(currentMenu(), nullptr);
+    settle();
+    ASSERT_TRUE(stepUntil([&] { return !traced("http.reply").empty(); }));
+    settle();
+    run.advance(1);
+    EXPECT_EQ(posts(kShow).size(), 0u) << "no header was built for a menu that is gone";
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(MenuStartup, EveryNewMenuChecksAgain) {
+    startServer();
+    MainScene* first = openMenu();
+    waitForResult(first);
+    run.advance(0.6);
+    MainScene* second = openMenu();
+    ASSERT_NE(second, first);
+    waitForResult(second);
+    EXPECT_EQ(posts(kInit).size(), 2u);
+    EXPECT_EQ(second->getHeaderMenu()->getChildrenCount(), 3u);
+    // The promotion is not due again within the hour.
+    run.advance(0.6);
+    EXPECT_EQ(second->getChildByTag(MainScene::kPromotionTag), nullptr);
+}
+
+}  // namespace
