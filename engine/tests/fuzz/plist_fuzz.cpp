@@ -1,21 +1,7 @@
 // libFuzzer harness for the plist sheet loader: XML property-list parsing,
 // geometry strings and frame building (formats 0-3) on arbitrary bytes.
 //
-// Not part of the CMake build (it needs clang's libFuzzer). To build and run:
-//
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMIRO_TESTS=OFF \
-//         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-//         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
-//   ninja -C build/fuzz engine
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. -isystem /usr/include/stb \
-//         engine/tests/fuzz/plist_fuzz.cpp build/fuzz/libengine.a \
-//         $(pkg-config --libs sdl2 SDL2_ttf SDL2_mixer egl glesv2 libcurl sqlite3 pugixml minizip zlib
-//         libpng) \ -lpthread -o build/fuzz/plist_fuzz
-//   mkdir -p build/fuzz/corpus && cp engine/tests/data/sprites/*.plist
-//   engine/tests/data/sprites/broken/*.plist \
-//         engine/tests/data/sprites/fuzz_seeds/* build/fuzz/corpus/
-//   build/fuzz/plist_fuzz -max_total_time=60 -max_len=16384 -dict=engine/tests/fuzz/plist.dict
-//   build/fuzz/corpus
+//   ./tamiro fuzz plist SECONDS      (README: "Fuzzing")
 //
 // Every input must end in a loaded sheet or a log line; a crash, leak or
 // sanitizer report is a bug.
