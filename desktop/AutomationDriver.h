@@ -23,9 +23,10 @@ public:
     /// Launches the app (after the leading store/network lines) and runs the commands. Returns the exit
     /// status.
     int run(const std::vector<ScriptCommand>& commands);
+    /// Runs one command of a launched app (the monkey feeds its own this way); false once it says to stop.
+    bool execute(const ScriptCommand& cmd, int& status);
 
 private:
-    bool execute(const ScriptCommand& cmd, int& status);  // false = stop
     void applyStore(const ScriptCommand& cmd);
     void stepFrames(long frames);
     bool screenshot(const std::string& path);

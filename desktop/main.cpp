@@ -5,6 +5,9 @@
 //   tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]
 //       automation mode: virtual clock, scripted input, JSON-lines trace (see desktop/AutomationScript.h);
 //       --wall-clock SECONDS pins the calendar clock the games seed their random numbers from
+//   tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] [--assets DIR] [--data
+//   DIR]
+//       seeded random play with checks as it goes (desktop/Monkey.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "desktop/AutomationDriver.h"
 #include "desktop/DesktopHostBridge.h"
 #include "desktop/HeadlessView.h"
+#include "desktop/Monkey.h"
 #include "desktop/SdlWindow.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
@@ -31,6 +35,7 @@ namespace {
 struct Options {
     bool headless = false;
     std::string script, trace, assets, data, wallClock;
+    std::string monkey, monkeyEvents = "1000", monkeyChecks = "clock,sound,pause,escape";
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -54,6 +59,12 @@ bool parse(int argc, char** argv, Options& o) {
             ok = value(o.data);
         else if (a == "--wall-clock")
             ok = value(o.wallClock);
+        else if (a == "--monkey")
+            ok = value(o.monkey);
+        else if (a == "--events")
+            ok = value(o.monkeyEvents);
+        else if (a == "--monkey-checks")
+            ok = value(o.monkeyChecks);
         else
             ok = false;
         if (!ok) {
@@ -61,8 +72,8 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    if (o.headless && o.script.empty()) {
-        std::fprintf(stderr, "tamiro: --headless needs --script FILE\n");
+    if (o.headless && o.script.empty() && o.monkey.empty()) {
+        std::fprintf(stderr, "tamiro: --headless needs --script FILE or --monkey SEED\n");
         return false;
     }
     return true;
@@ -90,10 +101,12 @@ void moveLogToFile(const std::string& path) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: tamiro [--assets DIR] [--data DIR]\n"
-                     "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n"
-                     "                [--wall-clock SECONDS]\n");
+        std::fprintf(
+            stderr,
+            "usage: tamiro [--assets DIR] [--data DIR]\n"
+            "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n"
+            "                [--wall-clock SECONDS]\n"
+            "       tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] ...\n");
         return 2;
     }
     engine::FileUtils& files = engine::FileUtils::getInstance();
@@ -113,7 +126,23 @@ int main(int argc, char** argv) {
     AppShell app;
     int status = 0;
 
-    if (options.headless) {
+    MonkeyOptions monkey;
+    if (!options.monkey.empty()) {
+        monkey.seed = std::strtoull(options.monkey.c_str(), nullptr, 10);
+        monkey.events = std::atol(options.monkeyEvents.c_str());
+        if (!parseMonkeyChecks(options.monkeyChecks, monkey.checks)) {
+            std::fprintf(stderr, "tamiro: --monkey-checks takes clock,sound,pause,escape\n");
+            return 2;
+        }
+    }
+
+    if (options.headless && !options.monkey.empty()) {
+        // With a script as well, the script is replayed under the monkey's checks.
+        std::ifstream in(options.script);
+        for (std::string line; in && std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') monkey.replay.push_back(line);
+        status = runMonkey(app, bridge, monkey);
+    } else if (options.headless) {
         std::ifstream in(options.script);
         if (!in) {
             std::fprintf(stderr, "tamiro: cannot read the script %s\n", options.script.c_str());

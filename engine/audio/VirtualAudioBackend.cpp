@@ -44,6 +44,8 @@ bool VirtualAudioBackend::startVoice(int id, const std::string& path, const Voic
     t = Track{};
     t.duration = seconds;
     t.loop = params.loop;
+    t.volume = params.volume;
+    t.path = path;
     t.onEnd = std::move(onEnd);
     return true;
 }
@@ -60,7 +62,9 @@ void VirtualAudioBackend::resumeVoice(int id) {
     if (auto it = voices_.find(id); it != voices_.end()) it->second.paused = false;
 }
 
-void VirtualAudioBackend::setVoiceVolume(int id, float volume) {}
+void VirtualAudioBackend::setVoiceVolume(int id, float volume) {
+    if (auto it = voices_.find(id); it != voices_.end()) it->second.volume = volume;
+}
 
 double VirtualAudioBackend::getVoiceTime(int id) const {
     auto it = voices_.find(id);
@@ -85,6 +89,7 @@ bool VirtualAudioBackend::playMusic(const std::string& path, bool loop, std::fun
     music_ = Track{};
     music_.duration = seconds;
     music_.loop = loop;
+    music_.path = path;
     music_.onEnd = std::move(onEnd);
     hasMusic_ = true;
     return true;
@@ -101,6 +106,15 @@ void VirtualAudioBackend::pauseMusic() {
 }
 void VirtualAudioBackend::resumeMusic() {
     music_.paused = false;
+}
+
+std::vector<std::string> VirtualAudioBackend::audibleFiles() const {
+    std::vector<std::string> files;
+    auto heard = [](const Track& t, float volume) { return !t.paused && !t.ending && volume > 0; };
+    for (const auto& [id, track] : voices_)
+        if (heard(track, track.volume)) files.push_back(track.path);
+    if (hasMusic_ && heard(music_, musicVolume_)) files.push_back(music_.path);
+    return files;
 }
 
 bool VirtualAudioBackend::advanceTrack(Track& t, double dt) {

@@ -10,6 +10,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 
@@ -35,7 +37,10 @@ public:
     void stopMusic() override;
     void pauseMusic() override;
     void resumeMusic() override;
-    void setMusicVolume(float volume) override {}
+    void setMusicVolume(float volume) override { musicVolume_ = volume; }
+
+    /// Files that would be heard now: voices and music playing (not paused, not ended) at a volume above 0.
+    std::vector<std::string> audibleFiles() const;
 
     /// Advances every playing voice and the music by dt seconds (the frame hook calls it).
     void advance(double dt);
@@ -47,6 +52,8 @@ private:
         bool loop = false;
         bool paused = false;
         bool ending = false;  // reached its end; the end is on its way to the main thread
+        float volume = 1;
+        std::string path;
         std::function<void()> onEnd;
     };
     /// Length of path, logging why when it cannot be decoded (or, whole = an effect, is too long for that).
@@ -58,6 +65,7 @@ private:
     std::map<int, Track> voices_;
     Track music_;
     bool hasMusic_ = false;
+    float musicVolume_ = 1;
     int musicToken_ = 0;
     int frameHook_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
