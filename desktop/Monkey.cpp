@@ -156,7 +156,8 @@ void printScriptOnDeath() {
 
 std::string Monkey::script() const {
     const std::string seed = std::to_string(options_.seed);
-    std::string out = "# monkey seed " + seed + ", replayed under the checks by\n#   tamiro --headless --monkey " + seed +
+    std::string out = "# monkey seed " + seed +
+                      ", replayed under the checks by\n#   tamiro --headless --monkey " + seed +
                       " --script THIS_FILE\n# or plainly, for a trace: --script THIS_FILE --wall-clock " +
                       std::to_string(1700000000 + options_.seed % 1000000) + "\n";
     for (const std::string& line : lines_) out += line + "\n";
@@ -166,8 +167,8 @@ std::string Monkey::script() const {
 void Monkey::fail(const std::string& what) {
     if (!failure_.empty()) return;
     char where[160];
-    std::snprintf(where, sizeof where, "event %ld (script line %zu), frame %lld, %.2f s: ", event_, lines_.size(),
-                  static_cast<long long>(Director::getInstance()->getFrameCount()),
+    std::snprintf(where, sizeof where, "event %ld (script line %zu), frame %lld, %.2f s: ", event_,
+                  lines_.size(), static_cast<long long>(Director::getInstance()->getFrameCount()),
                   Director::getInstance()->getClockTime());
     failure_ = where + what;
 }
