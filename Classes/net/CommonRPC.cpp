@@ -3,7 +3,6 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "Classes/core/Settings.h"
@@ -32,8 +31,8 @@ std::string serverUrl(std::string base, const char* path) {
 
 using Json = rapidjson::Value;
 
-/// Real replies nest three deep; a deeper text is refused before parsing, so a hostile reply of
-/// millions of brackets cannot make the parser hold a stack level for each of them.
+/// Real replies nest three deep. The parser recurses once per level, so a deeper text is refused
+/// before parsing: a reply of a million brackets must not run the stack out.
 constexpr int kMaxNesting = 64;
 
 bool nestingWithinLimit(const std::string& text) {
