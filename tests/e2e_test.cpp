@@ -113,6 +113,24 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     fs::remove_all(dir);
 }
 
+/// The trace of one configuration run against the normal scenario: the init request and its reply,
+/// advertising through the host, each promotion picture fetched and marked in order, the menu's result.
+std::vector<std::string> configurationRun() {
+    const std::string init = "/rpc/mobile/other/main/init/v2\"";
+    std::vector<std::string> t = {
+        init + ",\"body\":\"package_name=com.tamiro.minigame&os=android&language=korean\"",
+        init + ",\"status\":200,\"ok\":true", ">>>>> onHttpInitResultData , RPC_RESULT",
+        "\"method\":\"initBannerJNI\",\"arg\":\"1\"", "\"method\":\"initInterstitialJNI\",\"arg\":\"1\""};
+    for (const std::string path : {"/image/button_tv.png", "/image/button_more.png",
+                                   "/image/popup/promo_puzzle.png", "/image/popup/promo_colors.png"}) {
+        t.push_back(path + "\"}");  // the request's line ends with its URL
+        t.push_back(path + "\",\"status\":200,\"ok\":true");
+        t.push_back("\"key\":\"" + path.substr(path.rfind('/') + 1) + "\",\"kind\":\"bool\",\"value\":true");
+    }
+    t.push_back("\"type\":\"menu.configured\",\"ok\":true");
+    return t;
+}
+
 const Play kPlays[] = {
     {"road_to_menu.script",
      {"\"key\":\"is_korean\"", "\"layer\":\"LogoScene\"", "\"method\":\"playSplashVideoJNI\"",
@@ -143,6 +161,7 @@ const Play kPlays[] = {
       "\"layer\":\"MainScene\""},
      "normal",
      {"\"menu.configured\",\"ok\":false", "\"dialog\":\"CommonPopup\""}},
+    {"server_run.script", configurationRun(), "normal", {"\"ok\":false"}},
     {"menu_update_back.script",
      {"\"dialog\":\"ToastBox\",\"tag\":102,\"z\":180", "\"type\":\"key\"", "\"layer\":\"PlaceholderGame\""},
      "update",

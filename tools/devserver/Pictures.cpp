@@ -92,17 +92,18 @@ private:
 
 constexpr Rgba kWhite{255, 255, 255, 255};
 
+// The header buttons are shown 112 points wide under the top edge: 100 x 84 pictures fill the header's frame.
 std::string tvButton() {
-    Canvas c(100, 100);
-    c.roundedRect(4, 14, 96, 86, 18, {226, 54, 54, 255});
-    c.playSign(38, 32, 68, 68, kWhite);
+    Canvas c(100, 84);
+    c.roundedRect(6, 6, 94, 78, 18, {226, 54, 54, 255});
+    c.playSign(40, 24, 68, 60, kWhite);
     return c.png();
 }
 
 std::string moreButton() {
-    Canvas c(100, 100);
-    c.roundedRect(4, 4, 96, 96, 22, {58, 170, 88, 255});
-    for (int i = 0; i < 4; ++i) c.circle(32 + 36 * (i % 2), 32 + 36 * (i / 2), 12, kWhite);
+    Canvas c(100, 84);
+    c.roundedRect(6, 4, 94, 80, 20, {58, 170, 88, 255});
+    for (int i = 0; i < 4; ++i) c.circle(34 + 32 * (i % 2), 26 + 32 * (i / 2), 11, kWhite);
     return c.png();
 }
 
