@@ -175,7 +175,8 @@ TEST_F(DragLayerScreens, JigsawTrayScrolledDragAndDone) {
     run->touchUp(0, finger);
     run->advance(0.3);
 
-    // Everything placed, before the fade: the board is the picture again, with the pieces' outlines.
+    // Everything placed, before the fade: the pieces' dark outlines now run along every cut of the board
+    // (the guide's own lines are white).
     for (int n = 0; n < Jigsaw_PuzzleLayer::kPieces; ++n) {
         size_t r = 0;  // the first row on screen
         while (r < layer->getTrayPieces().size() && !table->cellAtIndex(ssize_t(r))) ++r;
@@ -188,12 +189,10 @@ TEST_F(DragLayerScreens, JigsawTrayScrolledDragAndDone) {
     }
     run->advance(0.6);
     const Picture done = screen("jigsaw_all_placed");
-    int same = 0;
     const Rect boardRect{379 + 12, 34 + 12, 546 - 24, 546 - 24};
-    for (int y = int(boardRect.getMinY()); y < int(boardRect.getMaxY()); y += 2)
-        for (int x = int(boardRect.getMinX()); x < int(boardRect.getMaxX()); x += 2)
-            same += near(done.at(x, y), ref.at(x, y), 3);
-    EXPECT_GT(same, int(boardRect.size.width * boardRect.size.height / 4 * 0.8f));
+    const Color4B outline{70, 50, 40, 255};
+    const int before = rendertest::countNear(scrolled, boardRect, outline, 24);
+    EXPECT_GT(rendertest::countNear(done, boardRect, outline, 24) - before, 1000);
     run->advance(2.2);
     screen("jigsaw_faded");
 }

@@ -42,7 +42,7 @@ constexpr int kZSparkle = 10;
 
 constexpr float kLiftTime = 0.1f;
 constexpr float kTrayShift = 20, kTrayTurn = 20;
-constexpr float kEndWait = 1, kEndFade = 1;
+constexpr float kEndWait = 1, kEndFade = 1, kEndPause = 1;
 const Size kSparkleArea{100, 100};
 
 std::string frameName(const char* format, int n) {
@@ -301,5 +301,5 @@ void Jigsaw_PuzzleLayer::callBackWithNo(int no) {
     if (no != 0) return;
     for (const auto& piece : boardPieces) piece->runAction(FadeOut::create(kEndFade));
     if (Node* picture = getChildByTag(kPictureTag)) picture->runAction(FadeOut::create(kEndFade));
-    runAction(Sequence::create(DelayTime::create(kEndFade), CallFunc::create([this] { endGame1(); })));
+    runAction(Sequence::create(DelayTime::create(kEndPause), CallFunc::create([this] { endGame1(); })));
 }
