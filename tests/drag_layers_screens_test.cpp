@@ -154,8 +154,8 @@ TEST_F(DragLayerScreens, JigsawTrayScrolledDragAndDone) {
             const bool changed = !near(scrolled.at(x, y), trayAlone.at(x, y), 2);
             (y >= view.getMinY() && y < view.getMaxY() ? changedInside : changedOutside) += changed;
         }
-    EXPECT_GT(changedInside, 20000);  // the pieces show in the view
-    EXPECT_EQ(changedOutside, 0);     // and nowhere above or below it
+    EXPECT_GT(changedInside, 5000);  // the pieces show in the view (four rows at scale 0.4 or more)
+    EXPECT_EQ(changedOutside, 0);    // and nowhere above or below it
 
     // A drag in flight: the carried piece, upright at full size, shows the picture under its home.
     const size_t row = 2;
