@@ -101,6 +101,8 @@ protected:
     void SetUp() override {
         RpcTest::SetUp();
         startServer();
+        // The bundle is current, so runs go straight to the init request (the bundle step is tested apart).
+        store().setStringForKey("current_ssl_version", devserver::Options().bundleVersion);
     }
     /// The server's promotion picture folder, as a reply names it.
     std::string popupFolder() const { return server->url("/image/popup/"); }
@@ -111,10 +113,11 @@ TEST_F(CommonRpcTest, InitRequestCarriesThePackageAndLanguage) {
     server->setInitReply("{}");
     EXPECT_EQ(runOnce(), std::vector<bool>{true});
     const auto requests = server->received();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].path, "/rpc/mobile/other/main/init/v2");
-    EXPECT_EQ(requests[0].body, "package_name=com.tamiro.test&os=android&language=korean");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/ssl_version.html");  // the bundle is current: nothing else before
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].path, "/rpc/mobile/other/main/init/v2");
+    EXPECT_EQ(requests[1].body, "package_name=com.tamiro.test&os=android&language=korean");
     bool logged = false;
     for (const std::string& line : traced("log"))
         logged |= line.find(">>>>> onHttpInitResultData , RPC_RESULT\\n{}") != std::string::npos;
@@ -495,7 +498,10 @@ TEST_F(CommonRpcTest, TheTraceShowsEachRequestAndReply) {
     std::vector<std::string> http;
     for (const std::string& line : traceLines)
         if (line.find("\"type\":\"http.") != std::string::npos) http.push_back(line);
-    ASSERT_EQ(http.size(), 4u);
+    ASSERT_EQ(http.size(), 6u);
+    EXPECT_NE(http[0].find("/ssl_version.html"), std::string::npos) << http[0];
+    EXPECT_NE(http[1].find("\"type\":\"http.reply\""), std::string::npos) << http[1];
+    http.erase(http.begin(), http.begin() + 2);
     EXPECT_NE(http[0].find("\"type\":\"http.request\",\"method\":\"POST\""), std::string::npos) << http[0];
     EXPECT_NE(
         http[0].find("/rpc/mobile/other/main/init/v2\",\"body\":\"package_name=com.tamiro.test&os=android"),

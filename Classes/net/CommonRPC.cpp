@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr const char* kVersionPath = "/ssl_version.html";
+constexpr const char* kBundlePath = "/ssl.zip";
+constexpr const char* kVersionKey = "current_ssl_version";
 constexpr const char* kInitPath = "/rpc/mobile/other/main/init/v2";
 constexpr const char* kShowPath = "/rpc/mobile/advertise/show";
 constexpr const char* kClickPath = "/rpc/mobile/advertise/click";
@@ -154,6 +157,52 @@ void CommonRPC::setCallback(Callback cb, std::optional<std::weak_ptr<const void>
 }
 
 void CommonRPC::checkSSLFile() {
+    requestSSLVersion();
+}
+
+void CommonRPC::requestSSLVersion() {
+    engine::HttpRequest request;
+    request.url = serverUrl(Settings::fileServer(), kVersionPath);
+    engine::HttpClient::getInstance()->send(
+        request, [this](engine::HttpClient* client, const engine::HttpResponse& response) {
+            onHttpRequestSSLVersionCompleted(client, response);
+        });
+}
+
+void CommonRPC::onHttpRequestSSLVersionCompleted(engine::HttpClient*, const engine::HttpResponse& response) {
+    if (!response.succeeded) {
+        engine::log("CommonRPC: bundle version request failed: %s", response.errorText.c_str());
+        finishRun(false);
+        return;
+    }
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    // Byte for byte: a trailing line break makes another version.
+    if (response.body == store->getStringForKey(kVersionKey, "0")) {
+        requestInitData();
+        return;
+    }
+    // Stored before the download: a bundle that can never be installed then costs one start, not all.
+    store->setStringForKey(kVersionKey, response.body);
+    store->flush();
+    downloadSSLFILE();
+}
+
+void CommonRPC::downloadSSLFILE() {
+    bundleDownloader = std::make_unique<MyDownloader>(serverUrl(Settings::fileServer(), kBundlePath),
+                                                      engine::FileUtils::getInstance().getWritablePath());
+    bundleDownloader->setDelegate(this);
+    bundleDownloader->download();
+}
+
+void CommonRPC::onError(MyDownloader::ErrorCode errorCode) {
+    engine::log("CommonRPC: bundle %s",
+                errorCode == MyDownloader::DOWNLOAD_FAILED ? "download failed" : "could not be unpacked");
+    finishRun(false);
+}
+
+void CommonRPC::onProgress(int) {}
+
+void CommonRPC::onSuccess() {
     requestInitData();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The app's one client of the maker's servers. A configuration run (started
-// by every main menu) sends the init request, stores the reply's
+// by every main menu) first brings the SSL bundle in the writable folder up to
+// date (a version text on the file server; when it differs from the stored
+// one, the archive is downloaded and unpacked), then sends the init request,
+// stores the reply's
 // configuration in Util, starts advertising through the host when the reply
 // asks for it, fetches the promotion images the reply names and reports true
 // or false to the completion callback. The same object sends the show/click
@@ -18,12 +21,14 @@
 #include <optional>
 #include <string>
 
+#include "Classes/net/MyDownloader.h"
+
 namespace engine {
 class HttpClient;
 struct HttpResponse;
 }  // namespace engine
 
-class CommonRPC {
+class CommonRPC : public MyDownloaderDelegate {
 public:
     using Callback = std::function<void(bool ok)>;
 
@@ -38,6 +43,20 @@ public:
     void setCallback(Callback callback, std::optional<std::weak_ptr<const void>> alive = std::nullopt);
     /// Starts a run like startNetwork, keeping the current callback.
     void checkSSLFile();
+
+    /// Asks the file server for the bundle's version; its reply goes to onHttpRequestSSLVersionCompleted.
+    void requestSSLVersion();
+    /// Compares the version text byte for byte with the stored "current_ssl_version": equal goes on to
+    /// the init request; different stores the new version first, then downloads the bundle.
+    void onHttpRequestSSLVersionCompleted(engine::HttpClient* client, const engine::HttpResponse& response);
+    /// Downloads "ssl.zip" from the file server and unpacks it into the writable folder.
+    void downloadSSLFILE();
+
+    /// The bundle download or unpacking failed: the run ends with false.
+    void onError(MyDownloader::ErrorCode errorCode) override;
+    void onProgress(int percent) override;
+    /// The bundle was unpacked: the run goes on with the init request.
+    void onSuccess() override;
 
     /// Sends the init request; its reply goes to onHttpInitResultData.
     void requestInitData();
@@ -66,5 +85,7 @@ private:
 
     std::deque<std::string> imageQueue;
     Callback callback;
+    /// The bundle download of the latest run that needed one (a newer one replaces and abandons it).
+    std::unique_ptr<MyDownloader> bundleDownloader;
     std::optional<std::weak_ptr<const void>> callbackAlive;
 };

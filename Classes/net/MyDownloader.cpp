@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/net/Downloader.h"
+#include "engine/net/Net.h"
 
 bool MyDownloader::isPause = false;
 bool MyDownloader::isCompress = false;
@@ -94,6 +95,8 @@ void MyDownloader::download() {
 void MyDownloader::startUnpacking() {
     // Set here rather than on the worker, so the flag is only ever touched on the main thread.
     isCompress = true;
+    // Until its report is queued the unpacking counts as network work, so a headless run waits for it.
+    engine::net::beginFollowUp();
     _worker = std::thread(&MyDownloader::downloadAndUncompress, this);
 }
 
@@ -108,6 +111,7 @@ void MyDownloader::downloadAndUncompress() {
         if (result == ZipUnpacker::Result::kAbandoned) return;
         if (auto alive = self.lock()) (*alive)->finishUnpacking(unpackedWell(result));
     });
+    engine::net::endFollowUp();
 }
 
 void MyDownloader::finishUnpacking(bool unpacked) {

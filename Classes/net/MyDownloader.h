@@ -44,8 +44,6 @@ public:
     /// Creates the storage folder if needed and starts the download of the URL into it as the URL's file
     /// name; unpacking follows. An unusable folder or a URL without a file name reports DOWNLOAD_FAILED.
     void download();
-    /// The worker thread's body: unpacks the downloaded file and posts the result to the main thread.
-    void downloadAndUncompress();
     /// Unpacks storage path + name on the calling thread and logs what happened; false only when the
     /// archive could not be opened, its directory read, or it was refused whole.
     bool uncompress(const std::string& name);
@@ -55,6 +53,8 @@ public:
     bool pause();
 
 private:
+    /// The worker thread's body: unpacks the downloaded file and posts the result to the main thread.
+    void downloadAndUncompress();
     std::string fileName() const;
     MyDownloaderDelegate* liveDelegate() const;
     void startUnpacking();

@@ -79,6 +79,23 @@ void DevServer::putFile(const std::string& path, std::string content) {
     files_[path] = std::move(content);
 }
 
+void DevServer::failFile(const std::string& path, int status) {
+    std::lock_guard lock(mutex_);
+    failing_[path] = status;
+}
+
+bool DevServer::serveOverride(const std::string& path, httplib::Response& res, const char* type) {
+    std::lock_guard lock(mutex_);
+    if (const auto failing = failing_.find(path); failing != failing_.end()) {
+        res.status = failing->second;
+        return true;
+    }
+    const auto it = files_.find(path);
+    if (it == files_.end()) return false;
+    res.set_content(it->second, type);
+    return true;
+}
+
 void DevServer::logLine(const Received& r, int status) {
     std::string line = "devserver: " + r.method + " " + r.path + " " + std::to_string(status);
     if (!r.body.empty()) line += " " + oneLine(r.body);
@@ -133,10 +150,11 @@ void DevServer::route() {
            [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 
     // File role: bundle version and archive, promotion pictures.
-    s.Get("/ssl_version.html", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(bundle_.version, "text/html");
+    s.Get("/ssl_version.html", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!serveOverride(req.path, res, "text/html")) res.set_content(bundle_.version, "text/html");
     });
-    s.Get("/ssl.zip", [this](const httplib::Request&, httplib::Response& res) {
+    s.Get("/ssl.zip", [this](const httplib::Request& req, httplib::Response& res) {
+        if (serveOverride(req.path, res, "application/zip")) return;
         if (bundle_.zip.empty()) {
             res.status = 500;
             return;
@@ -144,13 +162,7 @@ void DevServer::route() {
         res.set_content(bundle_.zip, "application/zip");
     });
     s.Get(R"(/image/.+)", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex_);
-        const auto it = files_.find(req.path);
-        if (it == files_.end()) {
-            res.status = 404;
-            return;
-        }
-        res.set_content(it->second, "image/png");
+        if (!serveOverride(req.path, res, "image/png")) res.status = 404;
     });
 
     // Policy role.

@@ -23,7 +23,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+}  // namespace httplib
 
 namespace devserver {
 
@@ -64,6 +65,8 @@ public:
     void setInitReply(std::string body, int status = 200);
     /// Serves content at path from now on (a file the scenario does not have, or a new version of one).
     void putFile(const std::string& path, std::string content);
+    /// Answers GETs of a file path with status and no body from now on.
+    void failFile(const std::string& path, int status);
 
 private:
     void route();
@@ -71,6 +74,8 @@ private:
     /// Waits up to seconds unless stop() is called meanwhile; true when the time ran out.
     bool sleepUnlessStopped(int seconds);
     bool holdRefusingPort();
+    /// Answers a GET of path as putFile or failFile said; false when neither covers it.
+    bool serveOverride(const std::string& path, httplib::Response& res, const char* type);
 
     Options options_;
     Bundle bundle_;
@@ -90,6 +95,7 @@ private:
     };
     std::optional<Reply> initReply_;
     std::map<std::string, std::string> files_;
+    std::map<std::string, int> failing_;
 };
 
 }  // namespace devserver

@@ -1,0 +1,181 @@
+// The first step of a configuration run against the real dev server: the
+// bundle's version text compared byte for byte with the stored one, the new
+// version stored (and flushed) before the download, the archive unpacked
+// into the writable folder, and how each ending of the step ends the run.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Classes/net/CommonRPC.h"
+#include "engine/store/UserDefault.h"
+#include "tests/support/downloader_fixture.h"
+#include "tests/support/rpc_fixture.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+using downloadertest::readFile;
+using downloadertest::snapshot;
+using downloadertest::writeFile;
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "current_ssl_version";
+constexpr const char* kVersion = "/ssl_version.html";
+constexpr const char* kZip = "/ssl.zip";
+constexpr const char* kInit = "/rpc/mobile/other/main/init/v2";
+constexpr const char* kAbsent = "(absent)";
+
+engine::UserDefault& store() {
+    return *engine::UserDefault::getInstance();
+}
+
+class BundleStepTest : public RpcTest {
+protected:
+    void SetUp() override {
+        RpcTest::SetUp();
+        startServer();
+        server->setInitReply("{}");
+    }
+
+    /// Paths the server received since `from` requests had arrived.
+    std::vector<std::string> pathsSince(size_t from) const {
+        std::vector<std::string> out;
+        const auto all = server->received();
+        for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].path);
+        return out;
+    }
+    bool logged(const std::string& fragment) const {
+        for (const std::string& line : traced("log"))
+            if (line.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    /// The stored version as a restarted process would read it (so only flushed writes count).
+    std::string storedVersion() {
+        restart();
+        return store().getStringForKey(kKey, kAbsent);
+    }
+};
+
+TEST_F(BundleStepTest, VersionDecidesAndEachEndingEndsTheRun) {
+    const std::string bundle = ziptest::zipBytes({{"ssl/ca-bundle.pem", "new ca"}, {"ssl/b.pem", "new b"}});
+    struct Case {
+        const char* label;
+        std::string stored;  // kAbsent: never stored
+        std::string served;  // body of the version file
+        std::function<void()> prepare;
+        std::vector<std::string> requests;
+        bool ok;
+        std::string storedAfter;
+        std::function<void()> check;
+    };
+    const std::vector<std::string> full = {kVersion, kZip, kInit}, skip = {kVersion, kInit};
+    const Case cases[] = {
+        {"stored 3, served 3 and a line break: different", "3", "3\n", nullptr, full, true, "3\n",
+         [&] {
+             // The dev server's own bundle, whose archive has no entry for the folder "ssl".
+             EXPECT_NE(readFile(saved("ssl/ca-bundle.pem")).find("BEGIN CERTIFICATE"), std::string::npos);
+             EXPECT_TRUE(logged("create directory " + saved("ssl")));
+         }},
+        {"first run, served 0: the default matches", kAbsent, "0", nullptr, skip, true, kAbsent,
+         [&] { EXPECT_FALSE(fs::exists(saved("ssl"))); }},
+        {"stored and served alike", "7", "7", nullptr, skip, true, "7", nullptr},
+        {"version file fails",
+         "1",
+         "2",
+         [&] { server->failFile(kVersion, 404); },
+         {kVersion},
+         false,
+         "1",
+         nullptr},
+        {"bundle download fails: the version is stored all the same",
+         "1",
+         "2",
+         [&] { server->failFile(kZip, 500); },
+         {kVersion, kZip},
+         false,
+         "2",
+         [&] { EXPECT_TRUE(logged("CommonRPC: bundle download failed")); }},
+        {"bundle is not an archive",
+         "1",
+         "2",
+         [&] { server->putFile(kZip, "plain words"); },
+         {kVersion, kZip},
+         false,
+         "2",
+         [&] { EXPECT_FALSE(fs::exists(saved("ssl.zip"))); }},
+        {"second entry cannot be written: the previous bundle stays, the run goes on", "1", "2",
+         [&] {
+             writeFile(saved("ssl/ca-bundle.pem"), "old ca");
+             writeFile(saved("ssl/b.pem/inside"), "a folder where the archive has a file");
+             server->putFile(kZip, bundle);
+         },
+         full, true, "2",
+         [&] {
+             EXPECT_EQ(readFile(saved("ssl/ca-bundle.pem")), "old ca");
+             EXPECT_FALSE(fs::exists(saved("ssl.zip")));
+             EXPECT_TRUE(logged("can not open destination file"));
+         }},
+        {"init fails after the bundle step", "1", "2",
+         [&] {
+             server->putFile(kZip, bundle);
+             server->setInitReply("", 500);
+         },
+         full, false, "2", [&] { EXPECT_EQ(readFile(saved("ssl/b.pem")), "new b"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(writable);
+        startServer();
+        server->setInitReply("{}");
+        if (c.stored == kAbsent) {
+            store().deleteValueForKey(kKey);
+        } else {
+            store().setStringForKey(kKey, c.stored);
+        }
+        store().flush();
+        server->putFile(kVersion, c.served);
+        if (c.prepare) c.prepare();
+        EXPECT_EQ(runOnce(), std::vector<bool>{c.ok});
+        EXPECT_EQ(pathsSince(0), c.requests);
+        if (c.check) c.check();
+        EXPECT_EQ(storedVersion(), c.storedAfter);
+        traceLines.clear();
+    }
+}
+
+// A bundle that can never be installed costs one start: the next run finds the versions equal.
+TEST_F(BundleStepTest, ABrokenBundleBlocksOneStartOnly) {
+    server->putFile(kVersion, "5");
+    server->putFile(kZip, "not an archive");
+    EXPECT_EQ(runOnce(), std::vector<bool>{false});
+    const size_t before = server->received().size();
+    EXPECT_EQ(runOnce(), std::vector<bool>{true});
+    EXPECT_EQ(pathsSince(before), (std::vector<std::string>{kVersion, kInit}));
+}
+
+TEST_F(BundleStepTest, ServerDownEndsTheRunFalse) {
+    server->stop();
+    startServer(devserver::Scenario::kDown);
+    EXPECT_EQ(runOnce(), std::vector<bool>{false});
+    EXPECT_TRUE(logged("CommonRPC: bundle version request failed"));
+    EXPECT_EQ(storedVersion(), kAbsent);
+}
+
+// The built-in bundle of `./tamiro play` unpacks, and a hostile one leaves the folder as it was while the
+// run goes on to the init request.
+TEST_F(BundleStepTest, DevServerBundleUnpacksAndAHostileOneChangesNothing) {
+    EXPECT_EQ(runOnce(), std::vector<bool>{true});
+    EXPECT_NE(readFile(saved("ssl/ca-bundle.pem")).find("BEGIN CERTIFICATE"), std::string::npos);
+    const std::string escape = "../" + fs::path(writable).parent_path().filename().string() + "-escaped.txt";
+    const auto before = snapshot(writable);
+    server->putFile(kVersion, "2");
+    server->putFile(kZip, ziptest::zipBytes({{"ssl/ca-bundle.pem", "evil"}, {escape, "x"}}));
+    EXPECT_EQ(runOnce(), std::vector<bool>{true});
+    EXPECT_EQ(snapshot(writable), before);
+    EXPECT_FALSE(fs::exists(fs::path(writable) / escape));
+}
+
+}  // namespace
