@@ -164,6 +164,28 @@ TEST_F(BundleStepTest, ServerDownEndsTheRunFalse) {
     EXPECT_EQ(storedVersion(), kAbsent);
 }
 
+// The child leaves the menu while the bundle unpacks: the run goes on to its end, and its callback, whose
+// screen is gone, is dropped instead of called.
+TEST_F(BundleStepTest, MenuLeftWhileTheBundleUnpacksHearsNothing) {
+    std::vector<ziptest::Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"certs/f" + std::to_string(i) + ".pem", std::string(64 * 1024, 'c')});
+    server->putFile(kVersion, "2");
+    server->putFile(kZip, ziptest::zipBytes(entries, 1));
+    MyDownloader::isCompress = false;  // an earlier test's downloader may have left it set
+    auto menu = std::make_shared<int>(0);
+    bool called = false;
+    CommonRPC::getInstance()->startNetwork([&called](bool) { called = true; },
+                                           std::weak_ptr<const void>(menu));
+    ASSERT_TRUE(stepUntil([] { return MyDownloader::isCompress; }));
+    menu.reset();
+    ASSERT_TRUE(stepUntil([&] { return logged("after its caller had gone"); }));
+    settle();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(readFile(saved("certs/f299.pem")), std::string(64 * 1024, 'c'));
+    EXPECT_EQ(pathsSince(0), (std::vector<std::string>{kVersion, kZip, kInit}));
+}
+
 // The built-in bundle of `./tamiro play` unpacks, and a hostile one leaves the folder as it was while the
 // run goes on to the init request.
 TEST_F(BundleStepTest, DevServerBundleUnpacksAndAHostileOneChangesNothing) {
