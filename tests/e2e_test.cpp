@@ -28,6 +28,8 @@ struct Play {
     const char* scenario = "normal";
     /// Fragments that must appear nowhere in the trace.
     std::vector<std::string> absent = {};
+    /// Fragments that must appear somewhere, in any order.
+    std::vector<std::string> anywhere = {};
 };
 
 void PrintTo(const Play& play, std::ostream* os) {
@@ -100,6 +102,11 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     }
     ASSERT_EQ(runScript(play.script, dir, trace, server->url()), 0);
     ASSERT_FALSE(trace.empty());
+    for (const std::string& fragment : play.anywhere) {
+        bool seen = false;
+        for (const std::string& l : trace) seen |= l.find(fragment) != std::string::npos;
+        EXPECT_TRUE(seen) << "not found: " << fragment;
+    }
     for (const std::string& fragment : play.absent)
         for (const std::string& l : trace)
             EXPECT_EQ(l.find(fragment), std::string::npos) << fragment << " in " << l;
@@ -166,6 +173,12 @@ const Play kPlays[] = {
      {"\"dialog\":\"ToastBox\",\"tag\":102,\"z\":180", "\"type\":\"key\"", "\"layer\":\"PlaceholderGame\""},
      "update",
      {"Send JNI Update", "forceUpdateAppJNI", "menu.header"}},
+    {"menu_slow.script",
+     {"\"type\":\"menu.loading\",\"shown\":true", "\"type\":\"touch\"", "\"layer\":\"PlaceholderGame\""},
+     "slow",
+     {"menu.configured", "menu.header", "advertise/show"},
+     // the answer did come, whether before or after the fade into the game had ended
+     {"init/v2\",\"status\":200"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EndToEnd, ::testing::ValuesIn(kPlays), [](const auto& info) {
