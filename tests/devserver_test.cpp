@@ -201,6 +201,22 @@ TEST_F(DevServerRolesTest, FileReportAndPolicyRolesServeWhatTheAppAsksFor) {
     EXPECT_EQ(server->received().back().path, "/rpc/mobile/advertise/click");
 }
 
+TEST_F(DevServerRolesTest, DownTakesAFixedPortAnEarlierServerJustLeft) {
+    startServer(Scenario::kNormal);
+    EXPECT_TRUE(get("/health").succeeded);  // leaves connections waiting out TIME_WAIT on the port
+    const int port = server->port();
+    server->stop();
+    devserver::Options options;
+    options.scenario = Scenario::kDown;
+    options.port = port;
+    options.log = [](const std::string&) {};
+    server = std::make_unique<devserver::DevServer>(options);
+    ASSERT_TRUE(server->start());
+    const engine::HttpResponse refused = get("/health");
+    EXPECT_EQ(refused.failure, engine::HttpResponse::Failure::kTransport);
+    EXPECT_EQ(refused.statusCode, 0);
+}
+
 TEST_F(DevServerRolesTest, TheBundleCanComeFromAFolder) {
     const std::string folder = writable + "bundle-src/";
     std::filesystem::create_directories(folder + "certs");

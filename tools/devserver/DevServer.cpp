@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/devserver/Pictures.h"
 
@@ -183,6 +185,14 @@ void DevServer::route() {
 bool DevServer::holdRefusingPort() {
     // A bound socket that never listens: the port stays ours and every connection to it is refused.
     refusingSocket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A fixed port may still hold an earlier server's connections waiting out TIME_WAIT, which that
+    // server's sockets let others share; this one shares them too. A port the system picks is fresh:
+    // there the socket shares nothing, so no other server can take it over.
+    const int share = 1;
+    if (refusingSocket_ >= 0 && options_.port != 0) {
+        ::setsockopt(refusingSocket_, SOL_SOCKET, SO_REUSEADDR, &share, sizeof share);
+        ::setsockopt(refusingSocket_, SOL_SOCKET, SO_REUSEPORT, &share, sizeof share);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(options_.port));
@@ -191,8 +201,10 @@ bool DevServer::holdRefusingPort() {
     if (refusingSocket_ < 0 ||
         ::bind(refusingSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(refusingSocket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const int error = errno;  // the reason, not close()'s
         if (refusingSocket_ >= 0) ::close(refusingSocket_);
         refusingSocket_ = -1;
+        errno = error;
         return false;
     }
     port_ = ntohs(address.sin_port);
@@ -203,7 +215,8 @@ bool DevServer::start() {
     const char* name = scenarioName(options_.scenario);
     if (options_.scenario == Scenario::kDown) {
         if (!holdRefusingPort()) {
-            options_.log("devserver: cannot take port " + std::to_string(options_.port));
+            options_.log("devserver: cannot take port " + std::to_string(options_.port) + ": " +
+                         std::strerror(errno));
             return false;
         }
         options_.log("devserver: scenario down: 127.0.0.1:" + std::to_string(port_) + " refuses connections");
