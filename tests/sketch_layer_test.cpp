@@ -261,6 +261,31 @@ TEST_F(Sketch, ThePaintSoundLoopsWhileRubbingAndStopsWhenTheRubEndsOrIsCancelled
     }
 }
 
+// Under the pause menu the sketch hears nothing; a finger lifted there still ends the rub, as soon as the
+// menu is closed.
+TEST_F(Sketch, AFingerLiftedUnderThePauseMenuEndsTheRubOnResume) {
+    SketchLayer* layer = startSketch({{700, 450}}, 1);
+    ASSERT_NE(layer, nullptr);
+    run->advance(3.2);
+    run->touchDown(0, {300, 300});
+    run->touchMove(0, {320, 300});
+    run->step(1);
+    ASSERT_EQ(soundsOf(kPaintSound).size(), 1u);
+    game->menuStopCallback(nullptr);
+    run->touchMove(0, {400, 300});  // not heard: nothing queued, nothing counted
+    run->touchUp(0, {400, 300});
+    run->advance(1);
+    EXPECT_TRUE(layer->getStrokes().empty());
+    EXPECT_TRUE(layer->isTouchingNow());
+    EXPECT_TRUE(soundsOf(kPaintSound)[0].paused);
+
+    game->menuResumeCallback(nullptr);
+    run->step(1);
+    EXPECT_FALSE(layer->isTouchingNow());
+    EXPECT_FALSE(soundsOf(kPaintSound)[0].playing);
+    EXPECT_EQ(layer->getPaintSoundId(), -1);
+}
+
 TEST_F(Sketch, WithTheSoundOffItPaintsAndCountsSilently) {
     Util::getInstance()->isBackSound = false;
     SketchLayer* layer = startSketch({{300, 300}, {500, 300}, {600, 300}}, 3);

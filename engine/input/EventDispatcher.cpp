@@ -121,6 +121,7 @@ void EventDispatcher::removeAllEventListeners() {
     const std::vector<RefPtr<EventListener>> all = listeners_;
     for (const auto& l : all) unregister(l.get());
     touches_.clear();
+    missedEnds_.clear();
 }
 
 size_t EventDispatcher::getListenerCount() const {
@@ -267,7 +268,10 @@ void EventDispatcher::deliverToClaimants(int id, const Vec2& location, Phase pha
     if (enabled_) {
         Event event(Event::Type::Touch);
         for (const RefPtr<EventListener>& l : claimants) {
-            if (!isActive(l.get())) continue;
+            if (!isActive(l.get())) {
+                if (phase != Phase::Moved && waitsToHear(l.get())) missedEnds_.push_back({l, touch});
+                continue;
+            }
             auto* listener = static_cast<EventListenerTouchOneByOne*>(l.get());
             const auto& handler = phase == Phase::Moved   ? listener->onTouchMoved
                                   : phase == Phase::Ended ? listener->onTouchEnded
@@ -280,6 +284,32 @@ void EventDispatcher::deliverToClaimants(int id, const Vec2& location, Phase pha
         }
     }
     endDispatch();
+}
+
+bool EventDispatcher::waitsToHear(const EventListener* l) const {
+    return l->registered_ && l->enabled_ && l->node_ && l->node_->isRunning() && l->node_->isFrozen();
+}
+
+void EventDispatcher::deliverMissedEnds() {
+    if (missedEnds_.empty() || !enabled_) return;
+    // Taken out first: a handler may end up here again, or miss another end.
+    std::vector<MissedEnd> due;
+    for (auto it = missedEnds_.begin(); it != missedEnds_.end();) {
+        if (waitsToHear(it->listener.get())) {  // still frozen
+            ++it;
+            continue;
+        }
+        if (isActive(it->listener.get())) due.push_back(std::move(*it));  // thawed; otherwise gone or off
+        it = missedEnds_.erase(it);
+    }
+    Event event(Event::Type::Touch);
+    for (const MissedEnd& m : due) {
+        auto* listener = static_cast<EventListenerTouchOneByOne*>(m.listener.get());
+        if (!isActive(listener) || !listener->onTouchCancelled) continue;
+        RefPtr<Node> keepNode(listener->node_);
+        event.setCurrentTarget(listener->node_);
+        listener->onTouchCancelled(m.touch.get(), &event);
+    }
 }
 
 void EventDispatcher::dispatchLaterPhase(const char* phase, int id, const Vec2& location, Phase kind) {

@@ -63,6 +63,11 @@ public:
     /// A key went up (see dispatchKeyPressed).
     void dispatchKeyReleased(KeyCode key);
 
+    /// A claimant that could not hear the end of its touch because its node was frozen (a pause of
+    /// everything) hears it as cancelled once the node thaws, so nothing waits for ever on a finger long
+    /// gone. The director calls this every frame; it does nothing while no end was missed.
+    void deliverMissedEnds();
+
     /// While disabled (during scene transitions) touches and keys are dropped.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
@@ -78,12 +83,18 @@ private:
         std::vector<RefPtr<EventListener>> claimants;
     };
     enum class Phase { Began, Moved, Ended, Cancelled };
+    struct MissedEnd {
+        RefPtr<EventListener> listener;
+        RefPtr<Touch> touch;
+    };
 
     EventDispatcher() = default;
     void registerListener(EventListener* listener);
     void unregister(EventListener* listener);
     void setPausedForTarget(Node* target, bool recursive, bool paused);
     bool isActive(const EventListener* listener) const;
+    /// Registered on a running node that is frozen: it will hear again when the node thaws.
+    bool waitsToHear(const EventListener* listener) const;
     /// Fills out with the listeners of one kind in delivery order.
     void collectListeners(int type, std::vector<RefPtr<EventListener>>& out);
     void collectSceneGraph(Node* node, int type, std::vector<RefPtr<EventListener>>& out);
@@ -102,6 +113,7 @@ private:
     std::vector<EventListener*> fixed_;  // sorted by priority, then arrival
     std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     std::vector<TouchRecord> touches_;
+    std::vector<MissedEnd> missedEnds_;
     // One scratch list per nesting level, so a dispatch from inside a callback leaves the outer one alone
     // (a deque: growing it does not move the lists already handed out).
     std::deque<std::vector<RefPtr<EventListener>>> scratch_;

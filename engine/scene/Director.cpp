@@ -130,6 +130,7 @@ void Director::step(float dt) {
     MainThread::markMainThread();
     applyPendingScene();
     MainThread::runPending();
+    EventDispatcher::instance().deliverMissedEnds();
     if (!paused_) scheduler_->update(dt);
     clock_ += dt;
     for (size_t i = 0; i < frameHooks().size(); ++i) frameHooks()[i].second(dt);

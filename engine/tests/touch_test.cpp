@@ -334,3 +334,41 @@ TEST_F(TouchRouting, TheSchedulersHoldSilencesEveryListenerOutsideTheKeptSubtree
     tap();
     EXPECT_EQ(take(), "m.b0 l.b0 g.b0 m.e0 l.e0 g.e0");
 }
+
+// A finger lifted (or taken away) while its claimant's node is frozen reaches that claimant as a cancel on
+// the first frame after the node thaws, so nothing holding a touch waits for an end that never comes.
+TEST_F(TouchRouting, AnEndMissedWhileFrozenArrivesAsACancelAfterTheThaw) {
+    Scheduler& scheduler = Director::getInstance()->getScheduler();
+    for (bool lifted : {true, false}) {
+        SCOPED_TRACE(lifted ? "lifted" : "cancelled");
+        Node* game = addNode();
+        Node* menu = addNode(nullptr, 1);
+        listen(game, "g");
+        dispatcher().dispatchTouchBegan(0, {1, 1});
+        scheduler.pauseAllTargets(menu);
+        if (lifted)
+            dispatcher().dispatchTouchEnded(0, {2, 2});
+        else
+            dispatcher().dispatchTouchCancelled(0, {2, 2});
+        Director::getInstance()->step(1.f / 60);
+        EXPECT_EQ(take(), "g.b0");  // nothing while frozen
+        scheduler.resumeAllTargets();
+        EXPECT_EQ(take(), "");
+        Director::getInstance()->step(1.f / 60);
+        EXPECT_EQ(take(), "g.c0");
+        Director::getInstance()->step(1.f / 60);
+        EXPECT_EQ(take(), "");  // once
+        game->removeFromParent();
+        menu->removeFromParent();
+    }
+    // A claimant removed before the thaw hears nothing.
+    Node* game = addNode();
+    listen(game, "g");
+    dispatcher().dispatchTouchBegan(0, {1, 1});
+    scheduler.pauseAllTargets(nullptr);
+    dispatcher().dispatchTouchEnded(0, {1, 1});
+    game->removeFromParent();
+    scheduler.resumeAllTargets();
+    Director::getInstance()->step(1.f / 60);
+    EXPECT_EQ(take(), "g.b0");
+}
