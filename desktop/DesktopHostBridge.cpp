@@ -12,6 +12,7 @@
 #include "Classes/startup/LogoScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/Process.h"
 
 extern char** environ;
 
@@ -36,16 +37,36 @@ bool isWebAddress(const std::string& s) {
 DesktopHostBridge::DesktopHostBridge(bool automation)
     : automation_(automation),
       wifi_(Settings::desktopWifiConnected()),
-      network_(Settings::desktopNetworkConnected()) {}
+      network_(Settings::desktopNetworkConnected()),
+      shutdownStep_(engine::addShutdownStep([this] { cancelSplashStandIn(); })) {}
+
+DesktopHostBridge::~DesktopHostBridge() {
+    engine::removeShutdownStep(shutdownStep_);
+    cancelSplashStandIn();
+}
 
 void DesktopHostBridge::playSplashVideo() {
     traceCall("playSplashVideoJNI");
     if (automation_) return;
-    // No video on desktop: the "video" ends after a short pause.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    cancelSplashStandIn();  // a second request starts the pause afresh
+    splashCancelled_ = false;
+    // No video on desktop: the "video" ends after a short pause, unless the process ends first.
+    splashThread_ = std::thread([this] {
+        std::unique_lock lock(splashMutex_);
+        if (splashWake_.wait_for(lock, std::chrono::milliseconds(800), [this] { return splashCancelled_; }))
+            return;
+        // Posted under the lock: a cancel waits for it, so the queue still exists while it is posted.
         LogoScene::onHostSplashFinished();
-    }).detach();
+    });
+}
+
+void DesktopHostBridge::cancelSplashStandIn() {
+    {
+        std::lock_guard lock(splashMutex_);
+        splashCancelled_ = true;
+    }
+    splashWake_.notify_all();
+    if (splashThread_.joinable()) splashThread_.join();
 }
 
 void DesktopHostBridge::stopMusic() {

@@ -4,17 +4,25 @@
 // video by reporting its end after a short pause. What a desktop cannot do
 // (store pages, advertising, the update page) is logged.
 //
+// The stand-in's pause runs on a thread of the bridge, which is cancelled and
+// joined when the process ends (or the bridge goes), so it never posts into a
+// main-thread queue that is being taken down.
+//
 // In automation mode it opens nothing and reports no splash end by itself:
 // the script decides the network state and when the splash ends. Every call
 // is written to the trace either way.
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "Classes/core/HostBridge.h"
 
 class DesktopHostBridge : public HostBridge {
 public:
     explicit DesktopHostBridge(bool automation);
+    ~DesktopHostBridge() override;
 
     void playSplashVideo() override;
     void stopMusic() override;
@@ -33,10 +41,18 @@ public:
     void setWifiConnected(bool on) { wifi_ = on; }
     void setNetworkConnected(bool on) { network_ = on; }
 
+    /// Cancels a splash end still waiting and joins its thread (also done at shutdown and by the destructor).
+    void cancelSplashStandIn();
+
 private:
     /// Opens an http(s) address in the user's browser (never through a shell); others are refused.
     void openInBrowser(const std::string& address);
 
     bool automation_;
     bool wifi_, network_;
+    std::thread splashThread_;
+    std::mutex splashMutex_;
+    std::condition_variable splashWake_;
+    bool splashCancelled_ = false;
+    int shutdownStep_ = 0;
 };

@@ -25,8 +25,8 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
-#include "engine/net/Net.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Process.h"
 #include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
 
@@ -96,6 +96,59 @@ void moveLogToFile(const std::string& path) {
     std::fprintf(stderr, "tamiro: log in %s\n", path.c_str());
 }
 
+/// The app in a window or headless on a script; the exit status.
+int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
+    MonkeyOptions monkey;
+    if (!options.monkey.empty()) {
+        monkey.seed = std::strtoull(options.monkey.c_str(), nullptr, 10);
+        monkey.events = std::atol(options.monkeyEvents.c_str());
+        if (!parseMonkeyChecks(options.monkeyChecks, monkey.checks)) {
+            std::fprintf(stderr, "tamiro: --monkey-checks takes clock,sound,pause,escape\n");
+            return 2;
+        }
+    }
+    if (options.headless && !options.monkey.empty()) {
+        // With a script as well, the script is replayed under the monkey's checks.
+        std::ifstream in(options.script);
+        for (std::string line; in && std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') monkey.replay.push_back(line);
+        return runMonkey(app, bridge, monkey);
+    }
+    if (options.headless) {
+        std::ifstream in(options.script);
+        if (!in) {
+            std::fprintf(stderr, "tamiro: cannot read the script %s\n", options.script.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        if (!parseAutomationScript(text.str(), commands, error)) {
+            std::fprintf(stderr, "tamiro: %s: %s\n", options.script.c_str(), error.c_str());
+            return 2;
+        }
+        engine::audio::useVirtualBackend();
+        // Seeded play (games seed from the calendar clock) repeats exactly when the clock is pinned.
+        if (!options.wallClock.empty()) engine::pinWallClock(std::atoll(options.wallClock.c_str()));
+        engine::Director::getInstance()->setRenderView(HeadlessView::create(1024, 614));
+        AutomationDriver driver(app, bridge);
+        return driver.run(commands);
+    }
+    engine::RenderView::setFactory([](const std::string& title, int w, int h) -> engine::RenderView* {
+        return SdlWindow::create(title, w, h);
+    });
+    app.initGLContextAttrs();
+    app.applicationDidFinishLaunching();
+    auto* window = dynamic_cast<SdlWindow*>(engine::Director::getInstance()->getRenderView());
+    if (!window) {
+        engine::log("tamiro: no window could be opened");
+        return 1;
+    }
+    moveLogToFile(engine::FileUtils::getInstance().getWritablePath() + "tamiro.log");
+    return window->runLoop(app);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,62 +177,8 @@ int main(int argc, char** argv) {
     DesktopHostBridge& bridge = *bridgeOwner;
     HostBridge::install(std::move(bridgeOwner));
     AppShell app;
-    int status = 0;
-
-    MonkeyOptions monkey;
-    if (!options.monkey.empty()) {
-        monkey.seed = std::strtoull(options.monkey.c_str(), nullptr, 10);
-        monkey.events = std::atol(options.monkeyEvents.c_str());
-        if (!parseMonkeyChecks(options.monkeyChecks, monkey.checks)) {
-            std::fprintf(stderr, "tamiro: --monkey-checks takes clock,sound,pause,escape\n");
-            return 2;
-        }
-    }
-
-    if (options.headless && !options.monkey.empty()) {
-        // With a script as well, the script is replayed under the monkey's checks.
-        std::ifstream in(options.script);
-        for (std::string line; in && std::getline(in, line);)
-            if (!line.empty() && line[0] != '#') monkey.replay.push_back(line);
-        status = runMonkey(app, bridge, monkey);
-    } else if (options.headless) {
-        std::ifstream in(options.script);
-        if (!in) {
-            std::fprintf(stderr, "tamiro: cannot read the script %s\n", options.script.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<ScriptCommand> commands;
-        std::string error;
-        if (!parseAutomationScript(text.str(), commands, error)) {
-            std::fprintf(stderr, "tamiro: %s: %s\n", options.script.c_str(), error.c_str());
-            return 2;
-        }
-        engine::audio::useVirtualBackend();
-        // Seeded play (games seed from the calendar clock) repeats exactly when the clock is pinned.
-        if (!options.wallClock.empty()) engine::pinWallClock(std::atoll(options.wallClock.c_str()));
-        engine::Director::getInstance()->setRenderView(HeadlessView::create(1024, 614));
-        AutomationDriver driver(app, bridge);
-        status = driver.run(commands);
-    } else {
-        engine::RenderView::setFactory([](const std::string& title, int w, int h) -> engine::RenderView* {
-            return SdlWindow::create(title, w, h);
-        });
-        app.initGLContextAttrs();
-        app.applicationDidFinishLaunching();
-        auto* window = dynamic_cast<SdlWindow*>(engine::Director::getInstance()->getRenderView());
-        if (!window) {
-            engine::log("tamiro: no window could be opened");
-            return 1;
-        }
-        moveLogToFile(files.getWritablePath() + "tamiro.log");
-        status = window->runLoop(app);
-    }
-    engine::net::shutdown();
-    engine::audio::shutdown();
-    engine::TraceEvent("exit").integer("status", status).emit();
-    engine::trace::close();
-    engine::Director::getInstance()->reset();
+    const int status = runApp(options, app, bridge);
+    // The same ordered end as a notice's exit button takes (exitProcess) from inside a frame.
+    engine::shutdownEngine(status);
     return status;
 }

@@ -20,6 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A stretch of the trace in which the game must stand still: from the next line holding `from` to the
+/// next line holding `to`, no line holds any of `absent`, and every node-tree dump in it is the same.
+/// A play's stretches follow one another in the trace.
+struct Held {
+    std::string from, to;
+    std::vector<std::string> absent;
+};
+
 struct Play {
     const char* script;
     /// Fragments that must appear in the trace, in this order (each on a later line than the one before).
@@ -30,6 +38,8 @@ struct Play {
     std::vector<std::string> absent = {};
     /// Fragments that must appear somewhere, in any order.
     std::vector<std::string> anywhere = {};
+    /// Stretches of the trace in which the game must stand still.
+    std::vector<Held> held = {};
 };
 
 void PrintTo(const Play& play, std::ostream* os) {
@@ -85,6 +95,34 @@ int runScript(const std::string& script, const fs::path& dir, std::vector<std::s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// The tree of a dump line (what follows its "tree" key), or "" for other lines.
+std::string dumpedTree(const std::string& line) {
+    if (line.find("\"type\":\"dump\"") == std::string::npos) return "";
+    const size_t at = line.find("\"tree\":");
+    return at == std::string::npos ? "" : line.substr(at);
+}
+
+/// Checks the stretch that begins at or after line; returns the line that ended it.
+size_t checkHeld(const std::vector<std::string>& trace, const Held& held, size_t line) {
+    while (line < trace.size() && trace[line].find(held.from) == std::string::npos) ++line;
+    EXPECT_LT(line, trace.size()) << "hold never began: " << held.from;
+    std::string firstTree;
+    int dumps = 0;
+    for (++line; line < trace.size() && trace[line].find(held.to) == std::string::npos; ++line) {
+        for (const std::string& fragment : held.absent)
+            EXPECT_EQ(trace[line].find(fragment), std::string::npos) << "while held: " << trace[line];
+        const std::string tree = dumpedTree(trace[line]);
+        if (tree.empty()) continue;
+        if (dumps++ == 0)
+            firstTree = tree;
+        else
+            EXPECT_EQ(tree, firstTree) << "the node tree changed while held";
+    }
+    EXPECT_LT(line, trace.size()) << "hold never ended: " << held.to;
+    EXPECT_GE(dumps, 2) << "a hold is shown by two dumps in it";
+    return line;
+}
+
 class EndToEnd : public ::testing::TestWithParam<Play> {};
 
 TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
@@ -116,6 +154,8 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
         ASSERT_LT(line, trace.size()) << "not found in order: " << fragment;
         ++line;
     }
+    size_t heldFrom = 0;
+    for (const Held& h : play.held) heldFrom = checkHeld(trace, h, heldFrom);
     EXPECT_NE(trace.back().find("\"type\":\"exit\""), std::string::npos);
     fs::remove_all(dir);
 }
@@ -179,6 +219,39 @@ const Play kPlays[] = {
      {"menu.configured", "menu.header", "advertise/show"},
      // the answer did come, whether before or after the fade into the game had ended
      {"init/v2\",\"status\":200"}},
+    // The network notice's button ends the app from inside a frame.
+    {"exit_network_notice.script",
+     {"\"method\":\"isNetWorkConnectedJNI\"", "\"layer\":\"MainScene\"", "sound/ui_base_2.mp3",
+      "\"type\":\"exit\",\"status\":0"}},
+    // The pause menu opened in the opening: under it a tap and drags start nothing.
+    {"pause_opening.script",
+     {"game_Tamiro03_06/narr_op.mp3", "\"layer\":\"GameTamiro03_06\"", "\"key\":\"back\"",
+      "sound/ui_base_10.mp3", "sound/ui_base_2.mp3", "sound/game_base_5.mp3", "sound/play0.mp3",
+      "sound/game_base_1.mp3"},
+     "normal",
+     {},
+     {},
+     {{"sound/ui_base_10.mp3",
+       "sound/ui_base_2.mp3",
+       {"sound/game_base_5.mp3", "sound/play0.mp3", "\"type\":\"scene\"", "\"type\":\"transition\"",
+        "sound.resume", "game_Tamiro03_06/narr_op.mp3"}}}},
+    // The pause menu opened in the opening, with the whole flight tried under it, then again in the flight:
+    // both hold; resumed, the narration comes on time and apples are caught.
+    {"pause_flight.script",
+     {"\"key\":\"back\"", "sound/ui_base_10.mp3", "sound/ui_base_2.mp3", "sound/play0.mp3",
+      "\"key\":\"back\"", "sound/ui_base_10.mp3", "sound/ui_base_2.mp3", "game_Tamiro03_06/narr_1.mp3",
+      "sound/game_base_2.mp3"},
+     "normal",
+     {},
+     {},
+     {{"sound/ui_base_10.mp3",
+       "sound/ui_base_2.mp3",
+       {"sound/game_base_5.mp3", "sound/play0.mp3", "game_Tamiro03_06/narr_1.mp3", "sound/game_base_2.mp3",
+        "game_Tamiro03_06/game_fly_", "sound.resume"}},
+      {"sound/ui_base_10.mp3",
+       "sound/ui_base_2.mp3",
+       {"game_Tamiro03_06/narr_1.mp3", "sound/game_base_2.mp3", "game_Tamiro03_06/game_fly_",
+        "sound.resume"}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EndToEnd, ::testing::ValuesIn(kPlays), [](const auto& info) {

@@ -151,7 +151,7 @@ void Director::addPurgeHandler(std::function<void()> handler) {
     purgeHandlers().push_back(std::move(handler));
 }
 
-void Director::reset() {
+void Director::end() {
     if (running_) {
         if (running_->isRunning()) running_->onExit();
         running_->cleanupRecursively();
@@ -165,6 +165,10 @@ void Director::reset() {
     AutoreleasePool::current().drain();
     scheduler_ = std::make_unique<Scheduler>();
     AutoreleasePool::current().drain();
+}
+
+void Director::reset() {
+    end();
     paused_ = false;
     animating_ = true;
     frames_ = 0;

@@ -92,7 +92,11 @@ public:
     /// Drops a frame hook (from outside the hooks being run).
     static void removeFrameHook(int id);
 
-    /// Back to a fresh state: no scene, no actions, timers or listeners, pool drained (tests).
+    /// Takes the scene graph down: the scenes exit and are cleaned up, every action, timer and listener goes,
+    /// waiting main-thread tasks run, the pool is drained. The frame count and clock stay (the process end's
+    /// last trace lines keep their time).
+    void end();
+    /// end(), then back to a fresh state: clock at zero, not paused, default design size (tests).
     void reset();
 
 private:
