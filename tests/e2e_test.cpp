@@ -223,6 +223,11 @@ const Play kPlays[] = {
     {"exit_network_notice.script",
      {"\"method\":\"isNetWorkConnectedJNI\"", "\"layer\":\"MainScene\"", "sound/ui_base_2.mp3",
       "\"type\":\"exit\",\"status\":0"}},
+    // The update message's button leaves through Util's update path, from inside a frame.
+    {"exit_update.script",
+     {"\"dialog\":\"ToastBox\",\"tag\":102", "\"type\":\"menu.activate\"", "Send JNI Update",
+      "\"method\":\"forceUpdateAppJNI\"", "\"type\":\"exit\",\"status\":0"},
+     "update"},
     // The pause menu opened in the opening: under it a tap and drags start nothing.
     {"pause_opening.script",
      {"game_Tamiro03_06/narr_op.mp3", "\"layer\":\"GameTamiro03_06\"", "\"key\":\"back\"",
