@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "Classes/net/CommonRPC.h"
@@ -23,6 +24,11 @@ using namespace engine;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setLogToStderr(false);
+    // Every request goes to a proxy port that refuses at once: no fuzzed host name is ever looked up.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+        ::setenv(name, "http://127.0.0.1:9", 1);
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
     FileUtils::getInstance().setWritablePath("/tmp/tamiro-init-reply-fuzz-" + std::to_string(::getpid()));
     return 0;
 }
