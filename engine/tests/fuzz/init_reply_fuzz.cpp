@@ -1,8 +1,9 @@
 // libFuzzer harness for the server's init reply as the app reads it: the
 // nesting limit, JSON parsing, the fields stored in Util, the popup list saved
-// to the store and the image queue. The image requests the reply asks for are
-// cancelled before they leave, so nothing reaches the network; the store and
-// any file go to a folder of the harness's own.
+// to the store and the image queue. The image requests the reply asks for go
+// to a proxy on loopback that refuses them and are cancelled, so nothing
+// reaches the network and no fuzzed host name is looked up; the store and any
+// file go to a folder of the harness's own.
 //
 //   ./tamiro fuzz init_reply SECONDS      (README: "Fuzzing")
 
