@@ -25,12 +25,6 @@ FindHiidenLayer* FindHiidenLayer::create(Sprite* bg, const Color4B& barColor,
     return createWithInfo<FindHiidenLayer>(bg, barColor, objects, circles);
 }
 
-FindHiidenLayer::~FindHiidenLayer() {
-    objects.clear();
-    circles.clear();
-    foundMarks.clear();
-}
-
 bool FindHiidenLayer::initWithInfo(Sprite* bg, const Color4B& barColor,
                                    const std::vector<Sprite*>& objectList, const PointList& circleList) {
     if (!GameFormatLayer::init()) return false;

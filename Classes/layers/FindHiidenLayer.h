@@ -47,7 +47,6 @@ public:
     engine::Sprite* getMissMark() const { return missMark; }
 
     FindHiidenLayer() = default;
-    ~FindHiidenLayer() override;
 
 private:
     /// Spreads the pictures evenly along the bar, their left edges g apart, all on its middle line.

@@ -69,11 +69,6 @@ FindWrongLayer* FindWrongLayer::create(Sprite* leftPicture, Sprite* rightPicture
     return createWithInfo<FindWrongLayer>(leftPicture, rightPicture, circles);
 }
 
-FindWrongLayer::~FindWrongLayer() {
-    circles.clear();
-    foundMarks.clear();
-}
-
 bool FindWrongLayer::initWithInfo(Sprite* leftPicture, Sprite* rightPicture, const PointList& circleList) {
     if (!GameFormatLayer::init()) return false;
     if (!leftPicture || !rightPicture) {

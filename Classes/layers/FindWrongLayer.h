@@ -66,7 +66,6 @@ public:
     engine::ProgressTimer* getTimerBar() const { return timerBar; }
 
     FindWrongLayer() = default;
-    ~FindWrongLayer() override;
 
 private:
     /// The overlay frame with the timer, runner, bomb and counter below it.

@@ -40,8 +40,6 @@ SketchLayer* SketchLayer::create(Sprite* bg, Sprite* picture, Sprite* cover, con
 SketchLayer::~SketchLayer() {
     // A rub still going when the layer goes must not leave its loop playing.
     stopPaintSound();
-    strokes.clear();
-    targets.clear();
 }
 
 bool SketchLayer::initWithInfo(Sprite* bg, Sprite* picture, Sprite* cover, const Vec2& position,
