@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -229,15 +230,16 @@ TEST_F(DevServerRolesTest, TheBundleCanComeFromAFolder) {
     devserver::DevServer own(options);
     ASSERT_TRUE(own.start());
     engine::HttpRequest request;
-    std::vector<engine::HttpResponse> replies;
-    for (const char* path : {"/ssl_version.html", "/ssl.zip"}) {
+    // The two requests run side by side, so their replies may come back in either order.
+    std::map<std::string, engine::HttpResponse> replies;
+    for (const std::string path : {"/ssl_version.html", "/ssl.zip"}) {
         request.url = own.url(path);
         engine::HttpClient::getInstance()->send(
-            request, [&](engine::HttpClient*, const engine::HttpResponse& r) { replies.push_back(r); });
+            request, [&replies, path](engine::HttpClient*, const engine::HttpResponse& r) { replies[path] = r; });
     }
     ASSERT_TRUE(stepUntil([&] { return replies.size() == 2; }));
-    EXPECT_EQ(replies[0].body, "7\n");  // byte for byte, the line break too
-    auto names = zipEntries(replies[1].body, writable + "folder.zip");
+    EXPECT_EQ(replies["/ssl_version.html"].body, "7\n");  // byte for byte, the line break too
+    auto names = zipEntries(replies["/ssl.zip"].body, writable + "folder.zip");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "certs/a.pem"}));
 }
