@@ -220,9 +220,32 @@ const Play kPlays[] = {
      // the answer did come, whether before or after the fade into the game had ended
      {"init/v2\",\"status\":200"}},
     // The network notice's button ends the app from inside a frame.
+    // Without a network it shows at once: no loading indicator, nothing asked of the server.
     {"exit_network_notice.script",
-     {"\"method\":\"isNetWorkConnectedJNI\"", "\"layer\":\"MainScene\"", "sound/ui_base_2.mp3",
-      "\"type\":\"exit\",\"status\":0"}},
+     {"\"method\":\"isNetWorkConnectedJNI\"", "\"dialog\":\"CommonPopup\",\"tag\":190,\"z\":190",
+      "\"layer\":\"MainScene\"", "\"item\":\"ScaleMenuItem\",\"tag\":100", "sound/ui_base_2.mp3",
+      "\"type\":\"exit\",\"status\":0"},
+     "normal",
+     {"\"http.request\"", "menu.loading"}},
+    // The server refuses: the loading indicator, then the network notice, whose button ends the app.
+    {"menu_down.script",
+     {"\"type\":\"menu.loading\",\"shown\":true", "\"type\":\"menu.configured\",\"ok\":false",
+      "\"type\":\"menu.loading\",\"shown\":false", "\"dialog\":\"CommonPopup\",\"tag\":190,\"z\":190",
+      "\"item\":\"ScaleMenuItem\",\"tag\":100", "sound/ui_base_2.mp3", "\"type\":\"exit\",\"status\":0"},
+     "down",
+     {"menu.header"}},
+    // The service is closed: the maintenance notice (no tag, z 180), whose button ends the app.
+    {"menu_maintenance.script",
+     {"\"type\":\"menu.configured\",\"ok\":true", "\"dialog\":\"CommonPopup\",\"tag\":-1,\"z\":180",
+      "\"item\":\"ScaleMenuItem\",\"tag\":100", "sound/ui_base_2.mp3", "\"type\":\"exit\",\"status\":0"},
+     "maintenance",
+     {"menu.header", "\"tag\":190"}},
+    // The exit question: "아니요" closes it and the menu goes on; "종료" ends the app from inside a frame.
+    {"menu_exit.script",
+     {"\"dialog\":\"AdAppPopup\"", "\"key\":\"back\"", "\"dialog\":\"ToastBox\",\"tag\":105,\"z\":100",
+      "\"item\":\"MenuItemSprite\",\"tag\":0", "\"type\":\"touch\",\"phase\":\"moved\"",
+      "\"dialog\":\"ToastBox\",\"tag\":105,\"z\":100", "\"item\":\"MenuItemSprite\",\"tag\":1",
+      "sound/ui_base_2.mp3", "\"type\":\"exit\",\"status\":0"}},
     // The update message's button leaves through Util's update path, from inside a frame.
     {"exit_update.script",
      {"\"dialog\":\"ToastBox\",\"tag\":102", "\"type\":\"menu.activate\"", "Send JNI Update",
