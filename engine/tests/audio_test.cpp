@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
+#include "engine/audio/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Trace.h"
@@ -289,6 +291,40 @@ TEST_F(VirtualAudio, VolumesScaleEffectsAndEndRestoresTheDefaults) {
     EXPECT_EQ(music->getBackgroundMusicVolume(), 1.f);
     EXPECT_EQ(music->getEffectsVolume(), 1.f);
     EXPECT_FALSE(music->isBackgroundMusicPlaying());
+}
+
+// What the monkey's silence check asks of the backend: only sounds that play at a volume above zero count
+// as heard, through every player and group volume.
+TEST_F(VirtualAudio, AudibleFilesAreThePlayingOnesAboveZeroVolume) {
+    auto& backend = dynamic_cast<VirtualAudioBackend&>(audio::backend());
+    auto heard = [&] {
+        std::vector<std::string> names;
+        for (const std::string& path : backend.audibleFiles())
+            names.push_back(path.substr(path.rfind('/') + 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    MusicPlayer* music = MusicPlayer::getInstance();
+    music->playBackgroundMusic(kOne, true);
+    const int voice = AudioPlayer::play2d(kQuarter, true);
+    EXPECT_EQ(heard(), (Names{kOne, kQuarter}));
+    music->setBackgroundMusicVolume(0);
+    AudioPlayer::pause(voice);
+    EXPECT_EQ(heard(), Names{}) << "music at volume 0 and a paused voice are silent";
+    AudioPlayer::resume(voice);
+    AudioPlayer::setVolume(voice, 0);
+    EXPECT_EQ(heard(), Names{});
+    music->setEffectsVolume(0);
+    music->playEffect(kQuarter);
+    EXPECT_EQ(heard(), Names{}) << "an effect started while the effects are at volume 0";
+    music->setEffectsVolume(1);
+    music->setBackgroundMusicVolume(1);
+    EXPECT_EQ(heard(), (Names{kOne, kQuarter})) << "both come back with their volumes";
+    AudioPlayer::stopAll();
+    music->stopBackgroundMusic();
+    music->stopAllEffects();
+    EXPECT_EQ(heard(), Names{});
 }
 
 }  // namespace
