@@ -755,6 +755,18 @@ TEST_F(Flying, PauseFreezesTheFlightAndLeavingStopsIt) {
     EXPECT_EQ(runningLayerType(), "MainScene");
 }
 
+// The flight's narration is due 2 s into it; the switch turned off in the pause menu before then silences
+// it, since the switch is looked at when the narration starts.
+TEST_F(Flying, SoundSwitchedOffBeforeTheNarrationStartsSilencesIt) {
+    beginEmpty();
+    until(begunAt, 1.0);
+    game->menuStopCallback(nullptr);
+    pressPauseButton(game, 1);  // sound off
+    pressPauseButton(game, 2);  // resume
+    until(now(), 2.0);
+    EXPECT_EQ(heard("game_Tamiro03_06/narr_1.mp3"), 0u);
+}
+
 TEST_F(Flying, SoundOffKeepsTheFlightSilent) {
     Util::getInstance()->isBackSound = false;
     beginEmpty();

@@ -1,6 +1,7 @@
 // The pause menu: what it freezes and lets go again, the sound switch and
 // its persistence, the back key, and the home button's way out.
 
+#include "Classes/core/AppShell.h"
 #include "Classes/ui/MyMenuItem.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioPlayer.h"
@@ -188,28 +189,88 @@ TEST_F(GamePause, SoundSwitchWaitsForResumeAndSurvivesARestart) {
     run->advance(1.0);
     EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].paused);
     press(game, 2);
-    EXPECT_FALSE(soundsOf("game_test/narr_op.mp3")[0].paused);  // resume lets it go on
-    EXPECT_TRUE(soundsOf("sound/ui_base_2.mp3").empty());       // silent now
+    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3")[0].paused);  // off: what the menu paused stays silent
+    EXPECT_TRUE(soundsOf("sound/ui_base_2.mp3").empty());      // silent now
 
     const size_t started = soundFiles().size();
     game->playEffect("sound/ui_base_1.mp3");
     game->playNarration("op");
     game->playEffectDelayed("sound/ui_base_1.mp3", 0.1f);
+    game->playEffects(list, 1);  // the narration list too
+    game->playEffectsDelayed(list, 1, 0.1f);
     run->advance(0.2);
     EXPECT_EQ(soundFiles().size(), started);
     EXPECT_TRUE(MusicPlayer::getInstance()->isBackgroundMusicPlaying());  // music runs on, at volume 0
 
-    // A restart: the store is reopened from its file and the switch read again.
+    // A restart: the store is reopened from its file, the switch read again, the players made afresh.
     UserDefault::destroyInstance();
+    audio::shutdown();
     util->isBackSound = true;
     util->init();
     EXPECT_FALSE(util->isBackSound);
+    EXPECT_EQ(MusicPlayer::getInstance()->getBackgroundMusicVolume(), 0.f);
+    EXPECT_EQ(MusicPlayer::getInstance()->getEffectsVolume(), 0.f);
     run = std::make_unique<HeadlessRunner>();
     TestGameScene* next = startGame();
     const size_t opened = soundsOf("sound/ui_base_10.mp3").size();
     run->tap(kOptionButton);
     EXPECT_EQ(shownFrame(button(next, 1)), "edit_1_1.png");
     EXPECT_EQ(soundsOf("sound/ui_base_10.mp3").size(), opened);
+}
+
+// The player the home button shuts down comes back muted while sound is off: the menu's music and the next
+// game's are not heard; switched on again, they are.
+TEST_F(GamePause, AfterHomeTheMusicStaysMutedWhileSoundIsOff) {
+    TestGameScene* game = startGame();
+    run->tap(kOptionButton);
+    press(game, 1);  // off
+    press(game, 0);  // home
+    run->advance(3.1);
+    ASSERT_EQ(runningLayerType(), "MainScene");
+    ASSERT_EQ(musicFiles.back(), "sound/back.mp3");
+    EXPECT_NE(traced("music.play").back().find("\"volume\":0,"), std::string::npos)
+        << traced("music.play").back();
+    EXPECT_EQ(MusicPlayer::getInstance()->getEffectsVolume(), 0.f);
+
+    run = std::make_unique<HeadlessRunner>();
+    TestGameScene* next = startGame();
+    EXPECT_NE(traced("music.play").back().find("\"volume\":0,"), std::string::npos)
+        << traced("music.play").back();
+    run->tap(kOptionButton);
+    press(next, 1);  // on
+    EXPECT_EQ(MusicPlayer::getInstance()->getBackgroundMusicVolume(), 1.f);
+}
+
+// Going to the background and back resumes what going away paused, and nothing the pause menu holds.
+TEST_F(GamePause, ForegroundResumesOnlyWhatTheBackgroundPaused) {
+    TestGameScene* game = startGame();
+    const std::string list[] = {"game_test/narr_op.mp3"};
+    game->playEffects(list, 1);
+    run->advance(0.2);
+    AppShell app;
+    auto narrationPaused = [this] { return soundsOf("game_test/narr_op.mp3")[0].paused; };
+    MusicPlayer* music = MusicPlayer::getInstance();
+
+    app.applicationDidEnterBackground();
+    EXPECT_TRUE(narrationPaused());
+    EXPECT_FALSE(music->isBackgroundMusicPlaying());
+    app.applicationWillEnterForeground();
+    EXPECT_FALSE(narrationPaused());
+    EXPECT_TRUE(music->isBackgroundMusicPlaying());
+
+    run->tap(kOptionButton);
+    ASSERT_EQ(soundsOf("sound/ui_base_10.mp3").size(), 1u);
+    app.applicationDidEnterBackground();
+    EXPECT_TRUE(soundsOf("sound/ui_base_10.mp3")[0].paused);
+    app.applicationWillEnterForeground();
+    EXPECT_FALSE(soundsOf("sound/ui_base_10.mp3")[0].paused);  // it was playing when the app went away
+    EXPECT_TRUE(narrationPaused());
+    EXPECT_FALSE(music->isBackgroundMusicPlaying());
+    run->advance(1.0);
+    EXPECT_TRUE(narrationPaused());
+    press(game, 2);
+    EXPECT_FALSE(narrationPaused());
+    EXPECT_TRUE(music->isBackgroundMusicPlaying());
 }
 
 TEST_F(GamePause, BackKeyOpensOnceAndResumeReArmsIt) {

@@ -1,5 +1,7 @@
 #include "Classes/core/AppShell.h"
 
+#include <vector>
+
 #include "Classes/core/Util.h"
 #include "Classes/startup/LogoScene.h"
 #include "engine/audio/AudioPlayer.h"
@@ -42,18 +44,35 @@ bool AppShell::applicationDidFinishLaunching() {
     return true;
 }
 
+namespace {
+
+/// What going to the background paused, so that coming back resumes exactly that: what the pause menu
+/// holds stays held.
+struct BackgroundPause {
+    bool active = false;
+    bool music = false;
+    std::vector<int> sounds;
+};
+BackgroundPause g_background;
+
+}  // namespace
+
 void AppShell::applicationDidEnterBackground() {
     engine::Director* director = engine::Director::getInstance();
     director->stopAnimation();
     director->pause();
-    engine::MusicPlayer::getInstance()->pauseBackgroundMusic();
-    engine::AudioPlayer::pauseAll();
+    if (g_background.active) return;  // told twice: the first pause is the one to undo
+    g_background.active = true;
+    g_background.music = engine::MusicPlayer::getInstance()->pauseBackgroundMusic();
+    g_background.sounds = engine::AudioPlayer::pauseAll();
 }
 
 void AppShell::applicationWillEnterForeground() {
     engine::Director* director = engine::Director::getInstance();
     director->startAnimation();
     director->resume();
-    engine::MusicPlayer::getInstance()->resumeBackgroundMusic();
-    engine::AudioPlayer::resumeAll();
+    if (!g_background.active) return;
+    if (g_background.music) engine::MusicPlayer::getInstance()->resumeBackgroundMusic();
+    for (int id : g_background.sounds) engine::AudioPlayer::resume(id);
+    g_background = {};
 }

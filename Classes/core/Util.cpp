@@ -1,6 +1,7 @@
 #include "Classes/core/Util.h"
 
 #include "Classes/core/HostBridge.h"
+#include "engine/audio/MusicPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Process.h"
 #include "engine/store/UserDefault.h"
@@ -32,6 +33,14 @@ void Util::init() {
     serverTimeMs = 0;
     popupFixDate = 0;
     isBackSound = store().getBoolForKey("isBackSound", true);
+    applySoundSwitchToMusic();
+}
+
+void Util::applySoundSwitchToMusic() const {
+    if (isBackSound) return;
+    engine::MusicPlayer* music = engine::MusicPlayer::getInstance();
+    music->setBackgroundMusicVolume(0);
+    music->setEffectsVolume(0);
 }
 
 std::string Util::getLanguage() const {

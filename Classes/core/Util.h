@@ -14,8 +14,11 @@ public:
     static Util* getInstance();
     static Util* s_player;
 
-    /// Sets the defaults and reads the sound switch from the store.
+    /// Sets the defaults and reads the sound switch from the store (a switch that is off mutes the music).
     void init();
+    /// While the sound switch is off, sets the music player's music and effects volumes to 0, so that a
+    /// player made afresh (at start, after a game's stopEffect) is as quiet as the switch says.
+    void applySoundSwitchToMusic() const;
 
     // --- device, locale, host -------------------------------------------------
     std::string getOS() const { return "android"; }

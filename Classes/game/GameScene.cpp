@@ -456,8 +456,9 @@ void GameScene::menuResumeCallback(Ref* item) {
     isPauseByBackKey = false;
     playEffect("sound/ui_base_2.mp3");
     music().resumeAllEffects();
-    music().resumeBackgroundMusic();
-    AudioPlayer::resumeAll();
+    music().resumeBackgroundMusic();  // muted by its volume while sound is off
+    // With sound switched off what the menu paused stays paused: nothing may be heard until it is on.
+    if (soundOn()) AudioPlayer::resumeAll();
     // During the ending the option button stays off: a second pause menu must not open there.
     if (!isEnding) optionMenu->setEnabled(true);
     isPaused = false;
@@ -534,6 +535,8 @@ void GameScene::playNarration(const std::string& kind) {
 void GameScene::stopEffect() {
     music().stopAllEffects();
     MusicPlayer::end();
+    // The player comes back with full volumes; while sound is off they must stay at 0.
+    Util::getInstance()->applySoundSwitchToMusic();
     AudioPlayer::stopAll();
     HostBridge::get().stopMusic();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/core/Util.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/base/Log.h"
 
@@ -17,6 +18,9 @@ namespace {
 int listGeneration = 0;
 
 void playCurrent(int generation) {
+    // Looked at as each file starts, not when the list was asked for: a list started or scheduled while
+    // sound was on stays silent once the switch is off.
+    if (!Util::getInstance()->isBackSound) return;
     const int id = AudioPlayer::play2d(narrPath[narrIdx], false, 1.0f);
     if (id == AudioPlayer::INVALID_AUDIO_ID) return;
     AudioPlayer::setFinishCallback(id, [generation](int, const std::string&) {

@@ -20,5 +20,6 @@ extern int narrIdx;
 int setNarrationList(const std::string list[], int count);
 
 /// Starts the list of count files from its first one; each file's end starts the next. A list that
-/// replaces another one while it plays ends the older one's chain.
+/// replaces another one while it plays ends the older one's chain. A file due while the sound switch is
+/// off is not played, and the list ends there.
 void playNarrationList(const std::string list[], int count);

@@ -229,12 +229,9 @@ void GameTamiro03_06::makeBg() {
     gameLayer->addChild(plane, kZPlane);
 
     isPlayEnable = true;
-    // The narration list does not look at the sound switch itself, so a child who turned sound off
-    // would still hear it; ask here as every other sound does.
-    if (soundOn()) {
-        const std::string narration[] = {gamePath + "narr_1.mp3"};
-        playEffectsDelayed(narration, 1, 2.0f);
-    }
+    // The narration list looks at the sound switch when the file starts, 2 s from now.
+    const std::string narration[] = {gamePath + "narr_1.mp3"};
+    playEffectsDelayed(narration, 1, 2.0f);
 }
 
 void GameTamiro03_06::makeCloudBand(float baseX) {

@@ -112,9 +112,15 @@ void AudioPlayer::resume(int id) {
     audio::backend().resumeVoice(id);
 }
 
-void AudioPlayer::pauseAll() {
+std::vector<int> AudioPlayer::pauseAll() {
     TraceEvent("sound.pauseAll").integer("count", static_cast<int64_t>(sounds().size())).emit();
-    for (int id : soundIds()) pause(id);
+    std::vector<int> paused;
+    for (int id : soundIds()) {
+        if (getState(id) != State::Playing) continue;
+        pause(id);
+        paused.push_back(id);
+    }
+    return paused;
 }
 
 void AudioPlayer::resumeAll() {

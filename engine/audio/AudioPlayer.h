@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -36,8 +37,9 @@ public:
     static void pause(int id);
     /// Goes on with a paused sound.
     static void resume(int id);
-    /// Pauses every playing sound.
-    static void pauseAll();
+    /// Pauses every playing sound; returns the ids it paused (not those paused already), so that exactly
+    /// these can be resumed later.
+    static std::vector<int> pauseAll();
     /// Resumes every paused sound (however it was paused).
     static void resumeAll();
     /// Runs callback(id, file) on the main thread when the sound ends by itself (never for a loop).

@@ -76,11 +76,12 @@ void MusicPlayer::stopBackgroundMusic() {
     audio::backend().stopMusic();
 }
 
-void MusicPlayer::pauseBackgroundMusic() {
+bool MusicPlayer::pauseBackgroundMusic() {
     TraceEvent("music.pause").str("file", musicFile_).emit();
-    if (!musicPlaying_ || musicPaused_) return;
+    if (!musicPlaying_ || musicPaused_) return false;
     musicPaused_ = true;
     audio::backend().pauseMusic();
+    return true;
 }
 
 void MusicPlayer::resumeBackgroundMusic() {

@@ -25,8 +25,8 @@ public:
     void playBackgroundMusic(const std::string& file, bool loop = false);
     /// Stops the music.
     void stopBackgroundMusic();
-    /// Holds the music where it is.
-    void pauseBackgroundMusic();
+    /// Holds the music where it is; true when it was playing (and is paused now by this call).
+    bool pauseBackgroundMusic();
     /// Goes on with paused music.
     void resumeBackgroundMusic();
     /// True while music plays and is not paused.
