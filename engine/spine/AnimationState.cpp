@@ -64,6 +64,9 @@ TrackEntry* AnimationState::newEntry(int track, const Animation* animation, bool
     e->trackIndex_ = track;
     e->animation_ = animation;
     e->loop_ = loop;
+    // A single pass ends with its animation, so end listeners hear when it is over; the pose of its last
+    // frame stays until something else is applied.
+    if (!loop && animation) e->trackEnd_ = animation->getDuration();
     e->mixDuration_ = last ? getMix(last->animation_, animation) : 0;
     return e;
 }

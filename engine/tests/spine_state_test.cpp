@@ -195,18 +195,39 @@ TEST_F(SpineState, ALoopOfATinyDurationCompletesACappedNumberOfTimes) {
     data_ = tiny;  // freed after the state that points at it
 }
 
-TEST_F(SpineState, NonLoopingCompletesOnceHoldsAndEndsOnlyWhenCleared) {
+TEST_F(SpineState, NonLoopingCompletesOnceThenEndsAndItsLastPoseStays) {
     state_->setAnimation(1, "2", false);
-    frames(120);
+    const float duration = state_->getCurrent(1)->getAnimation()->getDuration();
+    const int framesToEnd = int(std::ceil(duration * 60));
+    frames(framesToEnd - 1);
+    EXPECT_EQ(count(EventType::End), 0) << "still playing before its last frame";
+    frames(3);
     EXPECT_EQ(count(EventType::Complete, 1), 1);
-    EXPECT_EQ(count(EventType::End), 0) << "a finished entry keeps holding its last frame";
-    EXPECT_NEAR(bone("arm").rotation, 180, 1e-3);
-    state_->clearTrack(1);
-    ASSERT_EQ(notes_.back(), (Note{EventType::End, 1, "2", ""}));
+    const std::vector<Note> tail(notes_.end() - 2, notes_.end());
+    const std::vector<Note> expected = {{EventType::Complete, 1, "2", ""}, {EventType::End, 1, "2", ""}};
+    EXPECT_EQ(tail, expected) << "the end follows the completion";
     EXPECT_EQ(state_->getCurrent(1), nullptr);
-    EXPECT_NEAR(bone("arm").rotation, 180, 1e-3) << "clearing leaves the pose";
+    frames(60);
+    EXPECT_NEAR(bone("arm").rotation, 180, 1e-3) << "the last frame's pose stays";
+    EXPECT_EQ(count(EventType::End), 1);
     state_->clearTrack(1);  // nothing left: no second end
     EXPECT_EQ(count(EventType::End), 1);
+}
+
+TEST_F(SpineState, AnEndListenerMayStartTheNextAnimationOnAnotherTrack) {
+    // The way a character goes back to rest: its reaction's end starts another single pass.
+    std::vector<int> ended;
+    state_->setListener([&](EventType type, TrackEntry* e, const Event*) {
+        if (type != EventType::End) return;
+        ended.push_back(e->getTrackIndex());
+        if (e->getTrackIndex() == 2) state_->setAnimation(1000, "1", false);
+    });
+    state_->setAnimation(0, "1", true);
+    state_->setAnimation(2, "2", false);
+    frames(600);
+    EXPECT_EQ(ended, (std::vector<int>{2, 1000}));
+    ASSERT_NE(state_->getCurrent(0), nullptr) << "the looping entry never ends by itself";
+    EXPECT_EQ(state_->getCurrent(1000), nullptr);
 }
 
 TEST_F(SpineState, ReplacingInterruptsAndEndsTheOldEntryFirst) {
