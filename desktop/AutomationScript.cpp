@@ -1,5 +1,6 @@
 #include "desktop/AutomationScript.h"
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -11,12 +12,51 @@ struct Arity {
 
 const std::map<std::string, Arity>& verbs() {
     static const std::map<std::string, Arity> v = {
-        {"wait", {1, 1}}, {"frames", {1, 1}},     {"down", {3, 3}},    {"move", {3, 3}},
-        {"up", {3, 3}},   {"cancel", {3, 3}},     {"tap", {2, 2}},     {"drag", {4, 5}},
-        {"back", {0, 0}}, {"host", {1, 1}},       {"network", {2, 2}}, {"store", {3, 100}},
-        {"dump", {0, 1}}, {"screenshot", {1, 1}}, {"quit", {0, 1}},    {"wait-http", {1, 1}},
+        {"wait", {1, 1}},   {"frames", {1, 1}},     {"down", {3, 3}},    {"move", {3, 3}},
+        {"up", {3, 3}},     {"cancel", {3, 3}},     {"tap", {2, 2}},     {"drag", {4, 5}},
+        {"back", {0, 0}},   {"host", {1, 1}},       {"network", {2, 2}}, {"store", {3, 100}},
+        {"dump", {0, 1}},   {"screenshot", {1, 1}}, {"quit", {0, 1}},    {"wait-http", {1, 1}},
+        {"repeat", {1, 3}}, {"end", {0, 0}},
     };
     return v;
+}
+
+/// The first argument that is a touch's x (its y follows), and how many positions the command has.
+std::pair<size_t, size_t> touchPositions(const std::string& verb) {
+    if (verb == "down" || verb == "move" || verb == "up" || verb == "cancel") return {1, 1};
+    if (verb == "tap") return {0, 1};
+    if (verb == "drag") return {0, 2};
+    return {0, 0};
+}
+
+std::string shifted(const std::string& value, float by) {
+    std::ostringstream out;
+    out << std::strtof(value.c_str(), nullptr) + by;
+    return out.str();
+}
+
+/// An open repeat block: where its lines start in the output, how often and how far each run moves.
+struct Block {
+    int line;
+    size_t start;
+    long count;
+    float dx, dy;
+};
+
+/// Replaces the block's lines (the tail of out) by count runs of them, each moved further.
+void unroll(const Block& block, std::vector<ScriptCommand>& out) {
+    const std::vector<ScriptCommand> body(out.begin() + long(block.start), out.end());
+    out.resize(block.start);
+    for (long k = 0; k < block.count; ++k) {
+        for (ScriptCommand cmd : body) {
+            const auto [first, positions] = touchPositions(cmd.verb);
+            for (size_t p = 0; p < positions; ++p) {
+                cmd.args[first + 2 * p] = shifted(cmd.args[first + 2 * p], float(k) * block.dx);
+                cmd.args[first + 2 * p + 1] = shifted(cmd.args[first + 2 * p + 1], float(k) * block.dy);
+            }
+            out.push_back(std::move(cmd));
+        }
+    }
 }
 
 }  // namespace
@@ -25,6 +65,7 @@ bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& 
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
+    std::vector<Block> blocks;
     while (std::getline(in, raw)) {
         ++lineNo;
         if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
@@ -46,7 +87,31 @@ bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& 
             error = "line " + std::to_string(lineNo) + ": store takes TYPE KEY VALUE";
             return false;
         }
+        if (cmd.verb == "repeat") {
+            const long count = std::strtol(cmd.args[0].c_str(), nullptr, 10);
+            if (count < 0 || cmd.args.size() == 2) {
+                error = "line " + std::to_string(lineNo) + ": repeat takes COUNT [DX DY]";
+                return false;
+            }
+            const float dx = cmd.args.size() == 3 ? std::strtof(cmd.args[1].c_str(), nullptr) : 0;
+            const float dy = cmd.args.size() == 3 ? std::strtof(cmd.args[2].c_str(), nullptr) : 0;
+            blocks.push_back({lineNo, out.size(), count, dx, dy});
+            continue;
+        }
+        if (cmd.verb == "end") {
+            if (blocks.empty()) {
+                error = "line " + std::to_string(lineNo) + ": end without repeat";
+                return false;
+            }
+            unroll(blocks.back(), out);
+            blocks.pop_back();
+            continue;
+        }
         out.push_back(std::move(cmd));
+    }
+    if (!blocks.empty()) {
+        error = "line " + std::to_string(blocks.back().line) + ": repeat without end";
+        return false;
     }
     return true;
 }

@@ -14,6 +14,9 @@
 //   dump [FILE]                  node tree as JSON (to FILE, else into the trace)
 //   screenshot FILE.png          draw the frame offscreen and save it
 //   quit [STATUS]                end the run
+//   repeat COUNT [DX DY]         runs the lines up to the matching "end" COUNT times; the k-th run
+//   ...                          (k = 0, 1, ...) has every touch position moved by k x (DX, DY).
+//   end                          Blocks nest; they are unrolled while parsing.
 //
 // Store and network lines before the first other command apply before the app launches.
 

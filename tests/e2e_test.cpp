@@ -178,17 +178,30 @@ std::vector<std::string> configurationRun() {
     return t;
 }
 
+/// The trace fragment of a stage game's event ("game.stage", "game.stage.start", "game.endFormat").
+std::string stageEvent(const char* type, const char* game, int stage) {
+    return std::string("\"type\":\"") + type + "\",\"game\":\"" + game +
+           "\",\"stage\":" + std::to_string(stage);
+}
+
 const Play kPlays[] = {
     {"road_to_menu.script",
      {"\"key\":\"is_korean\"", "\"layer\":\"LogoScene\"", "\"method\":\"playSplashVideoJNI\"",
       "\"layer\":\"PrivacyPopupScene\"", "sound/ui_base_2.mp3", "\"key\":\"isCheckPrivacy\"",
       "\"store.flush\"", "sound/back.mp3", "\"layer\":\"MainScene\"", "\"dialog\":\"AdAppPopup\"",
       "\"type\":\"key\"", "\"type\":\"dump\"", "sound/ui_base_4.mp3", "\"type\":\"transition\"",
-      "\"layer\":\"PlaceholderGame\""}},
+      "\"layer\":\"GameTamiro03_03\""}},
     {"flying.script",
      {"\"layer\":\"GameTamiro03_06\"", "sound/game_base_1.mp3", "game_Tamiro03_06/narr_1.mp3",
       "sound/game_base_2.mp3", "sound/game_base_9.mp3", "sound/game_base_4.mp3",
       "game_Tamiro03_06/narr_ed.mp3", "\"layer\":\"MainScene\""}},
+    {"sticker_colouring.script",
+     {stageEvent("game.stage", "GameTamiro03_03", 0), "\"layer\":\"GameTamiro03_03\"",
+      "game_Tamiro03_03/narr_1.mp3", "sound/character/nilo_yaho.mp3", "sound/character/gadi_thanks.mp3",
+      stageEvent("game.endFormat", "GameTamiro03_03", 0), stageEvent("game.stage", "GameTamiro03_03", 1),
+      stageEvent("game.stage.start", "GameTamiro03_03", 1), "game_Tamiro03_03/narr_2.mp3",
+      "sound/snd_paint.mp3", stageEvent("game.endFormat", "GameTamiro03_03", 1),
+      "game_Tamiro03_03/narr_ed.mp3", "\"layer\":\"MainScene\""}},
     {"menu_normal.script",
      {"\"type\":\"menu.loading\",\"shown\":true", "/rpc/mobile/other/main/init/v2",
       "\"type\":\"menu.configured\",\"ok\":true", "\"type\":\"menu.loading\",\"shown\":false",
@@ -210,7 +223,7 @@ const Play kPlays[] = {
      {"\"menu.configured\",\"ok\":false", "\"dialog\":\"CommonPopup\""}},
     {"server_run.script", configurationRun(), "normal", {"\"ok\":false"}},
     {"menu_update_back.script",
-     {"\"dialog\":\"ToastBox\",\"tag\":102,\"z\":180", "\"type\":\"key\"", "\"layer\":\"PlaceholderGame\""},
+     {"\"dialog\":\"ToastBox\",\"tag\":102,\"z\":180", "\"type\":\"key\"", "\"layer\":\"GameTamiro03_03\""},
      "update",
      {"Send JNI Update", "forceUpdateAppJNI", "menu.header"}},
     {"menu_slow.script",

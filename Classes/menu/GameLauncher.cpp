@@ -1,12 +1,13 @@
 #include "Classes/menu/GameLauncher.h"
 
+#include "Classes/games/GameTamiro03_03.h"
 #include "Classes/games/GameTamiro03_06.h"
 #include "Classes/menu/PlaceholderGame.h"
 
 engine::Scene* createGameScene(int index) {
     switch (index) {
         case 0:
-            return PlaceholderGame::createScene("GameTamiro03_03");
+            return GameTamiro03_03::createScene();
         case 1:
             return PlaceholderGame::createScene("GameTamiro03_04");
         case 2:

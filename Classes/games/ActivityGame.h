@@ -1,0 +1,120 @@
+#pragma once
+// The frame of a game made of stages in a row: a stage counter, one content
+// layer per stage, the change from one stage to the next and, after the last
+// one, the ending. A game says what each stage builds (makeBg), how a stage
+// starts once it is in view (startStage) and what ends it all (endGame); the
+// rest is here.
+//
+// Two ways from one stage to the next:
+// - kFade: every content layer lies on screen, earlier stages above later
+//   ones. The finished stage waits 2 s, fades out over 2 s while the next one
+//   is already built beneath it, waits 2 s more and leaves; then the next one
+//   starts.
+// - kSlide: later content layers wait off-screen to the right. The next
+//   stage is built there at once; 1 s later the old layer and the new one
+//   slide left by one screen width in 1 s, the old one leaves and the new one
+//   starts.
+// After the last stage its content layer waits 1 s, starts the ending and
+// leaves.
+//
+// An activity stage hands its layer to addActivity (tag 0, this game as its
+// delegate), which reports through endFormat. A stage with touch play of its
+// own puts its nodes into contentLayer(stage) and calls finishStage when it
+// is done.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Classes/game/GameScene.h"
+#include "Classes/layers/GameFormatLayerDelegate.h"
+#include "Classes/layers/PointNode.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/Types.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+class Sprite;
+}  // namespace engine
+
+class ActivityGame : public GameScene, public GameFormatLayerDelegate {
+public:
+    enum Transition { kFade, kSlide };
+    /// callBack types every stage game shares; a game's own types come after them.
+    enum CallBackType { kChangeStage = 0, kStartStage = 1 };
+    /// Tag of a stage's activity layer in its content layer.
+    static constexpr int kActivityTag = 0;
+
+    /// Builds the activity of the current stage into its content layer.
+    virtual void makeBg() = 0;
+    /// Called when the current stage is in view: its narration, its play enabled.
+    virtual void startStage() = 0;
+    /// The ending, after the last stage.
+    virtual void endGame() = 0;
+
+    /// The delegate report of an activity layer: on to the next stage, or the ending after the last.
+    void endFormat(GameFormatLayer* layer) override;
+    /// kChangeStage: the next step of the change away from node's stage; kStartStage: startStage().
+    virtual void callBack(engine::Node* node, int type);
+
+    /// The current stage's content layer is done (finished is what the stage showed; it may be the
+    /// content layer itself): the change to the next stage, or the ending after the last.
+    void finishStage(engine::Node* finished);
+
+    int getStage() const { return stage; }
+    int getStageCount() const { return int(contentLayers.size()); }
+    /// Content layer of stage i, or null (out of range, or already gone).
+    engine::Layer* contentLayer(int i) const;
+    /// The activity layer of the current stage (the child with kActivityTag of its content layer), or null.
+    GameFormatLayer* activityLayer() const;
+
+protected:
+    /// Wraps a new game in a new scene; null with a log line naming the game when it could not be made.
+    static engine::Scene* sceneWith(ActivityGame* game, const char* name);
+
+    /// Resets the stage to 0 and makes count content layers laid out for transition.
+    void makeContentLayers(int count, Transition transition);
+    /// Makes this game layer's delegate, tags it kActivityTag and adds it to the current content layer.
+    /// Returns layer (null stays null, with a log line).
+    template <class L>
+    L* addActivity(L* layer) {
+        addActivityLayer(layer);
+        return layer;
+    }
+    void addActivityLayer(GameFormatLayer* layer);
+    /// setPlayEnable on the current stage's activity layer, if it has one.
+    void enableActivity(bool narrate);
+    /// Plays the files one after another through the narration list.
+    void narrate(std::initializer_list<std::string> files);
+    void narrateDelayed(std::initializer_list<std::string> files, float seconds);
+
+    // --- building stages ------------------------------------------------------------------
+    /// A picture file of the game's folder, or an empty sprite (the loader logs the name).
+    engine::Sprite* picture(const std::string& file) const;
+    /// A frame of the sprite-frame cache, or an empty sprite (the cache logs the name).
+    static engine::Sprite* frame(const std::string& name);
+    /// The name fmt makes of one value ("sticker_%c_2.png" with 'b' gives "sticker_b_2.png").
+    static std::string nameOf(const char* fmt, int value);
+
+    /// Points given as (x, distance from the top edge).
+    PointList pointsFromTop(std::initializer_list<engine::Vec2> points) const;
+    /// Circles given as (x, y, radius) in layer coordinates, stored as they stand.
+    static PointList circles(std::initializer_list<HitCircle> list);
+
+    /// Removes the content layer of stage i with everything in it.
+    void removeContentLayer(int i);
+    /// Builds the current stage (makeBg), noted in the trace.
+    void buildStage();
+
+    int stage = 0;
+    /// One per stage; null once its stage is over.
+    std::vector<engine::RefPtr<engine::Layer>> contentLayers;
+    Transition transition = kSlide;
+
+private:
+    void fadeToNext(engine::Node* finished);
+    void slideToNext(engine::Node* finished);
+    void slide(engine::Node* finished);
+    void endAfterLastStage();
+    void traceStage(const char* what) const;
+};

@@ -1,0 +1,161 @@
+#include "Classes/games/GameTamiro03_03.h"
+
+#include <cstdlib>
+
+#include "Classes/layers/SketchLayer.h"
+#include "Classes/layers/StickerLayer.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/platform/WallClock.h"
+#include "engine/scene/Sprite.h"
+#include "engine/spine/SkeletonAnimation.h"
+
+using namespace engine;
+
+namespace {
+
+const Color4B kBarColor{246, 87, 117, 255};
+
+/// Which cells of the colouring grid are targets: 8 rows from the top, 14 columns from the left.
+const char* const kSketchMask[] = {
+    "01111111111110", "01111111111110", "01111111111110", "01111111111110",
+    "11111111111111", "11111111111111", "11111111111111", "00011111111000",
+};
+constexpr float kGridLeft = 148, kGridTop = 179, kGridStep = 56;
+/// Targets the child may leave uncoloured.
+constexpr int kSketchSpare = 3;
+
+}  // namespace
+
+Scene* GameTamiro03_03::createScene() {
+    return sceneWith(create(), "GameTamiro03_03");
+}
+
+GameTamiro03_03* GameTamiro03_03::create() {
+    return createAutoreleased<GameTamiro03_03>();
+}
+
+bool GameTamiro03_03::init() {
+    stage = kStickers;
+    gamePath = "game_Tamiro03_03/";
+    if (!GameScene::init()) return false;
+    std::srand(unsigned(wallClockSeconds()));
+    addInfo();
+    initOpeningScene(nullptr, "");
+    return true;
+}
+
+void GameTamiro03_03::addInfo() {
+    SpriteFrameCache::getInstance().addSpriteFramesWithFile(gamePath + "data_item.plist",
+                                                            gamePath + "data_item.png");
+    const float H = visibleSize.height;
+    iconPoints = pointsFromTop({{107, 552}, {248, 552}, {389, 552}, {520, 552}, {627, 552}, {823, 552}});
+    markPoints = pointsFromTop({{231, 165}, {512, 343}, {338, 329}, {680, 328}, {787, 165}, {508, 144}});
+    sketchTargets.clear();
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 14; ++j)
+            if (kSketchMask[i][j] == '1')
+                sketchTargets.emplace_back(
+                    PointNode::createWithPoint({kGridLeft + kGridStep * j, H - kGridTop - kGridStep * i}));
+}
+
+void GameTamiro03_03::gameBegin() {
+    makeContentLayers(2, kFade);
+    buildStage();
+}
+
+void GameTamiro03_03::makeBg() {
+    if (stage == kStickers)
+        makeStickers();
+    else if (stage == kColouring)
+        makeColouring();
+}
+
+void GameTamiro03_03::makeStickers() {
+    narrateDelayed({gamePath + "narr_1.mp3"}, 2.0f);
+    Sprite* bg = picture("sticker_bg.jpg");
+    const float H = visibleSize.height;
+    leftCharacter = makeFriend("sticker_d", {118, H - 343});
+    rightCharacter = makeFriend("sticker_e", {893, H - 365});
+    if (leftCharacter) bg->addChild(leftCharacter);
+    if (rightCharacter) bg->addChild(rightCharacter);
+
+    StickerLayer::Sprites icons, stickers, marks;
+    for (int n = 1; n <= 6; ++n) {
+        icons.push_back(frame(nameOf("sticker_a_%d.png", n)));
+        stickers.push_back(frame(nameOf("sticker_f_%d.png", n)));
+        marks.push_back(frame(nameOf("sticker_b_%d.png", n)));
+    }
+    StickerLayer* layer =
+        addActivity(StickerLayer::create(bg, kBarColor, icons, stickers, marks, iconPoints, markPoints));
+    if (!layer) {
+        leftCharacter = rightCharacter = nullptr;  // gone with the unused background
+        return;
+    }
+    layer->setActionCallBack();
+    layer->setPlayEnable(true, false);  // the child may start before the narration
+}
+
+SkeletonAnimation* GameTamiro03_03::makeFriend(const char* name, const Vec2& position) {
+    SkeletonAnimation* character =
+        SkeletonAnimation::create(gamePath + name + ".json", gamePath + name + ".atlas", 1.0f);
+    if (!character) return nullptr;
+    character->setPosition(position);
+    character->setAnimation(0, "1", true);
+    character->setEndListener([this, character](spine::TrackEntry* entry) {
+        // Only a track that has fallen empty hands back: a reaction replaced by a new one is not over.
+        const int track = entry->getTrackIndex();
+        if (track != 0 && !character->getCurrent(track)) callBack(character, track);
+    });
+    return character;
+}
+
+void GameTamiro03_03::actionFormat(Node* node) {
+    if (!node || node->getTag() == StickerLayer::kAllPlacedTag) return;
+    react(leftCharacter, kLeftReactionTrack);
+    react(rightCharacter, kRightReactionTrack);
+    playEffect("sound/character/nilo_yaho.mp3");
+    playEffect("sound/character/gadi_thanks.mp3");
+}
+
+void GameTamiro03_03::react(SkeletonAnimation* character, int track) {
+    if (!character) return;
+    // A rest still running would cover the new reaction.
+    character->clearTrack(kRestTrack);
+    character->setToSetupPose();
+    character->setAnimation(track, "2", false);
+}
+
+void GameTamiro03_03::rest(SkeletonAnimation* character) {
+    if (!character) return;
+    character->setToSetupPose();
+    character->setAnimation(kRestTrack, "1", false);
+}
+
+void GameTamiro03_03::callBack(Node* node, int type) {
+    if (type == kLeftReactionTrack)
+        rest(leftCharacter);
+    else if (type == kRightReactionTrack)
+        rest(rightCharacter);
+    else
+        ActivityGame::callBack(node, type);
+}
+
+void GameTamiro03_03::makeColouring() {
+    const float H = visibleSize.height;
+    const int goal = int(sketchTargets.size()) - kSketchSpare;
+    addActivity(SketchLayer::create(picture("color_bg.jpg"), frame("color_a_2.png"), frame("color_a_1.png"),
+                                    {512, H - 368}, sketchTargets, goal));
+    // Play stays off until the sticker scene has faded away and the narration starts.
+}
+
+void GameTamiro03_03::startStage() {
+    if (stage != kColouring) return;
+    // The friends leave with the sticker scene.
+    leftCharacter = rightCharacter = nullptr;
+    narrate({gamePath + "narr_2.mp3"});
+    enableActivity(false);
+}
+
+void GameTamiro03_03::endGame() {
+    initEndingScene(picture("ed.jpg"), nullptr, "");
+}

@@ -1,0 +1,220 @@
+// The games built from activity layers, on the virtual clock: what a scripted play cannot see.
+// Each game runs from the menu's launcher in the real engine with the generated assets; stages are
+// reached by reporting the current activity as done, the way its layer does.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Classes/games/ActivityGame.h"
+#include "Classes/games/GameTamiro03_03.h"
+#include "Classes/layers/GameFormatLayer.h"
+#include "Classes/layers/SketchLayer.h"
+#include "Classes/layers/StickerLayer.h"
+#include "Classes/menu/GameLauncher.h"
+#include "engine/scene/Director.h"
+#include "engine/spine/SkeletonAnimation.h"
+#include "tests/support/game_fixture.h"
+
+using namespace engine;
+using namespace gametest;
+
+namespace {
+
+const Vec2 kOptionButton{984, 574};
+/// From a report to the next stage's start, with some frames to spare: a fade takes 4 s, a slide 2 s.
+constexpr double kChangeTime = 4.2;
+
+/// The first game with its friends in reach.
+class FriendsProbe : public GameTamiro03_03 {
+public:
+    static FriendsProbe* create() { return createAutoreleased<FriendsProbe>(); }
+    using GameTamiro03_03::leftCharacter;
+    using GameTamiro03_03::rightCharacter;
+};
+
+class ActivityGames : public GameFixture {
+protected:
+    /// Starts the game of menu slot index and returns it.
+    ActivityGame* launch(int index) {
+        Scene* scene = createGameScene(index);
+        if (!scene || scene->getChildren().empty()) return nullptr;
+        run->start(scene);
+        return dynamic_cast<ActivityGame*>(scene->getChildren().front());
+    }
+    /// Reports the current activity as done until stage is the current one and has started.
+    void toStage(ActivityGame* game, int stage) {
+        while (game->getStage() < stage) {
+            const int before = game->getStage();
+            game->endFormat(game->activityLayer());
+            run->advance(kChangeTime);
+            ASSERT_EQ(game->getStage(), before + 1);
+        }
+    }
+    /// Sounds started at or after t.
+    std::vector<std::string> soundsSince(double t) const {
+        std::vector<std::string> out;
+        for (const std::string& file : soundFiles())
+            for (const SoundRecord& s : soundsOf(file))
+                if (s.startedAt >= t) out.push_back(file);
+        return out;
+    }
+    static size_t runningActionsUnder(const Node* node) {
+        size_t n = node->getNumberOfRunningActions();
+        for (const Node* child : node->getChildren()) n += runningActionsUnder(child);
+        return n;
+    }
+    static double now() { return Director::getInstance()->getClockTime(); }
+};
+
+struct StageOfGame {
+    int slot;
+    const char* name;
+    int stage;
+};
+
+void PrintTo(const StageOfGame& s, std::ostream* os) {
+    *os << s.name << " stage " << s.stage;
+}
+
+class LeavingMidStage : public ActivityGames, public ::testing::WithParamInterface<StageOfGame> {};
+
+TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAgain) {
+    const StageOfGame& p = GetParam();
+    ActivityGame* game = launch(p.slot);
+    ASSERT_NE(game, nullptr);
+    EXPECT_STREQ(game->getTypeName(), p.name);
+    run->advance(3.5);
+    toStage(game, p.stage);
+    run->advance(2.5);  // the stage's narration under way
+
+    RefPtr<Node> content = game->contentLayer(p.stage);
+    ASSERT_TRUE(content);
+    run->tap(kOptionButton);
+    ASSERT_NE(pauseDim(game), nullptr);
+    const double leftAt = now();
+    pressPauseButton(game, 0);
+    EXPECT_TRUE(liveSounds().empty());
+    run->advance(3.2);
+    EXPECT_EQ(runningLayerType(), "MainScene");
+    for (const std::string& file : soundsSince(leftAt))
+        EXPECT_EQ(file.find("game_Tamiro"), std::string::npos) << "heard after leaving: " << file;
+    for (const SoundRecord& s : liveSounds())
+        EXPECT_EQ(s.file.find("game_Tamiro"), std::string::npos) << "still sounding: " << s.file;
+    EXPECT_EQ(runningActionsUnder(content.get()), 0u);
+    EXPECT_FALSE(content->isRunning());
+
+    run->advance(2);
+    ActivityGame* again = launch(p.slot);  // through the launcher, as the menu's icon does
+    ASSERT_NE(again, nullptr);
+    run->advance(1);
+    EXPECT_EQ(again->getStage(), 0);
+    EXPECT_NE(again->activityLayer(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, LeavingMidStage,
+                         ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0},
+                                           StageOfGame{0, "GameTamiro03_03", 1}),
+                         [](const auto& info) {
+                             return std::string(info.param.name).substr(10) + "_stage" +
+                                    std::to_string(info.param.stage);
+                         });
+
+// --- the first game: stickers with two friends, then colouring ---------------------------------------
+
+class FirstGame : public ActivityGames {
+protected:
+    void SetUp() override {
+        ActivityGames::SetUp();
+        game = FriendsProbe::create();
+        ASSERT_NE(game, nullptr);
+        Scene* scene = Scene::create();
+        scene->addChild(game);
+        run->start(scene);
+        run->advance(0.5);
+    }
+    /// The reaction entry of a friend on its track, or null.
+    static spine::TrackEntry* reaction(SkeletonAnimation* character, int track) {
+        return character->getCurrent(track);
+    }
+    void placed() {
+        RefPtr<Node> sticker = Node::create();
+        game->actionFormat(sticker.get());
+    }
+
+    FriendsProbe* game = nullptr;
+};
+
+TEST_F(FirstGame, TheAllPlacedReportLeavesTheFriendsAtRestAndSilent) {
+    RefPtr<Node> all = Node::create();
+    all->setTag(StickerLayer::kAllPlacedTag);
+    game->actionFormat(all.get());
+    run->advance(0.1);
+    EXPECT_EQ(reaction(game->leftCharacter, GameTamiro03_03::kLeftReactionTrack), nullptr);
+    EXPECT_EQ(reaction(game->rightCharacter, GameTamiro03_03::kRightReactionTrack), nullptr);
+    EXPECT_TRUE(soundsOf("sound/character/nilo_yaho.mp3").empty());
+    EXPECT_TRUE(soundsOf("sound/character/gadi_thanks.mp3").empty());
+}
+
+TEST_F(FirstGame, QuickPlacementsRestartBothFriendsEachTimeAndRestFollowsOnlyTheLast) {
+    placed();
+    run->advance(0.2);
+    spine::TrackEntry* left = reaction(game->leftCharacter, GameTamiro03_03::kLeftReactionTrack);
+    spine::TrackEntry* right = reaction(game->rightCharacter, GameTamiro03_03::kRightReactionTrack);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_GT(left->getTrackTime(), 0.1f);
+    const float duration = left->getAnimation()->getDuration();
+    ASSERT_GT(duration, 0.3f) << "the reaction must outlast the second placement";
+
+    placed();  // the second sticker, while both friends still cheer
+    for (SkeletonAnimation* friendOf : {game->leftCharacter, game->rightCharacter}) {
+        const int track = friendOf == game->leftCharacter ? GameTamiro03_03::kLeftReactionTrack
+                                                          : GameTamiro03_03::kRightReactionTrack;
+        spine::TrackEntry* again = reaction(friendOf, track);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->getTrackTime(), 0.f) << "restarted from its beginning";
+        EXPECT_EQ(friendOf->getCurrent(GameTamiro03_03::kRestTrack), nullptr)
+            << "a replaced reaction does not send the friend to rest";
+    }
+    EXPECT_EQ(soundsOf("sound/character/nilo_yaho.mp3").size(), 2u);
+    EXPECT_EQ(soundsOf("sound/character/gadi_thanks.mp3").size(), 2u);
+
+    run->advance(duration + 0.05);
+    for (SkeletonAnimation* friendOf : {game->leftCharacter, game->rightCharacter}) {
+        EXPECT_EQ(friendOf->getCurrent(GameTamiro03_03::kLeftReactionTrack), nullptr);
+        EXPECT_EQ(friendOf->getCurrent(GameTamiro03_03::kRightReactionTrack), nullptr);
+        EXPECT_EQ(friendOf->getCurrentAnimationName(GameTamiro03_03::kRestTrack), "1") << "back to rest";
+        EXPECT_EQ(friendOf->getCurrentAnimationName(0), "1") << "the idle loop never stopped";
+    }
+}
+
+TEST_F(FirstGame, TheColouringShowsBeneathTheFadeButWaitsForItsNarration) {
+    run->advance(2.0);
+    EXPECT_EQ(soundsOf("game_Tamiro03_03/narr_1.mp3").size(), 1u);
+    EXPECT_TRUE(game->activityLayer()->isPlayEnabled()) << "stickers are playable during the narration";
+
+    const double reportAt = now();
+    game->endFormat(game->activityLayer());
+    ASSERT_EQ(game->getStage(), GameTamiro03_03::kColouring);
+    auto* colouring = dynamic_cast<SketchLayer*>(game->activityLayer());
+    ASSERT_NE(colouring, nullptr);
+    EXPECT_TRUE(colouring->isVisible());
+    Node* stickers = game->contentLayer(GameTamiro03_03::kStickers);
+    ASSERT_NE(stickers, nullptr);
+    EXPECT_GT(stickers->getLocalZOrder(), game->contentLayer(GameTamiro03_03::kColouring)->getLocalZOrder());
+
+    run->advance(3.9);
+    EXPECT_FALSE(colouring->isPlayEnabled());
+    EXPECT_TRUE(soundsOf("game_Tamiro03_03/narr_2.mp3").empty());
+    run->advance(0.2);
+    EXPECT_TRUE(colouring->isPlayEnabled());
+    const auto narration = soundsOf("game_Tamiro03_03/narr_2.mp3");
+    ASSERT_EQ(narration.size(), 1u);
+    EXPECT_NEAR(narration[0].startedAt - reportAt, 4.0, 0.05);
+    EXPECT_EQ(game->contentLayer(GameTamiro03_03::kStickers), nullptr) << "the sticker scene is gone";
+    EXPECT_EQ(colouring->getGoalCount(), 95);
+    EXPECT_EQ(colouring->getTargets().size(), 98u);
+}
+
+}  // namespace
