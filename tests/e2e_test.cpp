@@ -227,7 +227,7 @@ const Play kPlays[] = {
      "update",
      {"Send JNI Update", "forceUpdateAppJNI", "menu.header"}},
     {"menu_slow.script",
-     {"\"type\":\"menu.loading\",\"shown\":true", "\"type\":\"touch\"", "\"layer\":\"PlaceholderGame\""},
+     {"\"type\":\"menu.loading\",\"shown\":true", "\"type\":\"touch\"", "\"layer\":\"GameTamiro03_03\""},
      "slow",
      {"menu.configured", "menu.header", "advertise/show"},
      // the answer did come, whether before or after the fade into the game had ended
