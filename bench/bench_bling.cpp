@@ -5,6 +5,8 @@
 // frame (all stars share one picture, so one call is the target) and the heap
 // allocations per frame after creation.
 
+#include <GLES2/gl2.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -46,7 +48,11 @@ struct Totals {
 void runOnce(OffscreenContext* gl, Totals& totals) {
     Director* director = Director::getInstance();
     director->reset();
-    director->setRenderHook(gl ? std::function<void(Scene*)>([gl](Scene* s) { gl->renderScene(s); })
+    // glFinish: each frame's rasterising counts in that frame, not in the next one's clock.
+    director->setRenderHook(gl ? std::function<void(Scene*)>([gl](Scene* s) {
+        gl->renderScene(s);
+        glFinish();
+    })
                                : nullptr);
     Scene* scene = Scene::create();
     director->runWithScene(scene);

@@ -8,6 +8,7 @@
 // along the way included) and the share of frames that allocate nothing, and,
 // with an offscreen GL context, the draw calls and quads of a drawn frame.
 
+#include <GLES2/gl2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +108,9 @@ Result fly(bool sweep, OffscreenContext* gl) {
         r.worstUs = std::max(r.worstUs, dt * 1e6);
         if (gl) {
             gl->renderScene();
+            // Finished here, outside the step's clock: llvmpipe's threads must not rasterise this frame
+            // while the next step is timed.
+            glFinish();
             const Renderer::Stats& stats = gl->getRenderer().getFrameStats();
             r.drawCalls += stats.drawCalls;
             r.quads += stats.quads;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include <GLES2/gl2.h>
 #include <unistd.h>
 
 #include "Classes/core/Util.h"
@@ -62,7 +63,12 @@ int main() {
     for (int pass = 0; pass < 4; ++pass) {
         const bool draw = pass >= 2, question = pass % 2 == 1;
         director->reset();
-        director->setRenderHook(draw ? std::function<void(Scene*)>([&](Scene* s) { gl->renderScene(s); })
+        // glFinish: the frame's rasterising is done inside the frame that asked for it, not left to run
+        // on llvmpipe's threads into the next frame's clock (or past the last one).
+        director->setRenderHook(draw ? std::function<void(Scene*)>([&](Scene* s) {
+            gl->renderScene(s);
+            glFinish();
+        })
                                      : nullptr);
         director->runWithScene(MainScene::createScene());
         director->step(1.f / 60);
