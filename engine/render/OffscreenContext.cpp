@@ -113,7 +113,7 @@ bool OffscreenContext::setUp(int width, int height) {
         renderer_.reset();
         return false;
     }
-    renderer_->setDefaultSurface({framebuffer_, width, height, true, true});
+    renderer_->setDefaultSurface({framebuffer_, width, height, true, true, true});
     return true;
 }
 

@@ -253,6 +253,9 @@ void Renderer::bindPipeline() {
 }
 
 void Renderer::setDefaultSurface(const Surface& surface) {
+    if (surface.framebuffer != default_.framebuffer || surface.width != default_.width ||
+        surface.height != default_.height || !surface.keepsContents)
+        stencilClean_ = false;
     default_ = surface;
 }
 
@@ -270,6 +273,7 @@ void Renderer::beginSurface(const Surface& surface, const Size& design, const Re
     flush();
     bindPipeline();
     targets_.clear();
+    maskPass_ = false;  // a mask a caller never ended does not swallow this frame
     Target t;
     t.surface = surface;
     Rect vp = designViewport;
@@ -286,7 +290,9 @@ void Renderer::beginSurface(const Surface& surface, const Size& design, const Re
     glViewport(0, 0, surface.width, surface.height);
     glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | (surface.hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+    const bool clearStencil = surface.hasStencil && !stencilClean_;
+    glClear(GL_COLOR_BUFFER_BIT | (clearStencil ? GL_STENCIL_BUFFER_BIT : 0));
+    stencilClean_ = surface.keepsContents;
     applyTarget();
 }
 
@@ -301,6 +307,8 @@ void Renderer::applyTarget() {
 
 void Renderer::finishFrame() {
     flush();
+    // A level still open at the end leaves its bit set.
+    if (maskPass_ || (!targets_.empty() && targets_.front().clipDepth > 0)) stencilClean_ = false;
     frameStats_ = stats_;
     stats_ = {};
 }

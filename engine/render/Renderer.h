@@ -54,6 +54,9 @@ public:
         int width = 0, height = 0;
         bool topRowFirst = false;
         bool hasStencil = false;
+        /// The buffers keep their contents from one frame to the next (a framebuffer object). A window's
+        /// swapped buffers come back undefined, so their stencil is cleared with every frame.
+        bool keepsContents = false;
     };
 
     Renderer();
@@ -188,6 +191,9 @@ private:
     std::unordered_map<uint32_t, TargetFbo> framebuffers_;  // by colour texture name
 
     Stats stats_, frameStats_;
+    // The default surface's stencil is all zero: every clipping level cleared its bit where its mask drew,
+    // so the next frame need not clear it (on a software rasteriser that clear is most of a quiet frame).
+    bool stencilClean_ = false;
 };
 
 }  // namespace engine

@@ -1,11 +1,14 @@
 // Clipping nodes on the stencil buffer: a piece-shaped sprite mask with
 // alpha threshold 0 shows the picture only inside the shape (the jigsaw
 // piece arrangement), inverted masks show it only outside, nested masks
-// intersect, neighbouring pieces in one frame do not disturb each other, and
-// a scroll view shows its content only inside the view, piece masks within.
+// intersect, neighbouring pieces in one frame do not disturb each other, a
+// scroll view shows its content only inside the view, piece masks within, and
+// no frame's masks, ended or left open, clip the frame after it.
 
 #include <gtest/gtest.h>
 
+#include "engine/render/DrawHooks.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Scene.h"
@@ -204,6 +207,59 @@ TEST_F(ClippingTest, ScrollViewShowsItsContentOnlyInsideTheView) {
 
     view->setClippingToBounds(false);
     EXPECT_TRUE(rendertest::near(draw(scene).at(400, 360), blue));
+}
+
+/// A node that starts a clipping level with a square mask at its place and leaves it as told: ended, with
+/// its content unclipped afterwards, or open at the end of the frame (its mask, or its level).
+class ClipLeftAs : public Node {
+public:
+    enum Ends { ENDED, MASK_OPEN, LEVEL_OPEN };
+    static ClipLeftAs* create(Ends ends) {
+        auto* n = createAutoreleased<ClipLeftAs>();
+        n->ends_ = ends;
+        return n;
+    }
+    void visit(Renderer& renderer, const AffineTransform& parentToWorld) override {
+        const AffineTransform world = parentToWorld * getNodeToParentTransform();
+        if (!renderer.beginClip(false, 1)) return;
+        drawColorRect(renderer, world, {0, 0, 100, 100}, {255, 255, 255, 255},
+                      BlendFunc::alphaPremultiplied());
+        if (ends_ == MASK_OPEN) return;
+        renderer.endClipMask();
+        drawColorRect(renderer, world, {0, 0, 100, 100}, {0, 255, 0, 255}, BlendFunc::alphaPremultiplied());
+        if (ends_ == ENDED) renderer.endClip();
+    }
+
+private:
+    Ends ends_ = ENDED;
+};
+
+// The stencil is cleared only when a frame may have left bits in it: whatever the frame before did with its
+// clipping levels, an inverted mask in the next frame shows its content everywhere but inside the mask.
+TEST_F(ClippingTest, AFramesMasksDoNotClipTheNextFrame) {
+    struct Case {
+        const char* name;
+        ClipLeftAs::Ends ends;
+    } cases[] = {{"ended", ClipLeftAs::ENDED},
+                 {"mask left open", ClipLeftAs::MASK_OPEN},
+                 {"level left open", ClipLeftAs::LEVEL_OPEN}};
+    for (const Case& c : cases) {
+        Scene* first = Scene::create();
+        ClipLeftAs* earlier = ClipLeftAs::create(c.ends);
+        earlier->setPosition(100, 100);  // covers 100..200
+        first->addChild(earlier);
+        draw(first);
+        DrawNode* square = DrawNode::create();
+        square->drawSolidRect({600, 300}, {700, 400}, Color4F{1, 1, 1, 1});
+        ClippingNode* clip = ClippingNode::create(square);
+        clip->setInverted(true);
+        clip->addChild(LayerColor::create({255, 0, 0, 255}, 1024, 614));
+        const Picture p = draw(clip);
+        EXPECT_TRUE(rendertest::near(p.at(150, 150), {255, 0, 0, 255}))
+            << c.name << ": the earlier mask's place " << rendertest::str(p.at(150, 150));
+        EXPECT_TRUE(rendertest::near(p.at(50, 50), {255, 0, 0, 255})) << c.name;
+        EXPECT_TRUE(rendertest::near(p.at(650, 350), kBackground)) << c.name << ": inside this frame's mask";
+    }
 }
 
 }  // namespace
