@@ -63,11 +63,44 @@ void deliverProgress(const std::weak_ptr<Downloader::State>& weak, uint64_t id, 
     if (handler) handler(*task, r.delta, r.received, r.expected);
 }
 
-void deliverSuccess(const std::weak_ptr<Downloader::State>& weak, uint64_t id, int64_t bytes) {
+void reportError(Downloader::State& state, const DownloadTask& task, DownloadError code, int internal,
+                 const std::string& text) {
+    log("download of %s failed: %s", task.requestURL.c_str(), text.c_str());
+    TraceEvent("download.error")
+        .str("url", task.requestURL)
+        .integer("code", static_cast<int>(code))
+        .integer("internal", internal)
+        .str("error", text)
+        .emit();
+    auto handler = state.owner->onTaskError;
+    if (handler) handler(task, code, internal, text);
+}
+
+/// A complete download on its way to the main thread. It is removed unless it was moved into place, also
+/// when its report is dropped unrun.
+struct FinishedFile {
+    std::string temp;
+    ~FinishedFile() {
+        if (!temp.empty()) ::unlink(temp.c_str());
+    }
+};
+
+// The complete file is moved into place here, on the main thread, and not where the transfer ended: a
+// cancel (also on the main thread) that comes after the end but before this report must still leave no
+// file, and only here can the two not cross.
+void deliverSuccess(const std::weak_ptr<Downloader::State>& weak, uint64_t id, int64_t bytes,
+                    FinishedFile& file) {
     auto state = weak.lock();
     if (!state) return;
     auto task = state->take(id);
     if (!task) return;
+    if (std::rename(file.temp.c_str(), task->storagePath.c_str()) != 0) {
+        const int error = errno;
+        reportError(*state, *task, DownloadError::kWriteFile, error,
+                    "cannot move the download to " + task->storagePath + ": " + std::strerror(error));
+        return;
+    }
+    file.temp.clear();  // it is the target now
     TraceEvent("download.done")
         .str("url", task->requestURL)
         .str("path", task->storagePath)
@@ -82,16 +115,7 @@ void deliverError(const std::weak_ptr<Downloader::State>& weak, uint64_t id, Dow
     auto state = weak.lock();
     if (!state) return;
     auto task = state->take(id);
-    if (!task) return;
-    log("download of %s failed: %s", task->requestURL.c_str(), text.c_str());
-    TraceEvent("download.error")
-        .str("url", task->requestURL)
-        .integer("code", static_cast<int>(code))
-        .integer("internal", internal)
-        .str("error", text)
-        .emit();
-    auto handler = state->owner->onTaskError;
-    if (handler) handler(*task, code, internal, text);
+    if (task) reportError(*state, *task, code, internal, text);
 }
 
 /// Creates a new file next to target under an unpredictable name, exclusively (never an existing file,
@@ -181,15 +205,14 @@ public:
             code = DownloadError::kHttpStatus;
             internal = static_cast<int>(result.status);
             text = "HTTP status " + std::to_string(result.status);
-        } else if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-            code = DownloadError::kWriteFile;
-            internal = errno;
-            text = "cannot move the download to " + target_ + ": " + std::strerror(errno);
         } else {
-            temp_.clear();  // it is the target now
+            auto file = std::make_shared<FinishedFile>();
+            file->temp = std::move(temp_);  // the report owns it now
+            temp_.clear();
             if (written_ > posted_) postProgress(written_);
-            MainThread::post(
-                [state = state_, id = id_, bytes = written_] { deliverSuccess(state, id, bytes); });
+            MainThread::post([state = state_, id = id_, bytes = written_, file] {
+                deliverSuccess(state, id, bytes, *file);
+            });
             return;
         }
         discard();

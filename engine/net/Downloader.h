@@ -1,8 +1,9 @@
 #pragma once
 // Downloads files into folders. The body goes to a temporary file next to the
-// target and is renamed into place only after a complete 2xx reply, so the
-// target is either the whole new file or left as it was; nothing is left
-// behind by a failed or cancelled task. Handlers run on the main thread and
+// target and is renamed into place only after a complete 2xx reply, on the
+// main thread just before the success handler runs, so the target is either
+// the whole new file or left as it was; nothing is left behind by a failed or
+// cancelled task, even one cancelled after its transfer ended. Handlers run on the main thread and
 // are read when an event arrives, so they may be installed after a task was
 // created (in the same frame). Destroying the downloader abandons its tasks:
 // no handler runs afterwards and their temporary files are removed.
@@ -50,7 +51,8 @@ public:
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& url,
                                                                const std::string& storagePath,
                                                                const std::string& identifier = "");
-    /// Abandons a task: no more handlers run for it and it leaves no file.
+    /// Abandons a task: no more handlers run for it and it leaves no file. A task whose transfer has ended
+    /// but which has not been reported yet is abandoned too: its file is not moved into place.
     void cancelTask(uint64_t id);
     void cancelAll();
     /// Tasks started and not yet reported done, failed or cancelled.

@@ -242,6 +242,37 @@ TEST_F(DownloaderTest, CancelledTaskLeavesNoFileAndNoReport) {
     EXPECT_EQ(readFile(target), "old");
 }
 
+// The transfer has already ended on the network thread, its report queued, when the task is cancelled
+// from inside the last progress report: the cancel still wins.
+TEST_F(DownloaderTest, CancelAfterTheTransferEndedLeavesNoFileAndNoReport) {
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "no file before");
+        fs::remove(target);
+        if (existing) writeOld();
+        const std::vector<std::string> before = listDir(dir);
+        Downloader d;
+        Events ev;
+        ev.attach(d);
+        auto task = d.createDownloadFileTask(server.url("/file"), target);
+        bool cancelled = false;
+        d.onTaskProgress = [&](const DownloadTask& t, int64_t, int64_t total, int64_t expected) {
+            if (total < expected) return;
+            ASSERT_TRUE(nettest::waitQueued());
+            d.cancelTask(t.id);
+            cancelled = true;
+            EXPECT_EQ(fs::exists(target), existing) << "the download was in place before it was reported";
+        };
+        ASSERT_TRUE(pumpUntil([&] { return cancelled; }));
+        for (int i = 0; i < 5; ++i) Director::getInstance()->step(1.f / 60);
+        EXPECT_FALSE(ev.reported());
+        EXPECT_EQ(d.activeTaskCount(), 0u);
+        EXPECT_EQ(listDir(dir), before) << "no target, no temporary file";
+        if (existing) {
+            EXPECT_TRUE(readFile(target) == "old") << "the older file is untouched";
+        }
+    }
+}
+
 TEST_F(DownloaderTest, DestroyingTheDownloaderMidTransferIsSafe) {
     // Destroyed from inside its own progress handler, with another task running and a report queued.
     auto d = std::make_unique<Downloader>();
@@ -270,6 +301,7 @@ TEST_F(DownloaderTest, DestroyingTheDownloaderMidTransferIsSafe) {
     quick.reset();
     for (int i = 0; i < 5; ++i) Director::getInstance()->step(1.f / 60);
     EXPECT_EQ(otherCalls, 0);
+    EXPECT_TRUE(listDir(dir).empty()) << "the finished file is not moved into place either";
 }
 
 }  // namespace
