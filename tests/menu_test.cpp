@@ -23,6 +23,10 @@ protected:
     void SetUp() override {
         RpcTest::SetUp();
         startServer();
+        openMenu();
+    }
+    /// A new menu in place of whatever runs, its start-up check done and the promotion closed.
+    void openMenu() {
         run.start(MainScene::createScene());
         menu = dynamic_cast<MainScene*>(
             engine::Director::getInstance()->getRunningScene()->getChildren().front());
@@ -82,13 +86,12 @@ TEST_F(Menu, MovesDecideBetweenTapAndDrag) {
         {"eleven points sideways becomes a drag", {-11, 0}, false},
     };
     for (const auto& c : cases) {
-        SetUp();
+        openMenu();  // each case on a menu of its own
         const Vec2 p = icon(1);
         run.touchDown(0, p);
         run.touchMove(0, p + c.offset);
         run.touchUp(0, p + c.offset);
         EXPECT_EQ(gameStarted(), c.starts) << c.what;
-        TearDown();
     }
 }
 

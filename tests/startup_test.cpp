@@ -4,6 +4,7 @@
 #include "Classes/core/AppShell.h"
 #include "Classes/startup/LogoScene.h"
 #include "Classes/startup/PrivacyPopupScene.h"
+#include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/store/UserDefault.h"
 #include "engine/ui/Menu.h"
@@ -32,6 +33,26 @@ protected:
     }
     AppShell app;
 };
+
+// The render context the app asks for, which the window reads before it opens its GL context.
+TEST_F(Startup, TheRenderContextRequestIsTheAppsTable) {
+    engine::Application::setGLContextAttrs(engine::GLContextAttrs{1, 2, 3, 4, 5, 6, 7});
+    app.initGLContextAttrs();
+    const engine::GLContextAttrs& a = engine::Application::getGLContextAttrs();
+    const struct {
+        const char* what;
+        int got, expected;
+    } attributes[] = {
+        {"red bits", a.redBits, 8},
+        {"green bits", a.greenBits, 8},
+        {"blue bits", a.blueBits, 8},
+        {"alpha bits", a.alphaBits, 8},
+        {"depth bits", a.depthBits, 24},
+        {"stencil bits", a.stencilBits, 8},
+        {"multisampling", a.multisamplingCount, 0},
+    };
+    for (const auto& attribute : attributes) EXPECT_EQ(attribute.got, attribute.expected) << attribute.what;
+}
 
 TEST_F(Startup, FirstRunShowsConsentThenAcceptLeadsToMenuAndTheNextRunSkipsIt) {
     launch();

@@ -1,11 +1,20 @@
 // The JNI host bridge against a real JVM and a Java host class.
 #include <gtest/gtest.h>
 #include <jni.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
+#include "Classes/startup/LogoScene.h"
 #include "android/JniHostBridge.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/base/MainThread.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/HeadlessRunner.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/UserDefault.h"
 
 namespace {
 
@@ -14,6 +23,12 @@ JNIEnv* g_env = nullptr;
 
 class JniBridge : public ::testing::Test {
 protected:
+    /// Type name of the running scene's layer ("" while none).
+    static std::string screen() {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        return scene && !scene->getChildren().empty() ? scene->getChildren().front()->getTypeName() : "";
+    }
+
     static void SetUpTestSuite() {
         std::string classpath = std::string("-Djava.class.path=") + JNI_TEST_CLASSPATH;
         JavaVMOption options[2];
@@ -155,17 +170,36 @@ TEST_F(JniBridge, UnknownHostClassSkipsEverything) {
     EXPECT_FALSE(g_env->ExceptionCheck());
 }
 
-TEST_F(JniBridge, SplashFinishFromAJavaThreadIsPostedToTheMainThread) {
+// The host's end-of-video call comes on a Java thread: it runs nothing there, and on the main thread the
+// splash that is showing moves on (to the consent form on a first run).
+TEST_F(JniBridge, SplashFinishFromAJavaThreadMovesTheSplashOnFromTheMainThread) {
+    const std::string store = ::testing::TempDir() + "jni_splash_" + std::to_string(::getpid()) + ".sqlite";
+    engine::UserDefault::destroyInstance();
+    engine::UserDefault::setFilePath(store);
+    engine::FileUtils::getInstance().addSearchRoot(TAMIRO_ASSET_DIR);
+    engine::audio::useVirtualBackend();
     engine::MainThread::markMainThread();
     engine::MainThread::runPending();
-    jclass cls = g_env->FindClass("TestHostActivity");
-    jmethodID m = g_env->GetStaticMethodID(cls, "finishSplashFromThread", "()V");
-    g_env->CallStaticVoidMethod(cls, m);
-    ASSERT_FALSE(g_env->ExceptionCheck());
-    // Nothing ran on the Java thread: the work waits in the main-thread queue.
-    EXPECT_EQ(engine::MainThread::pendingCount(), 1u);
-    engine::MainThread::runPending();
-    EXPECT_EQ(engine::MainThread::pendingCount(), 0u);
+    {
+        engine::HeadlessRunner run;
+        run.start(LogoScene::createScene());
+        ASSERT_EQ(screen(), "LogoScene");
+        jclass cls = g_env->FindClass("TestHostActivity");
+        jmethodID m = g_env->GetStaticMethodID(cls, "finishSplashFromThread", "()V");
+        g_env->CallStaticVoidMethod(cls, m);
+        ASSERT_FALSE(g_env->ExceptionCheck());
+        // Nothing ran on the Java thread: the work waits in the main-thread queue.
+        EXPECT_EQ(engine::MainThread::pendingCount(), 1u);
+        EXPECT_EQ(screen(), "LogoScene");
+        run.advance(0.6);  // the splash leaves half a second after the report
+        run.step(1);
+        EXPECT_EQ(screen(), "PrivacyPopupScene");
+    }
+    engine::Director::getInstance()->reset();
+    engine::audio::shutdown();
+    engine::UserDefault::destroyInstance();
+    engine::UserDefault::setFilePath("");
+    std::remove(store.c_str());
 }
 
 }  // namespace
