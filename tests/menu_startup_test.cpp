@@ -175,6 +175,29 @@ TEST_F(MenuStartup, BackKeyClosesTheUpdateMessageAndTheMenuGoesOnWithoutHeader) 
     EXPECT_FALSE(menu->getIsTouchEnabled()) << "the game starts";
 }
 
+TEST_F(MenuStartup, UpdateMessageAndPrivacyPageFollowTheLanguage) {
+    startServer(Scenario::kUpdate);
+    const struct {
+        int korean;
+        std::vector<std::string> texts;  // message, then the caption on both pictures
+        const char* page;
+    } cases[] = {
+        {1, {"새로운 버전으로 업데이트해 주세요.", "확인", "확인"}, "/policy/kr/privacy/"},
+        {0, {"Please Update new version.", "Ok", "Ok"}, "/policy/en/privacy/"},
+    };
+    for (const auto& c : cases) {
+        engine::UserDefault::getInstance()->setIntegerForKey("is_korean", c.korean);
+        MainScene* menu = openMenu();
+        waitForResult(menu);
+        auto* update = dynamic_cast<ToastBox*>(menu->getChildByTag(MainScene::kUpdateTag));
+        ASSERT_NE(update, nullptr) << c.korean;
+        EXPECT_EQ(dialogtest::texts(update), c.texts);
+        EXPECT_EQ(update->getButton(1), nullptr) << "one button only";
+        menu->showWebView();
+        EXPECT_EQ(hostCallCount("showWebViewJNI:" + server->url() + c.page), 1u) << c.korean;
+    }
+}
+
 TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
     startServer();
     MainScene* menu = openMenu();
