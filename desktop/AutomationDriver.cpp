@@ -15,6 +15,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/render/OffscreenContext.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeDump.h"
 #include "engine/scene/Scene.h"
@@ -36,16 +37,25 @@ bool onOff(const std::string& s) {
 AutomationDriver::AutomationDriver(Application& app, DesktopHostBridge& bridge)
     : app_(app), bridge_(bridge) {}
 
-AutomationDriver::~AutomationDriver() = default;
+AutomationDriver::~AutomationDriver() {
+    Renderer::setMakeOnDemand(nullptr);
+}
 
-int AutomationDriver::run(const std::vector<ScriptCommand>& commands) {
-    // Render textures draw outside the frame's draw pass, so a GL context is current for the whole run
-    // when one can be had; frames themselves are only drawn for screenshots.
-    gl_ = OffscreenContext::create(1024, 614);
+bool AutomationDriver::ensureGL() {
+    if (glTried_) return gl_ != nullptr;
     glTried_ = true;
+    gl_ = OffscreenContext::create(1024, 614);
     if (!gl_)
         log("automation: no offscreen GL (%s); screenshots are skipped",
             OffscreenContext::lastError().c_str());
+    return gl_ != nullptr;
+}
+
+int AutomationDriver::run(const std::vector<ScriptCommand>& commands) {
+    // Frames are only drawn for screenshots, so the GL context (most of a short run's start-up time and
+    // memory) is made by the first screenshot or render texture; from then on it stays current, as render
+    // textures draw outside the frame's draw pass.
+    Renderer::setMakeOnDemand([this]() -> Renderer* { return ensureGL() ? &gl_->getRenderer() : nullptr; });
 
     size_t i = 0;
     for (; i < commands.size(); ++i) {
@@ -105,7 +115,7 @@ void AutomationDriver::stepFrames(long frames) {
 }
 
 bool AutomationDriver::screenshot(const std::string& path) {
-    if (!gl_) {
+    if (!ensureGL()) {
         log("automation: screenshot %s skipped (no GL)", path.c_str());
         return false;
     }

@@ -31,6 +31,8 @@ private:
     void stepFrames(long frames);
     bool screenshot(const std::string& path);
     void waitForNetwork();
+    /// Makes the offscreen GL context on first use (once: a failure is logged and not retried).
+    bool ensureGL();
 
     engine::Application& app_;
     DesktopHostBridge& bridge_;

@@ -19,6 +19,11 @@ namespace {
 
 Renderer* g_current = nullptr;
 
+std::function<Renderer*()>& makeOnDemand() {
+    static std::function<Renderer*()> make;
+    return make;
+}
+
 constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2;
 
 // Every fragment shader starts with this: high precision where the GPU has it.
@@ -177,6 +182,15 @@ Renderer::~Renderer() {
 
 Renderer* Renderer::getCurrent() {
     return g_current;
+}
+
+Renderer* Renderer::obtain() {
+    if (!g_current && makeOnDemand()) return makeOnDemand()();
+    return g_current;
+}
+
+void Renderer::setMakeOnDemand(std::function<Renderer*()> make) {
+    makeOnDemand() = std::move(make);
 }
 
 bool Renderer::init() {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,12 @@ public:
     bool init();
     /// The live renderer, or null (headless).
     static Renderer* getCurrent();
+    /// The live renderer, or the one makeOnDemand() makes when none is live yet (a headless host makes its
+    /// GL context only once something must really be drawn); null when there is none either way.
+    static Renderer* obtain();
+    /// How obtain() gets a renderer when none is live (null: it does not). The host that sets it clears it
+    /// before its context goes.
+    static void setMakeOnDemand(std::function<Renderer*()> make);
 
     /// The surface render() draws on (the window's framebuffer or an offscreen one).
     void setDefaultSurface(const Surface& surface);

@@ -34,7 +34,7 @@ RenderTexture::~RenderTexture() {
 
 void RenderTexture::begin() {
     if (depth_++ > 0) return;
-    Renderer* r = Renderer::getCurrent();
+    Renderer* r = Renderer::obtain();
     onTarget_ = r && r->pushTarget(texture_.get());
 }
 

@@ -1,11 +1,13 @@
 // Render textures: a canvas that keeps what was drawn into it. The sketch
 // case: a cover drawn into a screen-sized canvas over a picture, then a
 // round-capped segment drawn with the clearing blend, shows the picture
-// exactly inside the band and the cover everywhere else.
+// exactly inside the band and the cover everywhere else. A headless host's
+// renderer is made by the first canvas that draws, not before.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -162,6 +164,42 @@ TEST(RenderTextureHeadless, KeepsSizesAndIgnoresDrawing) {
     EXPECT_TRUE(rt->readPixels().empty());
     EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
     Director::getInstance()->reset();
+}
+
+TEST(RenderTextureHeadless, TheFirstCanvasThatDrawsMakesTheRenderer) {
+    if (Renderer::getCurrent()) GTEST_SKIP() << "a GL renderer is live in this process";
+    std::unique_ptr<OffscreenContext> gl;
+    int made = 0;
+    Renderer::setMakeOnDemand([&]() -> Renderer* {
+        ++made;
+        gl = OffscreenContext::create(64, 64);
+        return gl ? &gl->getRenderer() : nullptr;
+    });
+    RenderTexture* first = RenderTexture::create(8, 8);
+    RenderTexture* second = RenderTexture::create(8, 8);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(made, 0) << "a canvas that is only made needs no GL";
+    EXPECT_TRUE(first->readPixels().empty());
+    EXPECT_EQ(made, 0) << "nor does reading one that never drew";
+    first->clear(1, 0, 0, 1);
+    EXPECT_EQ(made, 1);
+    if (!gl) {
+        Renderer::setMakeOnDemand(nullptr);
+        GTEST_SKIP() << "no EGL display could be opened for offscreen GL";
+    }
+    second->clear(0, 0, 1, 1);
+    EXPECT_EQ(made, 1) << "one renderer for every canvas after it";
+    const std::vector<uint8_t> red = first->readPixels(), blue = second->readPixels();
+    ASSERT_EQ(red.size(), 8u * 8 * 4);
+    ASSERT_EQ(blue.size(), 8u * 8 * 4);
+    EXPECT_EQ(red[0], 255);
+    EXPECT_EQ(red[2], 0);
+    EXPECT_EQ(blue[0], 0);
+    EXPECT_EQ(blue[2], 255);
+    Renderer::setMakeOnDemand(nullptr);
+    Director::getInstance()->reset();  // the canvases go before their context
+    gl.reset();
+    EXPECT_EQ(Renderer::getCurrent(), nullptr);
 }
 
 }  // namespace
