@@ -8,7 +8,9 @@
 
 #include "Classes/games/ActivityGame.h"
 #include "Classes/games/GameTamiro03_03.h"
+#include "Classes/games/GameTamiro03_04.h"
 #include "Classes/layers/GameFormatLayer.h"
+#include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "Classes/menu/GameLauncher.h"
@@ -33,6 +35,13 @@ public:
     using GameTamiro03_03::rightCharacter;
 };
 
+/// The party game with its friend in reach.
+class PartyProbe : public GameTamiro03_04 {
+public:
+    static PartyProbe* create() { return createAutoreleased<PartyProbe>(); }
+    using GameTamiro03_04::friendSprite;
+};
+
 class ActivityGames : public GameFixture {
 protected:
     /// Starts the game of menu slot index and returns it.
@@ -41,6 +50,21 @@ protected:
         if (!scene || scene->getChildren().empty()) return nullptr;
         run->start(scene);
         return dynamic_cast<ActivityGame*>(scene->getChildren().front());
+    }
+    /// Runs game in a new scene.
+    template <class G>
+    G* start(G* game) {
+        if (!game) return nullptr;
+        Scene* scene = Scene::create();
+        scene->addChild(game);
+        run->start(scene);
+        return game;
+    }
+    /// Past an opening picture (its tap is enabled after 3 s); a game without one is already playing.
+    void pastOpening() {
+        run->advance(3.5);
+        run->tap({512, 307});
+        run->advance(0.5);
     }
     /// Reports the current activity as done until stage is the current one and has started.
     void toStage(ActivityGame* game, int stage) {
@@ -84,7 +108,7 @@ TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAg
     ActivityGame* game = launch(p.slot);
     ASSERT_NE(game, nullptr);
     EXPECT_STREQ(game->getTypeName(), p.name);
-    run->advance(3.5);
+    pastOpening();
     toStage(game, p.stage);
     run->advance(2.5);  // the stage's narration under way
 
@@ -107,18 +131,18 @@ TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAg
     run->advance(2);
     ActivityGame* again = launch(p.slot);  // through the launcher, as the menu's icon does
     ASSERT_NE(again, nullptr);
-    run->advance(1);
+    pastOpening();
     EXPECT_EQ(again->getStage(), 0);
     EXPECT_NE(again->activityLayer(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStage, LeavingMidStage,
-                         ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0},
-                                           StageOfGame{0, "GameTamiro03_03", 1}),
-                         [](const auto& info) {
-                             return std::string(info.param.name).substr(10) + "_stage" +
-                                    std::to_string(info.param.stage);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryStage, LeavingMidStage,
+    ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0}, StageOfGame{0, "GameTamiro03_03", 1},
+                      StageOfGame{1, "GameTamiro03_04", 0}, StageOfGame{1, "GameTamiro03_04", 1}),
+    [](const auto& info) {
+        return std::string(info.param.name).substr(10) + "_stage" + std::to_string(info.param.stage);
+    });
 
 // --- the first game: stickers with two friends, then colouring ---------------------------------------
 
@@ -126,11 +150,8 @@ class FirstGame : public ActivityGames {
 protected:
     void SetUp() override {
         ActivityGames::SetUp();
-        game = FriendsProbe::create();
+        game = start(FriendsProbe::create());
         ASSERT_NE(game, nullptr);
-        Scene* scene = Scene::create();
-        scene->addChild(game);
-        run->start(scene);
         run->advance(0.5);
     }
     /// The reaction entry of a friend on its track, or null.
@@ -215,6 +236,78 @@ TEST_F(FirstGame, TheColouringShowsBeneathTheFadeButWaitsForItsNarration) {
     EXPECT_EQ(game->contentLayer(GameTamiro03_03::kStickers), nullptr) << "the sticker scene is gone";
     EXPECT_EQ(colouring->getGoalCount(), 95);
     EXPECT_EQ(colouring->getTargets().size(), 98u);
+}
+
+// --- the party game: stickers with a thankful friend, then the jigsaw -----------------------------------
+
+class PartyGame : public ActivityGames {
+protected:
+    void SetUp() override {
+        ActivityGames::SetUp();
+        game = start(PartyProbe::create());
+        ASSERT_NE(game, nullptr);
+        pastOpening();
+        stickers = dynamic_cast<StickerLayer*>(game->activityLayer());
+        ASSERT_NE(stickers, nullptr);
+    }
+    /// Drags sticker n (1 ... 6) from its icon home to its place, as the game's table gives them.
+    void place(int n) {
+        const Vec2 icons[] = {{169, 555}, {335, 555}, {465, 555}, {587, 555}, {722, 555}, {878, 555}};
+        const Vec2 marks[] = {{670, 392}, {512, 125}, {853, 302}, {721, 164}, {96, 186}, {336, 297}};
+        const Vec2 from = icons[n - 1], to = marks[n - 1];
+        run->drag({from.x, 614 - from.y}, {to.x, 614 - to.y}, 12);
+    }
+
+    PartyProbe* game = nullptr;
+    StickerLayer* stickers = nullptr;
+};
+
+TEST_F(PartyGame, TheThanksStickerIsThankedAtOnceAndTheFriendDancesOnlyWhenAllArePlaced) {
+    const char* thanks = "sound/character/gadi_thanks.mp3";
+    place(1);
+    place(2);
+    EXPECT_TRUE(soundsOf(thanks).empty());
+    place(3);
+    const double droppedAt = now();
+    ASSERT_EQ(soundsOf(thanks).size(), 1u);
+    EXPECT_NEAR(soundsOf(thanks)[0].startedAt, droppedAt, 0.02) << "heard with the drop";
+    for (int n = 4; n <= 6; ++n) {
+        run->advance(0.6);
+        place(n);
+    }
+    EXPECT_EQ(soundsOf(thanks).size(), 1u);
+    EXPECT_EQ(game->friendSprite->getNumberOfRunningActions(), 0u) << "the last sticker is still dropping";
+    run->advance(0.6);
+    EXPECT_EQ(game->friendSprite->getNumberOfRunningActions(), 1u) << "dancing after the all-placed report";
+    run->advance(5);
+    EXPECT_EQ(game->friendSprite->getNumberOfRunningActions(), 1u) << "and on and on";
+}
+
+TEST_F(PartyGame, TheJigsawWaitsOffScreenUntouchableUntilItsNarration) {
+    const double reportAt = now();
+    game->endFormat(stickers);
+    ASSERT_EQ(game->getStage(), GameTamiro03_04::kJigsaw);
+    auto* jigsaw = dynamic_cast<Jigsaw_PuzzleLayer*>(game->activityLayer());
+    ASSERT_NE(jigsaw, nullptr) << "built at once";
+    EXPECT_EQ(game->contentLayer(GameTamiro03_04::kJigsaw)->getPositionX(), 1024);
+
+    run->advance(1.95);
+    EXPECT_FALSE(jigsaw->isPlayEnabled());
+    run->touchDown(0, {200, 510});  // the top row of the tray, where it is about to stop
+    EXPECT_EQ(jigsaw->getSelectIndex(), -1);
+    run->touchUp(0, {200, 510});
+    EXPECT_TRUE(soundsOf("game_Tamiro03_04/narr_2.mp3").empty());
+
+    run->advance(0.1);
+    EXPECT_EQ(game->contentLayer(GameTamiro03_04::kJigsaw)->getPositionX(), 0);
+    EXPECT_EQ(game->contentLayer(GameTamiro03_04::kStickers), nullptr) << "the stickers slid away";
+    EXPECT_TRUE(jigsaw->isPlayEnabled());
+    const auto narration = soundsOf("game_Tamiro03_04/narr_2.mp3");
+    ASSERT_EQ(narration.size(), 1u);
+    EXPECT_NEAR(narration[0].startedAt - reportAt, 2.0, 0.05);
+    run->touchDown(0, {200, 510});
+    EXPECT_EQ(jigsaw->getSelectIndex(), 0);
+    run->touchUp(0, {200, 510});
 }
 
 }  // namespace

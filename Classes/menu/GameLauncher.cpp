@@ -1,6 +1,7 @@
 #include "Classes/menu/GameLauncher.h"
 
 #include "Classes/games/GameTamiro03_03.h"
+#include "Classes/games/GameTamiro03_04.h"
 #include "Classes/games/GameTamiro03_06.h"
 #include "Classes/menu/PlaceholderGame.h"
 
@@ -9,7 +10,7 @@ engine::Scene* createGameScene(int index) {
         case 0:
             return GameTamiro03_03::createScene();
         case 1:
-            return PlaceholderGame::createScene("GameTamiro03_04");
+            return GameTamiro03_04::createScene();
         case 2:
             return PlaceholderGame::createScene("GameTamiro03_05");
         case 3:

@@ -1,0 +1,118 @@
+#include "Classes/games/GameTamiro03_04.h"
+
+#include <cstdlib>
+
+#include "Classes/layers/Jigsaw_PuzzleLayer.h"
+#include "Classes/layers/StickerLayer.h"
+#include "engine/action/Actions.h"
+#include "engine/action/Animate.h"
+#include "engine/assets/AnimationCache.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/Log.h"
+#include "engine/platform/WallClock.h"
+#include "engine/scene/Sprite.h"
+
+using namespace engine;
+
+namespace {
+
+const Color4B kBarColor{0, 0, 0, 153};
+const char* const kDance = "gadiAnimation";
+
+}  // namespace
+
+Scene* GameTamiro03_04::createScene() {
+    return sceneWith(create(), "GameTamiro03_04");
+}
+
+GameTamiro03_04* GameTamiro03_04::create() {
+    return createAutoreleased<GameTamiro03_04>();
+}
+
+bool GameTamiro03_04::init() {
+    stage = kStickers;
+    gamePath = "game_Tamiro03_04/";
+    if (!GameScene::init()) return false;
+    opNarrationCount = 2;
+    std::srand(unsigned(wallClockSeconds()));
+    addInfo();
+    initOpeningScene(picture("op.jpg"), "");
+    return true;
+}
+
+void GameTamiro03_04::addInfo() {
+    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
+    frames.addSpriteFramesWithFile(gamePath + "data_item.plist", gamePath + "data_item.png");
+    iconPoints = pointsFromTop({{169, 555}, {335, 555}, {465, 555}, {587, 555}, {722, 555}, {878, 555}});
+    markPoints = pointsFromTop({{670, 392}, {512, 125}, {853, 302}, {721, 164}, {96, 186}, {336, 297}});
+
+    std::vector<SpriteFrame*> dance;
+    for (const char* name : {"sticker_a_1.png", "sticker_a_2.png"})
+        if (SpriteFrame* f = frames.getSpriteFrameByName(name)) dance.push_back(f);
+    if (dance.empty())
+        log("GameTamiro03_04: the friend's dance has no frames");
+    else
+        AnimationCache::getInstance().addAnimation(Animation::createWithSpriteFrames(dance, 0.3f, 1), kDance);
+}
+
+void GameTamiro03_04::gameBegin() {
+    makeContentLayers(2, kSlide);
+    buildStage();
+}
+
+void GameTamiro03_04::makeBg() {
+    if (stage == kStickers)
+        makeStickers();
+    else if (stage == kJigsaw)
+        makeJigsaw();
+}
+
+void GameTamiro03_04::makeStickers() {
+    narrateDelayed({gamePath + "narr_1.mp3"}, 1.0f);
+    Sprite* bg = picture("sticker_bg.jpg");
+    friendSprite = frame("sticker_a_1.png");
+    friendSprite->setPosition(885, visibleSize.height - 303);
+    bg->addChild(friendSprite);
+
+    StickerLayer::Sprites icons, stickers, marks;
+    for (int n = 1; n <= 6; ++n) {
+        icons.push_back(frame(nameOf("sticker_d_%d.png", n)));
+        stickers.push_back(frame(nameOf("sticker_b_%d.png", n)));
+        marks.push_back(frame(nameOf("sticker_c_%d.png", n)));
+    }
+    stickers[2]->setTag(kThanksTag);
+    StickerLayer* layer =
+        addActivity(StickerLayer::create(bg, kBarColor, icons, stickers, marks, iconPoints, markPoints));
+    if (!layer) {
+        friendSprite = nullptr;  // gone with the unused background
+        return;
+    }
+    layer->setActionCallBack();
+    layer->setPlayEnable(true, false);
+}
+
+void GameTamiro03_04::actionFormat(Node* node) {
+    if (!node) return;
+    if (node->getTag() == kThanksTag) {
+        playEffect("sound/character/gadi_thanks.mp3");
+    } else if (node->getTag() == StickerLayer::kAllPlacedTag && stage == kStickers && friendSprite) {
+        if (Animation* dance = AnimationCache::getInstance().getAnimation(kDance))
+            friendSprite->runAction(RepeatForever::create(Animate::create(dance)));
+    }
+}
+
+void GameTamiro03_04::makeJigsaw() {
+    // Built off-screen; play waits for the slide and the narration.
+    addActivity(Jigsaw_PuzzleLayer::create(picture("puzzle_bg.jpg"), picture("puzzle_b_1.jpg")));
+}
+
+void GameTamiro03_04::startStage() {
+    if (stage != kJigsaw) return;
+    friendSprite = nullptr;  // left with the sticker scene
+    narrate({gamePath + "narr_2.mp3"});
+    enableActivity(false);
+}
+
+void GameTamiro03_04::endGame() {
+    initEndingScene(picture("ed.jpg"), picture("op.jpg"), "");
+}
