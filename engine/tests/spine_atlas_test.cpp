@@ -169,6 +169,10 @@ TEST_F(SpineAtlas, HostileNumbersAndPageNamesAreRefusedWithOneLogLine) {
         {"\n/etc/passwd\nsize: 4,4\n", "lies outside the asset folders"},
         {"\n../spine/hero.png\nsize: 4,4\n", "climbs out of its folder"},
         {"\nhuge.png\nsize: 16000,16000\n", "page image \"hostile/huge.png\" cannot be loaded", "hostile/"},
+        // Found by the atlas fuzzer in the loader of before (bounds: 2147483647^^16, ...); now its second
+        // page's size line, "32,32und", is refused first.
+        {FileUtils::getInstance().getStringFromFile("hostile/fuzz_bounds.atlas"),
+         "\"size\" is not a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

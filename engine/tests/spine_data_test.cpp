@@ -372,6 +372,9 @@ TEST_F(SpineData, HostileDrawOrdersAndNumbersAreRefusedWithOneLogLine) {
         {skeleton(R"({"slots":{"a":{"attachment":[{"time":1e39}]}}})"),
          "key time 1e+39 is negative or too large", false},
         {skeleton(R"({"drawOrder":[{"time":1e300}]})"), "key time 1e+300", false},
+        // Found by the skeleton fuzzer in the loader of before: an event int of 8.9e35.
+        {FileUtils::getInstance().getStringFromFile("hostile/fuzz_event_int.json"),
+         "\"int\" 8.88889e+35 is outside", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
