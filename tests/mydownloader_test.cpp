@@ -3,7 +3,10 @@
 // must leave the storage folder (and everything beside it) exactly as it was,
 // and folders created with the process's file-creation mask.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -176,6 +179,9 @@ TEST_F(DownloaderTest, HostileArchivesLeaveEverythingAsItWas) {
          ziptest::zipBytes(afterGoodEntry({{"linked/evil.txt", "x"}})), "success", "leads outside"},
         {"duplicate names", ziptest::zipBytes(afterGoodEntry({{"certs/a.pem", "other a"}})), "success",
          "certs/a.pem: the name appears twice"},
+        {"folder named as a staging folder",
+         ziptest::zipBytes(afterGoodEntry({{".unpack-Ab12Cd/x.pem", "x"}})), "success",
+         "refused entry .unpack-Ab12Cd/x.pem: the name of a staging folder"},
         {"4,000-byte name", ziptest::zipBytes(afterGoodEntry({{std::string(4000, 'n'), "x"}})), "success",
          "name longer than 511 bytes"},
         {"zip bomb: 1 GiB declared from a tiny file",
@@ -203,6 +209,52 @@ TEST_F(DownloaderTest, HostileArchivesLeaveEverythingAsItWas) {
         EXPECT_TRUE(logged(c.logFragment)) << allLog();
         EXPECT_EQ(snapshot(root), before);
         EXPECT_FALSE(fs::exists("/evil.txt"));
+        clearLog();
+    }
+}
+
+// Staging folders that unpackings cut short (the app killed mid-way) left behind are removed by the next
+// unpacking, whatever its archive holds. Whatever only looks like one stays, and so does the staging folder
+// of an unpacking still running (it holds a lock on it).
+TEST_F(DownloaderTest, NextUnpackRemovesStagingFoldersLeftBehind) {
+    writeFile(root / "elsewhere" / "kept.pem", "kept");
+    const char* const leftBehind[] = {".unpack-Ab12Cd", ".unpack-000000", ".unpack-Zz9Yy8"};
+    const std::string archives[] = {ziptest::zipBytes({{"certs/a.pem", "new a"}}), "plain words"};
+    for (const std::string& archive : archives) {
+        SCOPED_TRACE(archive.size() > 20 ? "a bundle" : "not an archive");
+        writePreviousBundle();
+        writeFile(storage / leftBehind[0] / "certs" / "a.pem", "half written");
+        writeFile(storage / leftBehind[1] / "ca.pem", "");
+        fs::create_directories(storage / leftBehind[2]);
+        for (const char* name : {".unpack-abc", ".unpack-abcdefg", ".unpack-ab_def", "unpack-abcdef"})
+            writeFile(storage / name / "x", name);
+        writeFile(storage / ".unpack-File01", "a file");
+        writeFile(storage / "certs" / ".unpack-Deep01" / "x", "not at the top");
+        fs::create_directory_symlink(root / "elsewhere", storage / ".unpack-Link01");
+        writeFile(storage / ".unpack-Live01" / "x", "in use");
+        const int held = ::open((storage / ".unpack-Live01").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+        Snapshot expected = snapshot(root);
+        for (const char* name : leftBehind) {
+            const std::string gone = "storage/" + std::string(name);
+            for (auto it = expected.begin(); it != expected.end();)
+                it = it->first.rfind(gone, 0) == 0 ? expected.erase(it) : std::next(it);
+        }
+        const bool bundle = archive != "plain words";
+        if (bundle) expected["storage/certs/a.pem"] = "new a";
+
+        RecordingDelegate delegate;
+        runDownload(bundle ? "/bundle/ssl.zip" : "/words/ssl.zip", archive, delegate);
+        ::close(held);
+        EXPECT_EQ(delegate.events, std::vector<std::string>{bundle ? "success" : "error:2"});
+        EXPECT_EQ(snapshot(root), expected);
+        for (const char* name : leftBehind)
+            EXPECT_TRUE(logged("removed " + storagePath + name + ", left by an unpacking that was cut short"))
+                << allLog();
+        EXPECT_FALSE(logged("removed " + storagePath + ".unpack-Live01"));
+        fs::remove_all(storage / ".unpack-Live01");
+        fs::remove(storage / ".unpack-Link01");
         clearLog();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <minizip/unzip.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,17 @@
 #include <unordered_set>
 
 namespace {
+
+// Staging folders are named this and six letters or digits (mkdtemp's template).
+constexpr std::string_view kStagingPrefix = ".unpack-";
+constexpr size_t kStagingRandom = 6;
+
+bool isStagingName(std::string_view name) {
+    return name.size() == kStagingPrefix.size() + kStagingRandom &&
+           name.substr(0, kStagingPrefix.size()) == kStagingPrefix &&
+           std::all_of(name.begin() + kStagingPrefix.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 // Host systems whose archives carry Unix file modes in the upper half of the external attributes.
 constexpr unsigned kHostUnix = 3;
@@ -36,6 +48,8 @@ const char* nameProblem(std::string_view name) {
         if (name.substr(start, end - start) == "..") return "\"..\" in the path";
         start = end + 1;
     }
+    // The next unpacking would take it for a staging folder left behind and remove it.
+    if (isStagingName(name.substr(0, name.find('/')))) return "the name of a staging folder";
     return nullptr;
 }
 
@@ -107,6 +121,7 @@ void ZipUnpacker::log(const char* format, ...) {
 
 ZipUnpacker::Result ZipUnpacker::unpack(const std::string& archivePath) {
     entries_.clear();
+    removeStaleStaging();
     std::string staging;
     Result result = readArchive(archivePath, staging);
     ::unlink(archivePath.c_str());
@@ -116,7 +131,34 @@ ZipUnpacker::Result ZipUnpacker::unpack(const std::string& archivePath) {
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     }
+    if (stagingLock_ >= 0) ::close(stagingLock_);
+    stagingLock_ = -1;
     return result;
+}
+
+// An unpacking holds a lock on its staging folder for as long as it runs, and the kernel lets go of it when
+// the process dies. So a staging folder nobody holds was left by an unpacking that was cut short (the app
+// killed, the device off) and is removed; one still held belongs to a live unpacking and stays.
+void ZipUnpacker::removeStaleStaging() {
+    std::error_code ec;
+    std::vector<std::string> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+        if (isStagingName(entry.path().filename().native())) stale.push_back(entry.path().native());
+    for (const std::string& path : stale) {
+        // Only a folder of that name: never a link to one, never anything else.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::filesystem::remove_all(path, ec);
+            if (ec) {
+                log("can not remove %s, left by an unpacking that was cut short: %s", path.c_str(),
+                    ec.message().c_str());
+            } else {
+                log("removed %s, left by an unpacking that was cut short", path.c_str());
+            }
+        }
+        ::close(fd);
+    }
 }
 
 ZipUnpacker::Result ZipUnpacker::readArchive(const std::string& archivePath, std::string& staging) {
@@ -197,12 +239,17 @@ ZipUnpacker::Result ZipUnpacker::scan(void* zip, uint64_t count, const std::stri
 /// Unpacks every entry into a fresh staging folder (left in `staging` for the caller to remove).
 ZipUnpacker::Result ZipUnpacker::extract(void* zip, std::string& staging) {
     if (entries_.empty()) return Result::kDone;
-    std::string folder = folder_ + ".unpack-XXXXXX";
+    std::string folder = folder_ + std::string(kStagingPrefix) + std::string(kStagingRandom, 'X');
     if (!::mkdtemp(folder.data())) {
         log("can not create directory %s", folder.c_str());
         return Result::kEntryFailed;
     }
     staging = folder + "/";
+    stagingLock_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (stagingLock_ < 0 || ::flock(stagingLock_, LOCK_EX | LOCK_NB) != 0) {
+        log("can not lock directory %s: %s", folder.c_str(), std::strerror(errno));
+        return Result::kEntryFailed;
+    }
     if (unzGoToFirstFile(zip) != UNZ_OK) {
         log("can not read file info");
         return Result::kEntryFailed;

@@ -10,6 +10,8 @@
 // size and CRC. Only when every entry succeeded are the files moved into
 // place, after checking that no existing folder on their way resolves outside
 // the target. So a bad archive leaves the previous contents as they were.
+// Staging folders that an earlier, cut-short unpacking left behind are removed
+// first.
 // Folders are created with the process's file-creation mask as it is.
 //
 // Runs on any thread; it touches only the file system and reports its log
@@ -51,6 +53,7 @@ public:
     };
 
 private:
+    void removeStaleStaging();
     Result readArchive(const std::string& archivePath, std::string& staging);
     Result scan(void* zip, uint64_t count, const std::string& archivePath);
     Result extract(void* zip, std::string& staging);
@@ -66,4 +69,5 @@ private:
     std::function<void(const std::string&)> log_;
     const std::atomic<bool>* stop_;
     std::vector<Entry> entries_;
+    int stagingLock_ = -1;  // an open descriptor of the staging folder, locked while it is in use
 };
