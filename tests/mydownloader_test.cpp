@@ -1,7 +1,8 @@
 // MyDownloader against a loopback file server: a bundle unpacked into place,
 // what the delegate hears for each way a run can end, hostile archives that
 // must leave the storage folder (and everything beside it) exactly as it was,
-// and folders created with the process's file-creation mask.
+// folders created with the process's file-creation mask, and staging
+// folders that an unpacking cut short left behind.
 
 #include <fcntl.h>
 #include <sys/file.h>
