@@ -3,6 +3,7 @@
 #include "Classes/games/GameTamiro03_03.h"
 #include "Classes/games/GameTamiro03_04.h"
 #include "Classes/games/GameTamiro03_06.h"
+#include "Classes/games/GameTamiro03_20.h"
 #include "Classes/menu/PlaceholderGame.h"
 
 engine::Scene* createGameScene(int index) {
@@ -20,7 +21,7 @@ engine::Scene* createGameScene(int index) {
         case 5:
             return PlaceholderGame::createScene("GameTamiro03_11");
         case 6:
-            return PlaceholderGame::createScene("GameTamiro03_20");
+            return GameTamiro03_20::createScene();
         default:
             return nullptr;
     }
