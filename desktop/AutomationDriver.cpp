@@ -32,6 +32,27 @@ bool onOff(const std::string& s) {
     return s == "on" || s == "1" || s == "true";
 }
 
+/// The first node under node, in drawing order, that shows what (see getDumpInfo) and can be seen: it and
+/// every node above it visible and not fully transparent. Null if none.
+const Node* findShown(const Node* node, const std::string& what) {
+    if (!node->isVisible() || node->getDisplayedOpacity() == 0) return nullptr;
+    if (node->getDumpInfo() == what) return node;
+    for (const Node* child : node->getChildren())
+        if (const Node* found = findShown(child, what)) return found;
+    return nullptr;
+}
+
+/// Where on screen the middle of a node shown lies.
+Vec2 middleOnScreen(const Node* node) {
+    const Size size = node->getContentSize();
+    return node->convertToWorldSpace({size.width / 2, size.height / 2});
+}
+
+const Node* shownOnScreen(const std::string& what) {
+    const Scene* scene = Director::getInstance()->getRunningScene();
+    return scene ? findShown(scene, what) : nullptr;
+}
+
 }  // namespace
 
 AutomationDriver::AutomationDriver(Application& app, DesktopHostBridge& bridge)
@@ -114,6 +135,14 @@ void AutomationDriver::stepFrames(long frames) {
     }
 }
 
+void AutomationDriver::tap(const Vec2& p) {
+    EventDispatcher& input = EventDispatcher::instance();
+    input.dispatchTouchBegan(0, p);
+    stepFrames(1);
+    input.dispatchTouchEnded(0, p);
+    stepFrames(1);
+}
+
 bool AutomationDriver::screenshot(const std::string& path) {
     if (!ensureGL()) {
         log("automation: screenshot %s skipped (no GL)", path.c_str());
@@ -146,11 +175,27 @@ bool AutomationDriver::execute(const ScriptCommand& cmd, int& status) {
         else
             input.dispatchTouchCancelled(id, p);
     } else if (v == "tap") {
-        const Vec2 p{number(a[0]), number(a[1])};
-        input.dispatchTouchBegan(0, p);
-        stepFrames(1);
-        input.dispatchTouchEnded(0, p);
-        stepFrames(1);
+        tap({number(a[0]), number(a[1])});
+    } else if (v == "wait-shown") {
+        const long limit = std::lround((a.size() > 1 ? number(a[1]) : 30.f) / HeadlessRunner::kFrame);
+        long waited = 0;
+        while (!shownOnScreen(a[0]) && waited < limit) {
+            stepFrames(1);
+            ++waited;
+        }
+        const bool found = shownOnScreen(a[0]) != nullptr;
+        if (!found) log("automation: line %d: nothing shows %s", cmd.line, a[0].c_str());
+        TraceEvent("wait.shown").str("shows", a[0]).flag("found", found).integer("frames", waited).emit();
+    } else if (v == "tap-shown") {
+        const Node* node = shownOnScreen(a[0]);
+        if (!node) {
+            log("automation: line %d: nothing on screen shows %s to tap", cmd.line, a[0].c_str());
+            TraceEvent("tap.shown").str("shows", a[0]).flag("found", false).emit();
+        } else {
+            const Vec2 p = middleOnScreen(node);
+            TraceEvent("tap.shown").str("shows", a[0]).flag("found", true).num("x", p.x).num("y", p.y).emit();
+            tap(p);
+        }
     } else if (v == "drag") {
         const Vec2 from{number(a[0]), number(a[1])}, to{number(a[2]), number(a[3])};
         const int steps = a.size() > 4 ? std::max(1, std::atoi(a[4].c_str())) : 10;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/AutomationScript.h"
+#include "engine/base/Types.h"
 
 namespace engine {
 class Application;
@@ -29,6 +30,8 @@ public:
 private:
     void applyStore(const ScriptCommand& cmd);
     void stepFrames(long frames);
+    /// Finger 0 down at p, one frame, up, one frame.
+    void tap(const engine::Vec2& p);
     bool screenshot(const std::string& path);
     void waitForNetwork();
     /// Makes the offscreen GL context on first use (once: a failure is logged and not retried).

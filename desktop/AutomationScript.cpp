@@ -12,11 +12,11 @@ struct Arity {
 
 const std::map<std::string, Arity>& verbs() {
     static const std::map<std::string, Arity> v = {
-        {"wait", {1, 1}},   {"frames", {1, 1}},     {"down", {3, 3}},    {"move", {3, 3}},
-        {"up", {3, 3}},     {"cancel", {3, 3}},     {"tap", {2, 2}},     {"drag", {4, 5}},
-        {"back", {0, 0}},   {"host", {1, 1}},       {"network", {2, 2}}, {"store", {3, 100}},
-        {"dump", {0, 1}},   {"screenshot", {1, 1}}, {"quit", {0, 1}},    {"wait-http", {1, 1}},
-        {"repeat", {1, 3}}, {"end", {0, 0}},
+        {"wait", {1, 1}},   {"frames", {1, 1}},     {"down", {3, 3}},       {"move", {3, 3}},
+        {"up", {3, 3}},     {"cancel", {3, 3}},     {"tap", {2, 2}},        {"drag", {4, 5}},
+        {"back", {0, 0}},   {"host", {1, 1}},       {"network", {2, 2}},    {"store", {3, 100}},
+        {"dump", {0, 1}},   {"screenshot", {1, 1}}, {"quit", {0, 1}},       {"wait-http", {1, 1}},
+        {"repeat", {1, 3}}, {"end", {0, 0}},        {"wait-shown", {1, 2}}, {"tap-shown", {1, 1}},
     };
     return v;
 }

@@ -17,6 +17,10 @@
 //   repeat COUNT [DX DY]         runs the lines up to the matching "end" COUNT times; the k-th run
 //   ...                          (k = 0, 1, ...) has every touch position moved by k x (DX, DY).
 //   end                          Blocks nest; they are unrolled while parsing.
+//   wait-shown WHAT [SECONDS]    advance frames until the screen shows a node whose dump says it shows
+//                                WHAT (a frame, file or text), visible all the way up; at most SECONDS (30)
+//   tap-shown WHAT               tap the middle of the first node on screen that shows WHAT, where it is
+//                                now: what a child does who sees it there
 //
 // Store and network lines before the first other command apply before the app launches.
 

@@ -179,6 +179,11 @@ std::vector<std::string> configurationRun() {
 }
 
 /// The trace fragment of a stage game's event ("game.stage", "game.stage.start", "game.endFormat").
+/// The trace fragment of a sound of the audio player starting.
+std::string played(const char* file) {
+    return std::string("\"sound.play\",\"file\":\"") + file + "\"";
+}
+
 std::string stageEvent(const char* type, const char* game, int stage) {
     return std::string("\"type\":\"") + type + "\",\"game\":\"" + game +
            "\",\"stage\":" + std::to_string(stage);
@@ -210,21 +215,43 @@ const Play kPlays[] = {
       "game_Tamiro03_04/narr_2.mp3", "sound/snd_click.mp3",
       stageEvent("game.endFormat", "GameTamiro03_04", 1), "game_Tamiro03_04/narr_ed.mp3",
       "\"layer\":\"MainScene\""}},
+    {"hide_and_seek.script",
+     {stageEvent("game.stage", "GameTamiro03_05", 0),
+      // the narration's 2 s wait runs during the menu's 3 s fade
+      played("game_Tamiro03_05/narr_1.mp3"), "\"layer\":\"GameTamiro03_05\"",
+      // each catch: the friend seen peeking, tapped where he is, caught; the hero smiles, then cheers
+      played("game_Tamiro03_05/snd_appear.mp3"),
+      "\"type\":\"wait.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true",
+      "\"type\":\"tap.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true",
+      played("sound/character/tumbo_cry.mp3"), played("sound/character/tamiro_smile.mp3"),
+      played("game_Tamiro03_05/snd_appear.mp3"), "\"type\":\"tap.shown\"",
+      played("sound/character/tumbo_cry.mp3"), played("sound/character/tamiro_smile.mp3"),
+      played("game_Tamiro03_05/snd_appear.mp3"), "\"type\":\"tap.shown\"",
+      played("sound/character/tumbo_cry.mp3"), played("sound/character/tamiro_yaho.mp3"),
+      stageEvent("game.stage", "GameTamiro03_05", 1), played("sound/game_base_7.mp3"),
+      played("sound/snd_jump.mp3"), played("sound/snd_jump.mp3"), played("sound/snd_jump.mp3"),
+      stageEvent("game.stage.start", "GameTamiro03_05", 1), played("minigame_assets/sound/narr/hidden.mp3"),
+      stageEvent("game.endFormat", "GameTamiro03_05", 1), stageEvent("game.stage", "GameTamiro03_05", 2),
+      stageEvent("game.stage.start", "GameTamiro03_05", 2), played("minigame_assets/sound/narr/sketch.mp3"),
+      played("sound/snd_paint.mp3"), stageEvent("game.endFormat", "GameTamiro03_05", 2),
+      played("game_Tamiro03_05/narr_ed.mp3"), "\"layer\":\"MainScene\""},
+     "normal",
+     {"\"found\":false", "sound/character/tamiro_cry.mp3"}},
     {"squeeze.script",
-     {stageEvent("game.stage", "GameTamiro03_20", 0), "\"layer\":\"GameTamiro03_20\"",
-      "game_Tamiro03_20/narr_1.mp3", "sound/narr/sticker.mp3",
+     {stageEvent("game.stage", "GameTamiro03_20", 0), played("game_Tamiro03_20/narr_1.mp3"),
+      "\"layer\":\"GameTamiro03_20\"", played("sound/narr/sticker.mp3"),
       stageEvent("game.endFormat", "GameTamiro03_20", 0), stageEvent("game.stage", "GameTamiro03_20", 1),
-      stageEvent("game.stage.start", "GameTamiro03_20", 1), "game_Tamiro03_20/narr_2.mp3",
+      stageEvent("game.stage.start", "GameTamiro03_20", 1), played("game_Tamiro03_20/narr_2.mp3"),
       // a press and its release: the stretching sound is stopped by the release
-      "\"sound.play\",\"file\":\"minige_assets/sound/game_base_8.mp3\"",
-      "\"sound.stop\",\"file\":\"minige_assets/sound/game_base_8.mp3\"", "sound/game_base_10.mp3",
+      played("minige_assets/sound/game_base_8.mp3"),
+      "\"sound.stop\",\"file\":\"minige_assets/sound/game_base_8.mp3\"", played("sound/game_base_10.mp3"),
       // the second form after three squeezes, the third after four more, which leaves
-      "\"sound.play\",\"file\":\"game_Tamiro03_20/snd_wubo1.mp3\"",
-      "\"sound.play\",\"file\":\"game_Tamiro03_20/snd_wubo1.mp3\"", "sound/game_base_9.mp3",
-      stageEvent("game.stage", "GameTamiro03_20", 2), stageEvent("game.stage.start", "GameTamiro03_20", 2),
-      "game_Tamiro03_20/narr_3.mp3", "sound/narr/sketch.mp3", "sound/snd_paint.mp3",
-      stageEvent("game.endFormat", "GameTamiro03_20", 2), "game_Tamiro03_20/narr_ed.mp3",
-      "game_Tamiro03_20/narr_ed_2.mp3", "\"layer\":\"MainScene\""}},
+      played("game_Tamiro03_20/snd_wubo1.mp3"), played("game_Tamiro03_20/snd_wubo1.mp3"),
+      played("sound/game_base_9.mp3"), stageEvent("game.stage", "GameTamiro03_20", 2),
+      stageEvent("game.stage.start", "GameTamiro03_20", 2), played("game_Tamiro03_20/narr_3.mp3"),
+      played("sound/narr/sketch.mp3"), played("sound/snd_paint.mp3"),
+      stageEvent("game.endFormat", "GameTamiro03_20", 2), played("game_Tamiro03_20/narr_ed.mp3"),
+      played("game_Tamiro03_20/narr_ed_2.mp3"), "\"layer\":\"MainScene\""}},
     {"menu_normal.script",
      {"\"type\":\"menu.loading\",\"shown\":true", "/rpc/mobile/other/main/init/v2",
       "\"type\":\"menu.configured\",\"ok\":true", "\"type\":\"menu.loading\",\"shown\":false",

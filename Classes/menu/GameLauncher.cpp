@@ -2,6 +2,7 @@
 
 #include "Classes/games/GameTamiro03_03.h"
 #include "Classes/games/GameTamiro03_04.h"
+#include "Classes/games/GameTamiro03_05.h"
 #include "Classes/games/GameTamiro03_06.h"
 #include "Classes/games/GameTamiro03_20.h"
 #include "Classes/menu/PlaceholderGame.h"
@@ -13,7 +14,7 @@ engine::Scene* createGameScene(int index) {
         case 1:
             return GameTamiro03_04::createScene();
         case 2:
-            return PlaceholderGame::createScene("GameTamiro03_05");
+            return GameTamiro03_05::createScene();
         case 3:
             return GameTamiro03_06::createScene();
         case 4:
