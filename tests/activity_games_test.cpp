@@ -9,6 +9,7 @@
 #include "Classes/games/ActivityGame.h"
 #include "Classes/games/GameTamiro03_03.h"
 #include "Classes/games/GameTamiro03_04.h"
+#include "Classes/games/GameTamiro03_07.h"
 #include "Classes/layers/GameFormatLayer.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "Classes/layers/SketchLayer.h"
@@ -89,6 +90,18 @@ protected:
         return n;
     }
     static double now() { return Director::getInstance()->getClockTime(); }
+
+    /// Taps the colouring's targets one by one, in the game's order, until it is complete; returns how many
+    /// targets had been reached. Each tap paints; before the goal play stays on.
+    int colourUntilComplete(SketchLayer* sketch) {
+        const PointList targets = copyPoints(sketch->getTargets());
+        for (const auto& target : targets) {
+            if (!sketch->isPlayEnabled()) break;
+            EXPECT_LT(sketch->getCount(), sketch->getGoalCount()) << "still playable at the goal";
+            run->tap(sketch->convertToWorldSpace(target->point));
+        }
+        return sketch->getCount();
+    }
 };
 
 struct StageOfGame {
@@ -139,7 +152,9 @@ TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAg
 INSTANTIATE_TEST_SUITE_P(
     EveryStage, LeavingMidStage,
     ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0}, StageOfGame{0, "GameTamiro03_03", 1},
-                      StageOfGame{1, "GameTamiro03_04", 0}, StageOfGame{1, "GameTamiro03_04", 1}),
+                      StageOfGame{1, "GameTamiro03_04", 0}, StageOfGame{1, "GameTamiro03_04", 1},
+                      StageOfGame{4, "GameTamiro03_07", 0}, StageOfGame{4, "GameTamiro03_07", 1},
+                      StageOfGame{4, "GameTamiro03_07", 2}, StageOfGame{4, "GameTamiro03_07", 3}),
     [](const auto& info) {
         return std::string(info.param.name).substr(10) + "_stage" + std::to_string(info.param.stage);
     });
@@ -308,6 +323,49 @@ TEST_F(PartyGame, TheJigsawWaitsOffScreenUntouchableUntilItsNarration) {
     run->touchDown(0, {200, 510});
     EXPECT_EQ(jigsaw->getSelectIndex(), 0);
     run->touchUp(0, {200, 510});
+}
+
+// --- the zoo outing: four activities, each speaking its own instruction --------------------------------
+
+TEST_F(ActivityGames, TheZooJigsawCannotBeTouchedDuringItsFirstTwoSeconds) {
+    ActivityGame* game = launch(4);
+    ASSERT_NE(game, nullptr);
+    auto* jigsaw = dynamic_cast<Jigsaw_PuzzleLayer*>(game->activityLayer());
+    ASSERT_NE(jigsaw, nullptr);
+    run->advance(1.9);
+    run->touchDown(0, {200, 510});  // the tray's top row
+    EXPECT_EQ(jigsaw->getSelectIndex(), -1);
+    run->touchUp(0, {200, 510});
+    EXPECT_TRUE(soundsOf("minigame_assets/sound/narr/jigsaw.mp3").empty());
+
+    run->advance(0.15);
+    EXPECT_TRUE(jigsaw->isPlayEnabled());
+    const auto instruction = soundsOf("minigame_assets/sound/narr/jigsaw.mp3");
+    ASSERT_EQ(instruction.size(), 1u);
+    EXPECT_NEAR(instruction[0].startedAt, 2.0, 0.05);
+    run->touchDown(0, {200, 510});
+    EXPECT_EQ(jigsaw->getSelectIndex(), 0);
+    run->touchUp(0, {200, 510});
+}
+
+TEST_F(ActivityGames, TheZooColouringIsDoneAfterSixtyNineOfItsSeventyOneTargets) {
+    ActivityGame* game = launch(4);
+    ASSERT_NE(game, nullptr);
+    toStage(game, GameTamiro03_07::kColouring);
+    auto* sketch = dynamic_cast<SketchLayer*>(game->activityLayer());
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_EQ(sketch->getTargets().size(), 71u);
+    EXPECT_EQ(sketch->getGoalCount(), 69);
+    EXPECT_TRUE(sketch->isPlayEnabled());
+    EXPECT_EQ(soundsOf("minigame_assets/sound/narr/sketch.mp3").size(), 1u) << "its own instruction";
+
+    const int reached = colourUntilComplete(sketch);
+    EXPECT_GE(reached, 69);
+    EXPECT_FALSE(sketch->isPlayEnabled());
+    EXPECT_FALSE(sketch->getTargets().empty()) << "some targets are left untouched";
+    EXPECT_LE(sketch->getTargets().size(), 2u);
+    run->advance(3.2);  // 1 s pause, then the 2 s end sequence reports
+    EXPECT_EQ(game->getStage(), GameTamiro03_07::kHidden);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Classes/games/GameTamiro03_04.h"
 #include "Classes/games/GameTamiro03_05.h"
 #include "Classes/games/GameTamiro03_06.h"
+#include "Classes/games/GameTamiro03_07.h"
 #include "Classes/games/GameTamiro03_20.h"
 #include "Classes/menu/PlaceholderGame.h"
 
@@ -18,7 +19,7 @@ engine::Scene* createGameScene(int index) {
         case 3:
             return GameTamiro03_06::createScene();
         case 4:
-            return PlaceholderGame::createScene("GameTamiro03_07");
+            return GameTamiro03_07::createScene();
         case 5:
             return PlaceholderGame::createScene("GameTamiro03_11");
         case 6:
