@@ -384,6 +384,25 @@ TEST_F(Dialogs, PromotionWithNothingToShowBuildsNothing) {
     EXPECT_EQ(missing->getChildrenCount(), 0u);
 }
 
+TEST_F(Dialogs, PromotionPictureComesOnlyFromTheWritableFolder) {
+    // The picture's name comes from the server: one that climbs out of the folder shows nothing,
+    // even when a picture lies where it points.
+    const std::filesystem::path outside =
+        dataDir.parent_path().parent_path() / ("dialogs_outside_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    dialogtest::writePng((outside / "promo.png").string(), 720, 480);
+    std::filesystem::create_directories(dataDir / "sub");
+    const std::string climb = "../" + outside.filename().string() + "/promo.png";
+    for (const std::string& name : std::vector<std::string>{climb, "sub/../" + climb, "..", "."}) {
+        givePromotions(1);
+        Util::getInstance()->popupList[0].img = name;
+        std::unique_ptr<AdAppPopup, void (*)(AdAppPopup*)> popup(new AdAppPopup(),
+                                                                 [](AdAppPopup* p) { p->release(); });
+        EXPECT_FALSE(popup->hasContent()) << name;
+    }
+    std::filesystem::remove_all(outside);
+}
+
 // --- what they share -----------------------------------------------------------------
 
 TEST_F(Dialogs, EveryDialogSwallowsEveryTouchOutsideItsButtons) {

@@ -86,10 +86,12 @@ std::string Util::getImageName(const std::string& address) {
     if (slash == std::string::npos) return "";
     std::string name = address.substr(slash + 1);
     // The name becomes a file in the writable folder: never a path or a dot entry.
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\\') != std::string::npos)
-        return "";
-    return name;
+    return isPlainFileName(name) ? name : "";
+}
+
+bool Util::isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
 }
 
 void Util::savePopupInfo() {

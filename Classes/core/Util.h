@@ -42,6 +42,8 @@ public:
     /// Local file name of a downloaded image: the text after the last '/' before the first ".png".
     /// Empty when the address has no ".png" or the name would be empty or a path.
     static std::string getImageName(const std::string& address);
+    /// A name that can only mean a file directly in its folder: not empty, no separator, not "." or "..".
+    static bool isPlainFileName(const std::string& name);
 
     // --- promotion schedule -----------------------------------------------------
     /// Reconciles the stored schedule with the list just received (after each init reply).

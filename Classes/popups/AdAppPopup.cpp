@@ -55,7 +55,9 @@ void AdAppPopup::makeBlockMenu() {
 
 void AdAppPopup::setUi() {
     const std::string file = FileUtils::getInstance().getWritablePath() + imageName;
-    picture = Sprite::create(file);
+    // The name comes from the server: only a file of the writable folder itself, which is where the
+    // downloaded pictures are, never a path that leads elsewhere.
+    if (Util::isPlainFileName(imageName)) picture = Sprite::create(file);
     if (!picture) {
         // A promotion whose picture is not there would be a dark screen with two loose buttons.
         log("AdAppPopup: the promotion picture %s cannot be shown; popup left empty", file.c_str());

@@ -5,8 +5,9 @@
 // shown and sends the "show" report; every store press opens the store page
 // and sends one "click" report.
 //
-// With nothing to show (an empty list, or a picture that cannot be loaded)
-// it builds nothing and reports nothing: hasContent() says so, and the owner
+// With nothing to show (an empty list, a picture that cannot be loaded, or a
+// picture name that is not a plain file name of the writable folder) it
+// builds nothing and reports nothing: hasContent() says so, and the owner
 // then does not add it.
 //
 // Built completely by the constructor; the owner adds it (and releases the
