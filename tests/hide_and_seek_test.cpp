@@ -286,4 +286,20 @@ TEST_F(HideAndSeekWon, TouchesInTheLaterStagesNeverReachTheHideAndSeek) {
     }
 }
 
+TEST_F(HideAndSeekWon, LeavingThroughThePauseMenuDuringTheFlightHearsNoneOfItsLaterSounds) {
+    win();
+    ASSERT_FALSE(HasFatalFailure());
+    RefPtr<Node> content(game->contentLayer(GameTamiro03_05::kHideAndSeek));
+    run->advance(0.5);
+    run->backKey();
+    ASSERT_NE(pauseDim(game), nullptr);
+    const double leftAt = now();
+    pressPauseButton(game, 0);
+    run->advance(6);
+    EXPECT_EQ(runningLayerType(), "MainScene");
+    for (const char* file : {"sound/snd_jump.mp3", "sound/game_base_7.mp3", "sound/twinkle.mp3"})
+        for (const SoundRecord& s : soundsOf(file)) EXPECT_LT(s.startedAt, leftAt) << file;
+    EXPECT_FALSE(content->isRunning());
+}
+
 }  // namespace

@@ -207,4 +207,24 @@ TEST_F(SqueezeGame, ACancelledPressEndsLikeARelease) {
     EXPECT_TRUE(game->getIsPlayEnable());
 }
 
+TEST_F(SqueezeGame, LeavingThroughThePauseMenuMidPressLeavesSilenceAndNothingRunning) {
+    const Vec2 p = friendAt();
+    run->touchDown(0, p);
+    ASSERT_TRUE(game->getIsPressing());
+    RefPtr<Node> content(game->contentLayer(GameTamiro03_20::kSqueeze));
+    run->backKey();
+    ASSERT_NE(pauseDim(game), nullptr);
+    const double leftAt = Director::getInstance()->getClockTime();
+    pressPauseButton(game, 0);
+    run->touchUp(0, p);  // the finger lifted after the game has gone
+    run->advance(3.2);
+    EXPECT_EQ(runningLayerType(), "MainScene");
+    for (const SoundRecord& s : liveSounds())
+        EXPECT_EQ(s.file.find("game_Tamiro03_20"), std::string::npos) << "still sounding: " << s.file;
+    EXPECT_FALSE(soundsOf(kStretch)[0].playing);
+    for (const std::string& file : {kRelease, kChange})
+        for (const SoundRecord& s : soundsOf(file)) EXPECT_LT(s.startedAt, leftAt) << file;
+    EXPECT_FALSE(content->isRunning());
+}
+
 }  // namespace
