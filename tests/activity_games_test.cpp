@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Classes/game/Narration.h"
 #include "Classes/games/ActivityGame.h"
 #include "Classes/games/GameTamiro03_03.h"
 #include "Classes/games/GameTamiro03_04.h"
 #include "Classes/games/GameTamiro03_07.h"
+#include "Classes/games/GameTamiro03_11.h"
+#include "Classes/layers/FindWrongLayer.h"
 #include "Classes/layers/GameFormatLayer.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "Classes/layers/SketchLayer.h"
@@ -154,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0}, StageOfGame{0, "GameTamiro03_03", 1},
                       StageOfGame{1, "GameTamiro03_04", 0}, StageOfGame{1, "GameTamiro03_04", 1},
                       StageOfGame{4, "GameTamiro03_07", 0}, StageOfGame{4, "GameTamiro03_07", 1},
-                      StageOfGame{4, "GameTamiro03_07", 2}, StageOfGame{4, "GameTamiro03_07", 3}),
+                      StageOfGame{4, "GameTamiro03_07", 2}, StageOfGame{4, "GameTamiro03_07", 3},
+                      StageOfGame{5, "GameTamiro03_11", 0}, StageOfGame{5, "GameTamiro03_11", 1},
+                      StageOfGame{5, "GameTamiro03_11", 2}, StageOfGame{5, "GameTamiro03_11", 3},
+                      StageOfGame{5, "GameTamiro03_11", 4}),
     [](const auto& info) {
         return std::string(info.param.name).substr(10) + "_stage" + std::to_string(info.param.stage);
     });
@@ -366,6 +372,69 @@ TEST_F(ActivityGames, TheZooColouringIsDoneAfterSixtyNineOfItsSeventyOneTargets)
     EXPECT_LE(sketch->getTargets().size(), 2u);
     run->advance(3.2);  // 1 s pause, then the 2 s end sequence reports
     EXPECT_EQ(game->getStage(), GameTamiro03_07::kHidden);
+}
+
+// --- the forest adventure: five activities, each with the game's narration and a shared instruction ------
+
+TEST_F(ActivityGames, ALostDifferenceAttemptStartsAgainInsideItsStageUnseenByTheForestGame) {
+    ActivityGame* game = launch(5);
+    ASSERT_NE(game, nullptr);
+    toStage(game, GameTamiro03_11::kDifferences);
+    auto* differences = dynamic_cast<FindWrongLayer*>(game->activityLayer());
+    ASSERT_NE(differences, nullptr);
+    EXPECT_TRUE(differences->isPlayEnabled()) << "the attempt runs while the narration plays";
+    const auto narrations = soundsOf("game_Tamiro03_11/narr_4.mp3");
+    ASSERT_EQ(narrations.size(), 1u);
+    const size_t reports = traced("game.endFormat").size();
+
+    run->tap({127, 614 - 52});  // one difference found, then the clock runs out
+    EXPECT_EQ(differences->getCount(), 1);
+    run->advance(FindWrongLayer::kAttemptTime + 5);
+    EXPECT_EQ(game->getStage(), GameTamiro03_11::kDifferences);
+    EXPECT_EQ(game->activityLayer(), differences) << "the same activity, started afresh";
+    EXPECT_EQ(differences->getCount(), 0);
+    EXPECT_TRUE(differences->isPlayEnabled());
+    EXPECT_EQ(traced("game.endFormat").size(), reports) << "the game heard nothing of the loss";
+    EXPECT_EQ(soundsOf("game_Tamiro03_11/narr_4.mp3").size(), 1u) << "no narration again";
+
+    for (const Vec2 c :
+         {Vec2{127, 562}, Vec2{276, 476}, Vec2{419, 421}, Vec2{210, 322}, Vec2{247, 211}, Vec2{54, 274}})
+        run->tap(c);
+    run->advance(3.2);  // 1 s pause, then the 2 s end sequence reports
+    EXPECT_EQ(game->getStage(), GameTamiro03_11::kHidden);
+}
+
+TEST_F(ActivityGames, TheForestColouringIsDoneAfterAHundredAndFiveOfItsTargets) {
+    ActivityGame* game = launch(5);
+    ASSERT_NE(game, nullptr);
+    toStage(game, GameTamiro03_11::kColouring);
+    auto* sketch = dynamic_cast<SketchLayer*>(game->activityLayer());
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_EQ(sketch->getTargets().size(), 115u);
+    EXPECT_EQ(sketch->getGoalCount(), 105);
+    EXPECT_GE(colourUntilComplete(sketch), 105);
+    EXPECT_FALSE(sketch->isPlayEnabled());
+    EXPECT_GE(sketch->getTargets().size(), 1u) << "some targets are left untouched";
+    EXPECT_LE(sketch->getTargets().size(), 10u);
+    run->advance(3.2);  // 1 s pause, then the 2 s end sequence reports
+    EXPECT_EQ(game->getStage(), GameTamiro03_11::kStickers);
+}
+
+// Each stage starts with two files: the game's numbered narration, then the shared instruction under
+// "sound/narr/" (never the layers' own spoken instructions).
+TEST_F(ActivityGames, EveryForestStageIsAnnouncedByItsNarrationAndTheSharedInstruction) {
+    ActivityGame* game = launch(5);
+    ASSERT_NE(game, nullptr);
+    for (int stage = 0; stage < GameTamiro03_11::kStages; ++stage) {
+        toStage(game, stage);
+        if (stage == 0) run->advance(2.1);  // the first list waits 2 s
+        ASSERT_EQ(narrCnt, 2) << "stage " << stage;
+        EXPECT_EQ(narrPath[0], "game_Tamiro03_11/narr_" + std::to_string(stage + 1) + ".mp3");
+        EXPECT_EQ(narrPath[1], std::string("sound/narr/") + GameTamiro03_11::activityName(stage) + ".mp3");
+        EXPECT_EQ(soundsOf(narrPath[0]).size(), 1u);
+    }
+    for (const std::string& f : soundFiles())
+        EXPECT_EQ(f.find("minigame_assets/sound/narr/"), std::string::npos) << f;
 }
 
 }  // namespace

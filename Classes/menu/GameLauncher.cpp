@@ -5,8 +5,8 @@
 #include "Classes/games/GameTamiro03_05.h"
 #include "Classes/games/GameTamiro03_06.h"
 #include "Classes/games/GameTamiro03_07.h"
+#include "Classes/games/GameTamiro03_11.h"
 #include "Classes/games/GameTamiro03_20.h"
-#include "Classes/menu/PlaceholderGame.h"
 
 engine::Scene* createGameScene(int index) {
     switch (index) {
@@ -21,7 +21,7 @@ engine::Scene* createGameScene(int index) {
         case 4:
             return GameTamiro03_07::createScene();
         case 5:
-            return PlaceholderGame::createScene("GameTamiro03_11");
+            return GameTamiro03_11::createScene();
         case 6:
             return GameTamiro03_20::createScene();
         default:

@@ -1,6 +1,5 @@
 #pragma once
-// The scene of each menu slot: the game's own scene, or a placeholder for a
-// slot whose game is not in this build.
+// The scene of each menu slot: the game of that slot.
 
 namespace engine {
 class Scene;
