@@ -36,6 +36,7 @@
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -694,8 +695,15 @@ private:
 
 struct Figures {
     std::vector<double> submit, whole;  // block medians, ms
+    std::vector<double> faults;         // page faults per measured frame, each block
     int drawCalls = -1;
 };
+
+long pageFaults() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -724,7 +732,9 @@ void runBlockHere(Entry& e, const std::vector<SpriteSeed>& seeds, const Options&
     std::vector<SpriteState> state;
     std::vector<double> submit, whole;
     e.peer->begin();
+    long faultsAtStart = 0;
     for (int f = 0; f < o.warmup + o.frames; ++f) {
+        if (f == o.warmup) faultsAtStart = pageFaults();
         stateAt(seeds, f, state);
         const auto wall = Clock::now();
         const double cpu = threadCpuMs();
@@ -734,6 +744,7 @@ void runBlockHere(Entry& e, const std::vector<SpriteSeed>& seeds, const Options&
         const double finished = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
         if (f >= o.warmup) submit.push_back(submitted), whole.push_back(finished);
     }
+    fig.faults.push_back(double(pageFaults() - faultsAtStart) / o.frames);
     fig.drawCalls = e.peer->drawCalls();
     e.peer->end();
     fig.submit.push_back(median(submit));
@@ -851,11 +862,12 @@ int main(int argc, char** argv) {
             for (size_t e = 0; e < entries.size(); ++e)
                 if (ready[e]) runBlock(entries[e], seeds, o, figs[e]);
         std::printf("\nN = %d\n", n);
-        std::printf("  %-28s %-28s %-28s %s\n", "", "build+submit (thread CPU)",
-                    "whole frame (glFinish, wall)", "draw calls");
+        std::printf("  %-28s %-28s %-28s %-11s %s\n", "", "build+submit (thread CPU)",
+                    "whole frame (glFinish, wall)", "draw calls", "page faults/frame");
         for (size_t e = 0; e < entries.size(); ++e)
-            std::printf("  %-28s %-28s %-28s %d\n", entries[e].peer->name(), spread(figs[e].submit).c_str(),
-                        spread(figs[e].whole).c_str(), figs[e].drawCalls);
+            std::printf("  %-28s %-28s %-28s %-11d %.0f\n", entries[e].peer->name(),
+                        spread(figs[e].submit).c_str(), spread(figs[e].whole).c_str(), figs[e].drawCalls,
+                        median(figs[e].faults));
         if (!entries.empty() && o.wants("ours") && ready[0]) {
             for (size_t e = 1; e < entries.size(); ++e) {
                 if (!ready[e] || figs[e].submit.empty()) continue;

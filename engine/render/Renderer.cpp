@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -195,6 +199,13 @@ void Renderer::setMakeOnDemand(std::function<Renderer*()> make) {
 
 bool Renderer::init() {
     if (ready_) return true;
+#if defined(__GLIBC__) && defined(M_TRIM_THRESHOLD)
+    // A big frame frees a few megabytes (the driver's and ours) at the top of the heap; glibc would hand
+    // them back to the kernel and the next frame would page-fault them in again, hundreds of faults a frame
+    // at 10,000 sprites. Freed memory up to this much stays with the process instead.
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
+    (void)kept;
+#endif
     textured_ = std::make_unique<Program>();
     plain_ = std::make_unique<Program>();
     alphaTest_ = std::make_unique<Program>();
