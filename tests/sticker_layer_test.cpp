@@ -327,4 +327,28 @@ TEST_F(Stickers, ACancelledTouchSendsTheStickerHome) {
     EXPECT_EQ(layer->getIcon(2)->getTag(), StickerLayer::kPlaced);
 }
 
+// A finger that comes down again before its lift was reported: the sticker it carried goes home from
+// where it was carried to, and the new touch picks the icon it lands on, not the old sticker's icon
+// flying home through that spot.
+TEST_F(Stickers, AFingerDownAgainBeforeItsLiftSendsTheCarriedStickerHomeFromWhereItWas) {
+    StickerLayer* layer = start();
+    ASSERT_NE(layer, nullptr);
+    const Vec2 carried{500, 400};
+    run->touchDown(0, iconAt(0));
+    run->touchMove(0, carried);
+    run->touchDown(0, iconAt(2));  // the lift at carried never came
+    EXPECT_EQ(layer->getSelectIndex(), 2);
+    EXPECT_TRUE(layer->getSticker(2)->isVisible());
+    EXPECT_FALSE(layer->getSticker(0)->isVisible());
+    EXPECT_TRUE(layer->getIcon(0)->isVisible());
+    EXPECT_EQ(layer->getIcon(0)->getPosition(), carried);  // its flight home starts there
+    run->advance(0.2);
+    EXPECT_EQ(layer->getIcon(0)->getPosition(), iconAt(0));
+    EXPECT_EQ(layer->getIcon(0)->getLocalZOrder(), 0);
+    run->touchMove(0, markAt(2));
+    run->touchUp(0, markAt(2));
+    EXPECT_EQ(layer->getIcon(2)->getTag(), StickerLayer::kPlaced);
+    EXPECT_EQ(layer->getIcon(0)->getTag(), StickerLayer::kUnplaced);
+}
+
 }  // namespace

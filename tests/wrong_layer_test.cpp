@@ -233,7 +233,7 @@ TEST_F(WrongLayer, AWinCancelsWhatIsLeftOfTheCountdown) {
         double winAt;
         size_t warnings;
     };
-    for (const Case& c : {Case{50, 0}, Case{119.5, 1}}) {
+    for (const Case& c : {Case{50, 0}, Case{112, 1}, Case{119.5, 1}}) {
         SCOPED_TRACE(c.winAt);
         FindWrongLayer* layer = start();
         ASSERT_NE(layer, nullptr);
@@ -251,6 +251,7 @@ TEST_F(WrongLayer, AWinCancelsWhatIsLeftOfTheCountdown) {
         run->advance(0.5);
         EXPECT_EQ(layer->getTimerBar()->getPercentage(), percent);  // the clock stopped where it was
         EXPECT_EQ(layer->getRunner()->getPosition(), runnerAt);
+        for (const auto& ticking : soundsOf(kWarningSound)) EXPECT_FALSE(ticking.playing);
         run->advance(0.55);
         ASSERT_EQ(soundsOf(kEndSound).size(), endsBefore + 1);
         EXPECT_NEAR(soundsOf(kEndSound).back().startedAt - won, 1.0, 2 * kFrameSlack);

@@ -9,6 +9,7 @@
 #include "engine/assets/Animation.h"
 #include "engine/assets/AnimationCache.h"
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/audio/AudioPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
@@ -169,6 +170,9 @@ void FindWrongLayer::startFindWrong() {
 }
 
 void FindWrongLayer::stopClock() {
+    // The warning's ticking belongs to the clock: a win or a fresh start silences what is left of it.
+    AudioPlayer::stop(warningSoundId);
+    warningSoundId = AudioPlayer::INVALID_AUDIO_ID;
     timerBar->stopAllActions();
     runner->stopAllActions();
     bomb->stopAllActions();
@@ -178,7 +182,7 @@ void FindWrongLayer::stopClock() {
 void FindWrongLayer::callBack(int type) {
     switch (type) {
         case kWarning:
-            playEffect(kWarningSound);
+            warningSoundId = playEffect(kWarningSound);
             bomb->stopActionByTag(kSlowPulseTag);
             bomb->runAction(pulse(1.1f, 0.2f));
             break;

@@ -84,4 +84,5 @@ private:
     engine::Sprite* runner = nullptr;
     engine::Sprite* bomb = nullptr;
     engine::ProgressTimer* timerBar = nullptr;
+    int warningSoundId = -1;  // the ticking of the last 10 s while it may still play
 };

@@ -217,9 +217,12 @@ void EventDispatcher::traceTouch(const char* phase, int id, const Vec2& location
 
 void EventDispatcher::dispatchTouchBegan(int id, const Vec2& location) {
     traceTouch("began", id, location);
-    if (findTouch(id)) {
+    if (const TouchRecord* earlier = findTouch(id)) {
         log("EventDispatcher: touch %d began again before it ended; the earlier one is cancelled", id);
-        deliverToClaimants(id, location, Phase::Cancelled);
+        // Cancelled where it last was: the new location belongs to the new touch, and a drag that is
+        // sent back must not start its way back from there.
+        const Vec2 lastSeen = earlier->touch->getLocation();
+        deliverToClaimants(id, lastSeen, Phase::Cancelled);
     }
     if (!enabled_) return;
     RefPtr<Touch> touch(Touch::create(id, location));

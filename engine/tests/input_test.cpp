@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/input/EventListenerKeyboard.h"
@@ -139,4 +142,24 @@ TEST_F(Input, EveryTouchAndKeyIsTraced) {
     EXPECT_NE(lines[2].find(R"("type":"key","phase":"released","key":"back","dropped":true)"),
               std::string::npos)
         << lines[2];
+}
+
+// The earlier touch of a finger that begins again is cancelled where it last was; the new location is
+// the new touch's.
+TEST_F(Input, ATouchBegunAgainIsCancelledWhereItLastWas) {
+    Node* node = addNode();
+    std::vector<std::pair<char, Vec2>> heard;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch* t, Event*) {
+        heard.emplace_back('b', t->getLocation());
+        return true;
+    };
+    l->onTouchCancelled = [&](Touch* t, Event*) { heard.emplace_back('c', t->getLocation()); };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, node);
+    dispatcher().dispatchTouchBegan(0, {1, 1});
+    dispatcher().dispatchTouchMoved(0, {5, 5});
+    dispatcher().dispatchTouchBegan(0, {9, 9});  // the platform lost the end
+    const std::vector<std::pair<char, Vec2>> expected = {{'b', {1, 1}}, {'c', {5, 5}}, {'b', {9, 9}}};
+    EXPECT_EQ(heard, expected);
+    dispatcher().dispatchTouchEnded(0, {9, 9});
 }
