@@ -141,6 +141,7 @@ private:
     double lastClock_ = -1;
     long pauseFrames_ = 0, escapes_ = 0, exits_ = 0;
     bool escapeDue_ = false;
+    int lastVoice_ = 0, pauseVoiceFloor_ = 0;  // the newest voice id at the last frame, and before the pause
     // The pause menu seen at the end of the previous frame and the game below it then.
     Node* pauseRoot_ = nullptr;
     std::string below_;
@@ -204,17 +205,25 @@ void Monkey::checkFrame(float dt) {
         fail(format("the clock stood still or ran back (dt %g, %g s after %g s)", dt, clock, lastClock_));
     lastClock_ = clock;
 
-    if (checking("sound") && !Util::getInstance()->isBackSound) {
-        if (auto* virt = dynamic_cast<VirtualAudioBackend*>(&audio::backend())) {
-            const std::vector<std::string> heard = virt->audibleFiles();
-            if (!heard.empty()) fail("the sound switch is off but " + heard.front() + " is audible");
-        }
-    }
+    auto* virt = dynamic_cast<VirtualAudioBackend*>(&audio::backend());
+    const std::vector<VirtualAudioBackend::Audible> heard =
+        virt ? virt->audibleSounds() : std::vector<VirtualAudioBackend::Audible>{};
+    if (checking("sound") && !Util::getInstance()->isBackSound && !heard.empty())
+        fail("the sound switch is off but " + heard.front().path + " is audible");
 
     GameScene* game = runningGame();
     const PauseMenu pause = openPauseMenu(game);
+    // Voices started once the menu is open (its own clicks) may be heard; the game's music and the voices
+    // it had going before may not.
+    if (pause.root && pause.root != pauseRoot_) pauseVoiceFloor_ = lastVoice_;
+    lastVoice_ = 0;
+    if (virt)
+        for (int id : virt->voiceIds()) lastVoice_ = std::max(lastVoice_, id);
     if (checking("pause") && pause.root && pause.root == pauseRoot_) {
         ++pauseFrames_;
+        for (const auto& sound : heard)
+            if (sound.voice <= pauseVoiceFloor_)
+                fail("under the open pause menu " + sound.path + " plays, as it did before the menu opened");
         std::string now = gameBelow(game, pause.root);
         if (now != below_) {
             size_t at = 0;

@@ -6,7 +6,8 @@
 // and checks as it goes that
 //   clock   - the virtual clock advances with every frame;
 //   sound   - with the sound switch off nothing is audible (virtual backend);
-//   pause   - nothing under an open pause menu changes from frame to frame;
+//   pause   - nothing under an open pause menu changes from frame to frame, and
+//             nothing of the game is heard (only the menu's own clicks);
 //   escape  - from inside a game, every so often, releasing every finger,
 //             the back key and the pause menu's home button reach the main
 //             menu within 30 virtual seconds.

@@ -108,13 +108,19 @@ void VirtualAudioBackend::resumeMusic() {
     music_.paused = false;
 }
 
-std::vector<std::string> VirtualAudioBackend::audibleFiles() const {
-    std::vector<std::string> files;
+std::vector<VirtualAudioBackend::Audible> VirtualAudioBackend::audibleSounds() const {
+    std::vector<Audible> sounds;
     auto heard = [](const Track& t, float volume) { return !t.paused && !t.ending && volume > 0; };
     for (const auto& [id, track] : voices_)
-        if (heard(track, track.volume)) files.push_back(track.path);
-    if (hasMusic_ && heard(music_, musicVolume_)) files.push_back(music_.path);
-    return files;
+        if (heard(track, track.volume)) sounds.push_back({id, track.path});
+    if (hasMusic_ && heard(music_, musicVolume_)) sounds.push_back({0, music_.path});
+    return sounds;
+}
+
+std::vector<int> VirtualAudioBackend::voiceIds() const {
+    std::vector<int> ids;
+    for (const auto& [id, track] : voices_) ids.push_back(id);
+    return ids;
 }
 
 bool VirtualAudioBackend::advanceTrack(Track& t, double dt) {

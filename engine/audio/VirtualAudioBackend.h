@@ -39,8 +39,14 @@ public:
     void resumeMusic() override;
     void setMusicVolume(float volume) override { musicVolume_ = volume; }
 
-    /// Files that would be heard now: voices and music playing (not paused, not ended) at a volume above 0.
-    std::vector<std::string> audibleFiles() const;
+    /// A sound that would be heard now: a voice or the music playing (not paused, not ended) above volume 0.
+    struct Audible {
+        int voice;  ///< the voice id, or 0 for the music
+        std::string path;
+    };
+    std::vector<Audible> audibleSounds() const;
+    /// Ids of every voice started and not yet ended or stopped, playing or paused.
+    std::vector<int> voiceIds() const;
 
     /// Advances every playing voice and the music by dt seconds (the frame hook calls it).
     void advance(double dt);

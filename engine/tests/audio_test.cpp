@@ -299,8 +299,8 @@ TEST_F(VirtualAudio, AudibleFilesAreThePlayingOnesAboveZeroVolume) {
     auto& backend = dynamic_cast<VirtualAudioBackend&>(audio::backend());
     auto heard = [&] {
         std::vector<std::string> names;
-        for (const std::string& path : backend.audibleFiles())
-            names.push_back(path.substr(path.rfind('/') + 1));
+        for (const auto& sound : backend.audibleSounds())
+            names.push_back(sound.path.substr(sound.path.rfind('/') + 1));
         std::sort(names.begin(), names.end());
         return names;
     };
