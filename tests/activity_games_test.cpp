@@ -165,6 +165,33 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name).substr(10) + "_stage" + std::to_string(info.param.stage);
     });
 
+class SilentGames : public ActivityGames, public ::testing::WithParamInterface<StageOfGame> {};
+
+// With the sound switch off a whole play stays silent: narrations, instructions, the friends' voices and
+// the ending's narration alike.
+TEST_P(SilentGames, TheSoundSwitchOffKeepsAWholePlaySilent) {
+    Util::getInstance()->isBackSound = false;
+    ActivityGame* game = launch(GetParam().slot);
+    ASSERT_NE(game, nullptr);
+    pastOpening();
+    RefPtr<Node> thanks = Node::create();
+    thanks->setTag(GameTamiro03_04::kThanksTag);
+    game->actionFormat(thanks.get());  // a placed sticker, where the game cheers or thanks
+    toStage(game, game->getStageCount() - 1);
+    run->advance(3);
+    game->endFormat(game->activityLayer());
+    run->advance(6);
+    EXPECT_NE(game->getChildByTag(789), nullptr) << "the ending shows";
+    for (const std::string& file : soundFiles()) ADD_FAILURE() << "heard with the sound off: " << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGame, SilentGames,
+                         ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0},
+                                           StageOfGame{1, "GameTamiro03_04", 0},
+                                           StageOfGame{4, "GameTamiro03_07", 0},
+                                           StageOfGame{5, "GameTamiro03_11", 0}),
+                         [](const auto& info) { return std::string(info.param.name).substr(10); });
+
 // --- the first game: stickers with two friends, then colouring ---------------------------------------
 
 class FirstGame : public ActivityGames {
