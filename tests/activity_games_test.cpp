@@ -144,8 +144,9 @@ TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAg
     EXPECT_EQ(runningActionsUnder(content.get()), 0u);
     EXPECT_FALSE(content->isRunning());
 
+    // The game starts afresh (the menu's icons after leaving are played in tests/e2e/leave_mid_stage.script).
     run->advance(2);
-    ActivityGame* again = launch(p.slot);  // through the launcher, as the menu's icon does
+    ActivityGame* again = launch(p.slot);
     ASSERT_NE(again, nullptr);
     pastOpening();
     EXPECT_EQ(again->getStage(), 0);

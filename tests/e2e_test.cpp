@@ -189,6 +189,20 @@ std::string stageEvent(const char* type, const char* game, int stage) {
            "\",\"stage\":" + std::to_string(stage);
 }
 
+/// Each activity game in turn: started from the menu, paused, left through home (every sound stopped), and
+/// the menu back, whose icon starts the next one.
+std::vector<std::string> leavingEachGame() {
+    std::vector<std::string> t;
+    for (const char* game : {"GameTamiro03_03", "GameTamiro03_04", "GameTamiro03_07", "GameTamiro03_11"}) {
+        t.push_back(std::string("\"layer\":\"") + game + "\"");
+        t.push_back("sound/ui_base_10.mp3");  // the pause menu
+        t.push_back("\"type\":\"tap.shown\",\"shows\":\"home.png\",\"found\":true");
+        t.push_back("\"type\":\"sound.stopAll\"");
+        t.push_back("\"layer\":\"MainScene\"");
+    }
+    return t;
+}
+
 const Play kPlays[] = {
     {"road_to_menu.script",
      {"\"key\":\"is_korean\"", "\"layer\":\"LogoScene\"", "\"method\":\"playSplashVideoJNI\"",
@@ -288,6 +302,7 @@ const Play kPlays[] = {
      "normal",
      // the layers' own spoken instructions are never asked for
      {"minigame_assets/sound/narr/"}},
+    {"leave_mid_stage.script", leavingEachGame(), "normal", {"\"found\":false"}},
     {"menu_normal.script",
      {"\"type\":\"menu.loading\",\"shown\":true", "/rpc/mobile/other/main/init/v2",
       "\"type\":\"menu.configured\",\"ok\":true", "\"type\":\"menu.loading\",\"shown\":false",
