@@ -398,14 +398,22 @@ void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t c
     const QuadVertex* in = &quads[0].bl;
     QuadVertex* out = vertices_.get() + quadCount_ * 4;
     const size_t corners = count * 4;
-    uint8_t tint = 255;
+    // The four colour bytes move as one word; all of them 255 in every corner means an untinted batch.
+    static_assert(offsetof(QuadVertex, a) == offsetof(QuadVertex, r) + 3, "colour bytes are contiguous");
+    uint32_t tint = 0xFFFFFFFFu;
     for (size_t i = 0; i < corners; ++i) {
-        out[i] = in[i];
-        out[i].x = m.a * in[i].x + m.c * in[i].y + m.tx;
-        out[i].y = m.b * in[i].x + m.d * in[i].y + m.ty;
-        tint &= in[i].r & in[i].g & in[i].b & in[i].a;
+        const QuadVertex& v = in[i];
+        QuadVertex& o = out[i];
+        o.x = m.a * v.x + m.c * v.y + m.tx;
+        o.y = m.b * v.x + m.d * v.y + m.ty;
+        o.u = v.u;
+        o.v = v.v;
+        uint32_t rgba;
+        std::memcpy(&rgba, &v.r, sizeof rgba);
+        std::memcpy(&o.r, &rgba, sizeof rgba);
+        tint &= rgba;
     }
-    batchTinted_ |= tint != 255;
+    batchTinted_ |= tint != 0xFFFFFFFFu;
     if (maskPass_) {
         for (size_t i = 0; i < corners; ++i) {
             maskMinX_ = std::min(maskMinX_, out[i].x);

@@ -162,17 +162,34 @@ void Sprite::setFlippedY(bool flipped) {
 
 void Sprite::updateDisplayedOpacity(uint8_t parentOpacity) {
     Node::updateDisplayedOpacity(parentOpacity);
-    quadDirty_ = true;
+    colorDirty_ = true;
 }
 
 void Sprite::updateDisplayedColor(const Color3B& parentColor) {
     Node::updateDisplayedColor(parentColor);
-    quadDirty_ = true;
+    colorDirty_ = true;
 }
 
 const Quad& Sprite::getQuad() const {
-    if (quadDirty_) rebuildQuad();
+    if (quadDirty_)
+        rebuildQuad();
+    else if (colorDirty_)
+        recolorQuad();
     return quad_;
+}
+
+void Sprite::recolorQuad() const {
+    colorDirty_ = false;
+    const uint8_t a = getDisplayedOpacity();
+    const Color3B& c = getDisplayedColor();
+    const auto premultiply = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
+    const uint8_t r = premultiply(c.r), g = premultiply(c.g), b = premultiply(c.b);
+    for (QuadVertex* v : {&quad_.bl, &quad_.br, &quad_.tl, &quad_.tr}) {
+        v->r = r;
+        v->g = g;
+        v->b = b;
+        v->a = a;
+    }
 }
 
 void Sprite::rebuildQuad() const {
@@ -196,17 +213,12 @@ void Sprite::rebuildQuad() const {
         std::swap(uv.br, uv.tr);
     }
 
-    const uint8_t a = getDisplayedOpacity();
-    const Color3B& c = getDisplayedColor();
-    const auto premultiply = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
-    const uint8_t r = premultiply(c.r), g = premultiply(c.g), b = premultiply(c.b);
-    const auto vertex = [&](float x, float y, const Vec2& t) {
-        return QuadVertex{x, y, t.x, t.y, r, g, b, a};
-    };
+    const auto vertex = [&](float x, float y, const Vec2& t) { return QuadVertex{x, y, t.x, t.y}; };
     quad_.bl = vertex(x0, y0, uv.bl);
     quad_.br = vertex(x1, y0, uv.br);
     quad_.tl = vertex(x0, y1, uv.tl);
     quad_.tr = vertex(x1, y1, uv.tr);
+    recolorQuad();
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {

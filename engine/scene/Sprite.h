@@ -92,6 +92,7 @@ protected:
 
 private:
     void rebuildQuad() const;
+    void recolorQuad() const;
 
     RefPtr<Texture2D> texture_;
     RefPtr<SpriteFrame> frame_;  // the frame last set; null when shown from a texture and rect
@@ -104,7 +105,8 @@ private:
     std::string resourceName_;
 
     mutable Quad quad_;
-    mutable bool quadDirty_ = true;
+    mutable bool quadDirty_ = true;   // corners and texture coordinates
+    mutable bool colorDirty_ = true;  // only the colour (tint or opacity, own or inherited)
 };
 
 }  // namespace engine

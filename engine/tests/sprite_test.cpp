@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/scene/NodeDump.h"
@@ -86,6 +87,47 @@ TEST_F(SpriteTest, ColourIsDisplayedColourTimesOpacityPremultiplied) {
     v = s->getQuad().bl;
     EXPECT_EQ(v.a, 0);
     EXPECT_EQ(v.r, 0);
+}
+
+// The quad is read between changes, as frames do: a tint after the shape, a shape after a tint, a flip after
+// a fade all show both in the quad.
+TEST_F(SpriteTest, ColourAndShapeChangesInEitherOrderBothReachTheQuad) {
+    struct Case {
+        const char* name;
+        std::function<void(Sprite*)> first, second;
+        float trX, trU;  // the top-right corner's x and u afterwards
+        uint8_t r, a;    // its premultiplied red and alpha
+    } cases[] = {
+        {"tint after the shape", [](Sprite* s) { s->setTextureRect(Rect(32, 0, 16, 8)); },
+         [](Sprite* s) {
+             s->setColor({200, 0, 0});
+         },
+         16, 48 / kTex, 200, 255},
+        {"shape after the tint",
+         [](Sprite* s) {
+             s->setColor({200, 0, 0});
+         },
+         [](Sprite* s) { s->setTextureRect(Rect(32, 0, 16, 8)); }, 16, 48 / kTex, 200, 255},
+        {"flip after a fade", [](Sprite* s) { s->setTextureRect(Rect(32, 0, 16, 8)), s->setOpacity(128); },
+         [](Sprite* s) { s->setFlippedX(true); }, 16, 32 / kTex, 128, 128},
+        {"fade after a flip", [](Sprite* s) { s->setTextureRect(Rect(32, 0, 16, 8)), s->setFlippedX(true); },
+         [](Sprite* s) { s->setOpacity(128); }, 16, 32 / kTex, 128, 128},
+    };
+    for (const Case& c : cases) {
+        Sprite* s = Sprite::createWithSpriteFrameName("hero.png");
+        ASSERT_NE(s, nullptr);
+        s->getQuad();
+        c.first(s);
+        s->getQuad();
+        c.second(s);
+        const QuadVertex tr = s->getQuad().tr, bl = s->getQuad().bl;
+        EXPECT_FLOAT_EQ(tr.x, c.trX) << c.name;
+        EXPECT_FLOAT_EQ(tr.u, c.trU) << c.name;
+        EXPECT_EQ(tr.r, c.r) << c.name;
+        EXPECT_EQ(tr.a, c.a) << c.name;
+        EXPECT_EQ(bl.r, c.r) << c.name << ": every corner";
+        EXPECT_EQ(bl.a, c.a) << c.name;
+    }
 }
 
 TEST_F(SpriteTest, SettingFramesAndRects) {
