@@ -309,6 +309,23 @@ TEST_F(MenuStartup, AResultAfterTheMenuHasGoneDoesNothing) {
     EXPECT_TRUE(exits.empty());
 }
 
+TEST_F(MenuStartup, TwoRunsEndingOnOneMenuAreActedOnOnce) {
+    // The first menu is replaced while its run is still out: both runs then report to the second.
+    startServer(Scenario::kSlow);
+    openMenu();
+    MainScene* menu = openMenu();
+    ASSERT_TRUE(stepUntil([&] { return posts(kInit).size() == 2 && traced("http.reply").size() >= 4; }));
+    settle();
+    run.advance(1);  // the promotion's half second
+    settle();
+    EXPECT_EQ(traced("menu.configured").size(), 1u);
+    EXPECT_EQ(traced("menu.header").size(), 1u);
+    size_t promotions = 0;
+    for (Node* child : menu->getChildren()) promotions += std::string(child->getTypeName()) == "AdAppPopup";
+    EXPECT_EQ(promotions, 1u);
+    EXPECT_EQ(posts(kShow).size(), 2u) << "one report for the header, one for the promotion";
+}
+
 TEST_F(MenuStartup, EveryNewMenuChecksAgain) {
     startServer();
     MainScene* first = openMenu();
