@@ -402,6 +402,34 @@ TEST_F(ActivityGames, TheZooColouringIsDoneAfterSixtyNineOfItsSeventyOneTargets)
     EXPECT_EQ(game->getStage(), GameTamiro03_07::kHidden);
 }
 
+// Fault case: a report that comes again (a stage with play of its own may finish twice) moves on once, and
+// the ending comes once.
+TEST_F(ActivityGames, AReportRepeatedBeforeTheNextStageStartsIsIgnored) {
+    ActivityGame* game = launch(4);
+    ASSERT_NE(game, nullptr);
+    run->advance(2.5);
+    GameFormatLayer* first = game->activityLayer();
+    game->endFormat(first);
+    game->endFormat(first);
+    EXPECT_EQ(game->getStage(), 1);
+    run->advance(1.0);
+    game->endFormat(game->activityLayer());  // the next stage is still sliding in
+    run->advance(kChangeTime);
+    EXPECT_EQ(game->getStage(), 1);
+    EXPECT_EQ(traced("game.stage.start").size(), 1u);
+
+    toStage(game, GameTamiro03_07::kStickers);
+    GameFormatLayer* last = game->activityLayer();
+    game->endFormat(last);
+    game->endFormat(last);
+    run->advance(1.5);
+    int endings = 0;
+    for (Node* child : game->getChildren()) endings += child->getTag() == 789;
+    EXPECT_EQ(endings, 1);
+    run->advance(3);
+    EXPECT_EQ(soundsOf("game_Tamiro03_07/narr_ed.mp3").size(), 1u);
+}
+
 // --- the forest adventure: five activities, each with the game's narration and a shared instruction ------
 
 TEST_F(ActivityGames, ALostDifferenceAttemptStartsAgainInsideItsStageUnseenByTheForestGame) {

@@ -34,6 +34,7 @@ Scene* ActivityGame::sceneWith(ActivityGame* game, const char* name) {
 
 void ActivityGame::makeContentLayers(int count, Transition how) {
     stage = 0;
+    isChangingStage = false;
     transition = how;
     for (auto& layer : contentLayers)
         if (layer) layer->removeFromParent();
@@ -104,6 +105,9 @@ void ActivityGame::endFormat(GameFormatLayer* layer) {
 }
 
 void ActivityGame::finishStage(Node* finished) {
+    // One change at a time, and one ending: a second report before the next stage starts is not a new one.
+    if (isChangingStage) return;
+    isChangingStage = true;
     if (stage + 1 >= getStageCount()) {
         endAfterLastStage();
     } else if (transition == kFade) {
@@ -120,6 +124,7 @@ void ActivityGame::callBack(Node* node, int type) {
         else
             slide(node);
     } else if (type == kStartStage) {
+        isChangingStage = false;
         traceStage("game.stage.start");
         startStage();
     }

@@ -58,7 +58,8 @@ public:
     virtual void callBack(engine::Node* node, int type);
 
     /// The current stage's content layer is done (finished is what the stage showed; it may be the
-    /// content layer itself): the change to the next stage, or the ending after the last.
+    /// content layer itself): the change to the next stage, or the ending after the last. Further reports
+    /// before the next stage has started are ignored.
     void finishStage(engine::Node* finished);
 
     int getStage() const { return stage; }
@@ -110,6 +111,8 @@ protected:
     /// One per stage; null once its stage is over.
     std::vector<engine::RefPtr<engine::Layer>> contentLayers;
     Transition transition = kSlide;
+    /// Set from a stage's report until the next stage starts (for good after the last one).
+    bool isChangingStage = false;
 
 private:
     void fadeToNext(engine::Node* finished);
