@@ -4,14 +4,21 @@
 // of 1/60 s through Director::step. Prints the CPU time per frame for
 // stepping alone and with every skeleton's quads rebuilt as drawing does, and
 // the heap allocations per frame once warm (per-frame code should not allocate).
+// Then, on an offscreen GL context, the same skeletons drawn every frame
+// (finished with glFinish inside the frame): process CPU per frame and draw
+// calls per frame. Three slots of each skeleton are additive.
+
+#include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/OffscreenContext.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/spine/SkeletonAnimation.h"
@@ -56,9 +63,15 @@ std::string makeSkeletonJson() {
            "}}],\"animations\":{\"1\":{\"bones\":{" + timelines + "},\"slots\":{" + colors + "}}}}";
 }
 
-FrameCost runOnce(spine::SkeletonData* data, bool buildQuads) {
+FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* gl = nullptr,
+                  int* drawCalls = nullptr) {
     Director* director = Director::getInstance();
     director->reset();
+    if (gl)
+        director->setRenderHook([gl](Scene* s) {
+            gl->renderScene(s);
+            glFinish();
+        });
     Scene* scene = Scene::create();
     std::vector<SkeletonAnimation*> nodes;
     for (int i = 0; i < kSkeletons; ++i) {
@@ -80,6 +93,8 @@ FrameCost runOnce(spine::SkeletonData* data, bool buildQuads) {
             }
     });
     if (sink == 12345.f) std::printf(" ");
+    if (gl && drawCalls) *drawCalls = gl->getRenderer().getFrameStats().drawCalls;
+    director->setRenderHook(nullptr);
     director->reset();
     return cost;
 }
@@ -109,5 +124,16 @@ int main() {
         "  step + quad rebuild:                      %8.1f us/frame CPU, %.2f allocations/frame after "
         "warm-up\n",
         drawn.usPerFrame, drawn.allocationsPerFrame);
+    auto gl = OffscreenContext::create(1024, 614);
+    if (!gl) {
+        std::printf("  drawing skipped: no offscreen GL (%s)\n", OffscreenContext::lastError().c_str());
+        return 0;
+    }
+    int calls = 0;
+    runOnce(data.get(), false, gl.get(), &calls);  // the driver compiles its shaders in the first frames
+    const FrameCost shown = runOnce(data.get(), false, gl.get(), &calls);
+    std::printf(
+        "  step + draw + glFinish:                   %8.1f us/frame process CPU, %d draw calls/frame\n",
+        shown.usPerFrame, calls);
     return 0;
 }

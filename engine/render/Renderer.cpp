@@ -22,6 +22,7 @@ namespace engine {
 namespace {
 
 Renderer* g_current = nullptr;
+constexpr BlendFunc kPremultiplied = BlendFunc::alphaPremultiplied();
 
 std::function<Renderer*()>& makeOnDemand() {
     static std::function<Renderer*()> make;
@@ -305,6 +306,8 @@ void Renderer::beginSurface(const Surface& surface, const Size& design, const Re
     if (surface.topRowFirst) vp.origin.y = surface.height - (vp.origin.y + vp.size.height);
     t.viewport = vp;
     t.projection = ortho(design.width, design.height, surface.topRowFirst);
+    // Every blend the scene draws with on it keeps an alpha of 1 where it starts at 1.
+    t.opaque = clear.a >= 1;
     targets_.push_back(t);
 
     glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
@@ -380,27 +383,36 @@ void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const
                          const BlendFunc& blend) {
     if (!ready_ || count == 0 || targets_.empty()) return;
     if (!texture) texture = white_.get();
-    if (texture != batchTexture_ || !(blend == batch_.blend)) {
-        setBatch(texture, blend);
+    // Adding premultiplied colour is the premultiplied blend with alpha 0: the same colour on a target
+    // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
+    const bool additiveAsPremultiplied =
+        blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
+    const BlendFunc& batchBlend = additiveAsPremultiplied ? kPremultiplied : blend;
+    if (texture != batchTexture_ || !(batchBlend == batch_.blend)) {
+        setBatch(texture, batchBlend);
         if (!batch_.texture) return;
     }
     const AffineTransform m = projection_ * world;
     while (count > 0) {
         if (quadCount_ == kMaxQuads) flush();
         const size_t n = std::min(count, kMaxQuads - quadCount_);
-        appendQuads(m, quads, n);
+        appendQuads(m, quads, n, additiveAsPremultiplied);
         quads += n;
         count -= n;
     }
 }
 
-void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t count) {
+void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha) {
     const QuadVertex* in = &quads[0].bl;
     QuadVertex* out = vertices_.get() + quadCount_ * 4;
     const size_t corners = count * 4;
     // The four colour bytes move as one word; all of them 255 in every corner means an untinted batch.
     static_assert(offsetof(QuadVertex, a) == offsetof(QuadVertex, r) + 3, "colour bytes are contiguous");
-    uint32_t tint = 0xFFFFFFFFu;
+    uint32_t tint = 0xFFFFFFFFu, keep = 0xFFFFFFFFu;
+    if (zeroAlpha) {
+        const uint8_t noAlpha[4] = {255, 255, 255, 0};  // r, g, b, a as they lie in a corner
+        std::memcpy(&keep, noAlpha, sizeof keep);
+    }
     for (size_t i = 0; i < corners; ++i) {
         const QuadVertex& v = in[i];
         QuadVertex& o = out[i];
@@ -410,6 +422,7 @@ void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t c
         o.v = v.v;
         uint32_t rgba;
         std::memcpy(&rgba, &v.r, sizeof rgba);
+        rgba &= keep;
         std::memcpy(&o.r, &rgba, sizeof rgba);
         tint &= rgba;
     }

@@ -6,7 +6,8 @@
 // preallocated vertex array. Consecutive quads that share texture, shader and
 // blend function go out in one draw call; anything else flushes first. Colour
 // rectangles use a 1x1 white texture so they batch with sprites. Every colour
-// is premultiplied alpha, like every texture.
+// is premultiplied alpha, like every texture. On a target cleared opaque,
+// additive quads go into the premultiplied batch with alpha 0 (the same sum).
 //
 // The renderer does not make a GL context: a window (SDL2) or an offscreen
 // context makes one current, creates the renderer in it and tells it which
@@ -141,6 +142,7 @@ private:
         Rect viewport;  // GL window coordinates
         AffineTransform projection;
         int clipDepth = 0;
+        bool opaque = false;  // cleared opaque: alpha is 1 everywhere on it
         bool clipInverted[kMaxClipDepth] = {};
         Rect maskPixels[kMaxClipDepth];  // where each level's mask drew, to clear its bit after
     };
@@ -162,7 +164,7 @@ private:
     uint32_t expectedClipBits(const Target& t, int depth) const;
     void applyClipTest();
     void setBatch(Texture2D* texture, const BlendFunc& blend);
-    void appendQuads(const AffineTransform& m, const Quad* quads, size_t count);
+    void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
     void finishFrame();
     static void releaseTexture(uint32_t name);
     uint32_t framebufferFor(Texture2D* target);

@@ -79,11 +79,13 @@ TEST_F(RenderTest, BatchesBreakOnlyWhereTextureOrBlendChanges) {
         const char* name;
         std::vector<int> textures;  // 0 = a, 1 = b, 2 = colour rect, 3 = a with additive blend
         int drawCalls;
+        bool transparentClear = false;  // a target whose alpha is not 1 everywhere
     } cases[] = {
         {"two runs", {0, 0, 0, 1, 1, 1}, 2},
         {"alternating", {0, 1, 0, 1}, 4},
         {"colour rects batch together", {2, 2, 2, 2}, 1},
-        {"blend change splits", {0, 0, 3, 3, 0}, 3},
+        {"blend change splits", {0, 0, 3, 3, 0}, 3, true},
+        {"additive joins on the opaque screen", {0, 0, 3, 3, 0}, 1},
         {"colour rects between sprites", {0, 2, 0}, 3},
     };
     for (const Case& c : cases) {
@@ -97,9 +99,37 @@ TEST_F(RenderTest, BatchesBreakOnlyWhereTextureOrBlendChanges) {
                 scene->addChild(s);
             }
         }
-        gl().renderScene(scene);
+        if (c.transparentClear)
+            gl().renderNode(scene, {0, 0, 0, 0});
+        else
+            gl().renderScene(scene);
         EXPECT_EQ(renderer().getFrameStats().drawCalls, c.drawCalls) << c.name;
         EXPECT_EQ(renderer().getFrameStats().quads, int(c.textures.size())) << c.name;
+    }
+}
+
+// Additive quads add their colour to what is under them wherever they are drawn; where the target's alpha
+// is not 1 everywhere they add their alpha too.
+TEST_F(RenderTest, AdditiveBlendAddsColourOnAnyTarget) {
+    struct Case {
+        const char* name;
+        Color4F clear;
+        Color4B onGrey, onClear;  // under the sprite, over the grey layer and over the bare clear colour
+    } cases[] = {
+        {"opaque screen", {0, 0, 0, 1}, {160, 130, 100, 255}, {60, 30, 0, 255}},
+        {"transparent clear", {0, 0, 0, 0}, {160, 130, 100, 255}, {60, 30, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        scene->addChild(LayerColor::create({100, 100, 100, 255}, 100, 200));          // x 0..100
+        Sprite* glow = spriteAt(solidTexture({120, 60, 0, 128}, 160, 40), 100, 100);  // x 20..180
+        glow->setBlendFunc(BlendFunc::additive());
+        scene->addChild(glow);
+        const Picture p = draw(scene, c.clear);
+        EXPECT_TRUE(rendertest::near(p.at(50, 100), c.onGrey))
+            << c.name << " " << rendertest::str(p.at(50, 100));
+        EXPECT_TRUE(rendertest::near(p.at(150, 100), c.onClear))
+            << c.name << " " << rendertest::str(p.at(150, 100));
     }
 }
 
