@@ -402,6 +402,24 @@ TEST_F(ActivityGames, TheZooColouringIsDoneAfterSixtyNineOfItsSeventyOneTargets)
     EXPECT_EQ(game->getStage(), GameTamiro03_07::kHidden);
 }
 
+// A finished stage is let go with everything in it, so a long game does not keep its earlier pictures.
+TEST_F(ActivityGames, EveryFinishedStageIsLetGo) {
+    for (int slot : {0, 1, 4, 5}) {
+        ActivityGame* game = launch(slot);
+        ASSERT_NE(game, nullptr);
+        pastOpening();
+        for (int stage = 1; stage < game->getStageCount(); ++stage) {
+            RefPtr<Node> old = game->contentLayer(stage - 1);
+            ASSERT_TRUE(old) << game->getTypeName() << " stage " << stage - 1;
+            toStage(game, stage);
+            run->step(1);  // the frame's deferred releases
+            EXPECT_EQ(old->getParent(), nullptr);
+            EXPECT_EQ(old->getReferenceCount(), 1u)
+                << game->getTypeName() << " still holds stage " << stage - 1;
+        }
+    }
+}
+
 // Fault case: a report that comes again (a stage with play of its own may finish twice) moves on once, and
 // the ending comes once.
 TEST_F(ActivityGames, AReportRepeatedBeforeTheNextStageStartsIsIgnored) {

@@ -136,7 +136,7 @@ void ActivityGame::fadeToNext(Node*) {
         old->runAction(Sequence::create(
             DelayTime::create(kFadeWait), CallFunc::create([this, old] { fadeAll(old, true, kFadeTime); }),
             DelayTime::create(kFadeWait), CallFunc::create([this, old] { callBack(old, kStartStage); }),
-            RemoveSelf::create()));
+            CallFunc::create([this, i = stage] { removeContentLayer(i); })));
     }
     ++stage;
     buildStage();  // beneath the fading stage
