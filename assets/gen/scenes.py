@@ -336,11 +336,11 @@ def puzzle_picture(w, h, story="party"):
     if story == "party":
         im = party_room(1024, 614).crop((300, 40, 300 + 546, 40 + 546)).resize((w, h))
         decorate(im, [("cake", 170, 270, 360), ("gadi", 220, 120, 330), ("nilo", 220, 430, 320),
-                      ("balloon", 110, 80, 110), ("balloon", 100, 470, 100), ("present", 100, 420, 470)])
+                      ("balloon", 110, 80, 110), ("balloon", 100, 470, 100), ("present", 90, 375, 490)])  # present under the table
     elif story == "zoo":
         im = landscape(w, h, "zoo", seed=31, horizon=0.45)
         decorate(im, [("tree", 200, 90, 230), ("tamiro", 240, 300, 380), ("balloon", 120, 440, 150),
-                      ("ball", 90, 140, 470), ("flower", 70, 480, 470), ("sun", 110, 120, 80)])
+                      ("ball", 90, 140, 470), ("flower", 70, 480, 470), ("bird", 90, 120, 80)])  # the sky has its sun
     else:   # forest
         im = landscape(w, h, "forest", seed=41, horizon=0.45)
         decorate(im, [("tree", 230, 110, 220), ("tree", 200, 440, 210), ("tumbo", 200, 180, 400),
@@ -422,11 +422,12 @@ def _elephant(im, L):
     def P(px, py):
         return px + x, py + y
     # Body to the lower right, legs, tail; big head top left with ears and a trunk down the left.
-    cv.ellipse(*P(560, 420), 310, 175, col, OUT, 4)
+    cv.ellipse(*P(560, 420), 290, 175, col, OUT, 4)
+    # Feet and tail stay inside the page (x 173 … 873, y 15 … 605), so no outline is cut.
     for lx in (340, 470, 650, 760):
-        cv.rect(*P(lx - 50, 470), *P(lx + 50, 600), col, OUT, 4, r=30)
-        cv.ellipse(*P(lx, 592), 48, 14, shade(col, 1.2), OUT, 3)
-    cv.line([P(860, 360), P(900, 400), P(890, 430)], OUT, 6)
+        cv.rect(*P(lx - 50, 470), *P(lx + 50, 590), col, OUT, 4, r=30)
+        cv.ellipse(*P(lx, 582), 48, 14, shade(col, 1.2), OUT, 3)
+    cv.line([P(846, 398), P(862, 418), P(866, 448)], OUT, 6)
     cv.ellipse(*P(275, 200), 95, 140, shade(col, 1.1), OUT, 4)     # ear
     cv.ellipse(*P(430, 172), 212, 152, col, OUT, 4)                 # head
     cv.ellipse(*P(650, 180), 85, 115, shade(col, 1.1), OUT, 4)     # far ear
@@ -458,7 +459,16 @@ def _canvas_at(im, L):
 def _five_things(im, L):
     """Sun, cloud, apple, house and a big tree, each over one group of colouring targets."""
     cv, P = _canvas_at(im, L)
-    im.alpha_composite(objects.item("sun", 250), tuple(int(v) for v in P(135 - 125, 190 - 125)))
+    # The sun sits near the page's left edge: short rays, so the leftmost ends inside the picture.
+    sx, sy = P(135, 190)
+    for i in range(12):
+        a = math.radians(i * 30)
+        cv.poly([(sx + math.cos(a - 0.17) * 62, sy + math.sin(a - 0.17) * 62), (sx + math.cos(a) * 86, sy + math.sin(a) * 86),
+                 (sx + math.cos(a + 0.17) * 62, sy + math.sin(a + 0.17) * 62)], (255, 170, 40), OUT, 4)
+    cv.circle(sx, sy, 66, (255, 214, 60), OUT, 4)
+    for ex in (-1, 1):
+        cv.circle(sx + ex * 25, sy - 10, 9, OUT, None, 0)
+    cv.arc(sx, sy + 12, 30, 20, 20, 160, OUT, 4)
     cv.cloud(*P(462, 146), 200, "white", OUT, 4)
     im.alpha_composite(objects.item("apple", 300), tuple(int(v) for v in P(270 - 150, 398 - 150 - 12)))
     house = objects.item("house", 345)
@@ -534,11 +544,12 @@ def _three_friends(im, L):
 def _big_wubo(im, L):
     cv, P = _canvas_at(im, L)
     col = (176, 126, 234)
-    for fx, fy in ((330, 560), (480, 565), (730, 520)):
-        cv.ellipse(*P(fx, fy), 70, 30, shade(col, 0.85), OUT, 4)
-    cv.ellipse(*P(222, 420), 44, 110, col, OUT, 4)                   # arm on the left
-    cv.ellipse(*P(830, 380), 45, 100, col, OUT, 4)                   # arm on the right
-    cv.squircle(*P(510, 300), 338, 272, col, OUT, 4, n=2.6)
+    # Everything stays a few points inside the page (x 173 … 873, y 30 … 590), so no outline is cut.
+    for fx, fy in ((330, 550), (480, 554), (730, 515)):
+        cv.ellipse(*P(fx, fy), 70, 28, shade(col, 0.85), OUT, 4)
+    cv.ellipse(*P(228, 420), 44, 110, col, OUT, 4)                   # arm on the left
+    cv.ellipse(*P(826, 380), 45, 100, col, OUT, 4)                   # arm on the right
+    cv.squircle(*P(512, 302), 328, 262, col, OUT, 4, n=2.6)
     cv.ellipse(*P(510, 390), 210, 130, (226, 200, 255), None, 0)
     for sx in (-1, 1):
         cv.ellipse(*P(510 + sx * 95, 230), 24, 32, (40, 30, 30), None, 0)
@@ -603,14 +614,16 @@ def sketch_bg(w, h, theme="park", seed=9):
 
 @recipe("hiding_scenery")
 def hiding_scenery(w, h):
-    """Bushes, a tree crown, a box and a rock standing in front of the four hiding places."""
+    """Bushes, a tree crown, a box and a rock standing in front of the four hiding places.
+
+    The frame reaches the screen's right and bottom edges, so the rock and the bushes end there."""
     cv = Canvas(w, h, ss=2)
     ox, oy = 462 - w / 2, 328 - h / 2
 
     def P(x, y):
         return x - ox, y - oy
     cv.blob(*P(211, 520), 120, (90, 186, 80), OUT, 4, bumps=9, amp=0.14)      # place 0: bush
-    cv.rect(*P(455, 300), *P(505, 560), (160, 104, 60), OUT, 4)                 # place 1: tree
+    cv.rect(*P(455, 300), *P(505, 468), (160, 104, 60), OUT, 4)                 # place 1: tree, Tamiro before it
     cv.blob(*P(470, 260), 125, (100, 196, 80), OUT, 4, bumps=8, amp=0.12)
     cv.rect(*P(505, 238), *P(682, 418), (220, 160, 90), OUT, 4, r=10)            # place 2: box
     cv.line([P(505, 290), P(682, 290)], OUT, 3)
@@ -620,7 +633,7 @@ def hiding_scenery(w, h):
     cv.blob(*P(850, 548), 70, (90, 186, 80), OUT, 4, bumps=7, amp=0.14)
     im = cv.finish()
     decorate(im, [("flower", 40, P(160, 470)[0], P(160, 470)[1]), ("flower", 36, P(260, 480)[0], P(260, 480)[1]),
-                  ("apple", 30, P(430, 240)[0], P(430, 240)[1]), ("apple", 30, P(520, 250)[0], P(520, 250)[1])])
+                  ("apple", 30, P(430, 240)[0], P(430, 240)[1]), ("apple", 30, P(395, 300)[0], P(395, 300)[1])])
     return im
 
 

@@ -487,8 +487,16 @@ def gauge_fill(w, h):
 
 
 @recipe("figure")
-def figure(w, h, kind="tamiro", expr="smile", pose="stand"):
-    return fit_into(characters.figure_cropped(kind, int(h * 1.1), expr, pose), w, h, 2)
+def figure(w, h, kind="tamiro", expr="smile", pose="stand", box=None):
+    """The friend filling the frame, or standing on the bottom of its part box = [x0, y0, x1, y1]."""
+    if box is None:
+        return fit_into(characters.figure_cropped(kind, int(h * 1.1), expr, pose), w, h, 2)
+    x0, y0, x1, y1 = box
+    art = fit_into(characters.figure_cropped(kind, int((y1 - y0) * 1.1), expr, pose), x1 - x0, y1 - y0)
+    bb = art.getbbox()
+    out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    out.alpha_composite(art.crop(bb), (x0 + bb[0], y1 - (bb[3] - bb[1])))
+    return out
 
 
 @recipe("bubble")
