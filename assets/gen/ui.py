@@ -19,13 +19,16 @@ def _panel(cv, x0, y0, x1, y1, col, r=28, border=(255, 255, 255), w=4):
 
 
 @recipe("panel")
-def panel(w, h, col=(255, 246, 226), header=None, r=30, header_bottom=70):
+def panel(w, h, col=(255, 246, 226), header=None, r=30, header_bottom=70, icon=None):
     """A rounded cream panel; `header` colours a band along its top down to `header_bottom`,
-    which a panel whose title sits lower sets so the title lies inside the band."""
+    which a panel whose title sits lower sets so the title lies inside the band. `icon` names
+    what the band shows when no title text is laid over it (the same in every language)."""
     cv = Canvas(w, h, ss=2)
     _panel(cv, 4, 4, w - 10, h - 12, col, r=r)
     if header:
         cv.rect(14, 14, w - 20, header_bottom, rgba(header), None, 0, r=r - 10)
+        if icon:
+            _icon(cv, icon, w / 2, (14 + header_bottom) / 2, (header_bottom - 14) * 0.85)
     return cv.finish()
 
 
