@@ -4,6 +4,8 @@
 // time of each over several alternating runs, their ratio (target: at most
 // 1.2), and the peak resident memory growth while unpacking (target: under
 // 4 MiB): ours read from /proc/self around the call, unzip's as its own peak.
+// Ours also flushes the files to the disk before it moves them into place;
+// unzip leaves them to the kernel's writeback.
 
 #include <malloc.h>
 #include <spawn.h>

@@ -1,14 +1,19 @@
 // MyDownloader against a loopback file server: a bundle unpacked into place,
 // what the delegate hears for each way a run can end, hostile archives that
 // must leave the storage folder (and everything beside it) exactly as it was,
-// folders created with the process's file-creation mask, and staging
-// folders that an unpacking cut short left behind.
+// folders created with the process's file-creation mask, staging folders
+// that an unpacking cut short left behind, and files that are on the disk
+// when the delegate hears.
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <random>
 
 #include "Classes/net/ZipUnpacker.h"
@@ -37,6 +42,24 @@ std::string patched(std::string bytes, const std::string& marker, const std::str
     for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + with.size()))
         bytes.replace(at, marker.size(), with);
     return bytes;
+}
+
+/// Whether some of the file's data has no place on the disk yet (it is only in memory, waiting to be written
+/// back); nothing when the file system does not say.
+std::optional<bool> awaitsWriteback(const fs::path& p) {
+    constexpr unsigned kExtents = 64;
+    std::vector<uint64_t> buffer((sizeof(fiemap) + kExtents * sizeof(fiemap_extent)) / sizeof(uint64_t) + 1);
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = kExtents;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const int status = ::ioctl(fd, FS_IOC_FIEMAP, map);
+    ::close(fd);
+    if (status != 0) return std::nullopt;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC) return true;
+    return false;
 }
 
 mode_t modeOf(const fs::path& p) {
@@ -257,6 +280,26 @@ TEST_F(DownloaderTest, NextUnpackRemovesStagingFoldersLeftBehind) {
         fs::remove_all(storage / ".unpack-Live01");
         fs::remove(storage / ".unpack-Link01");
         clearLog();
+    }
+}
+
+// The bundle counts as installed only once every file of it is on the disk, so a power cut just after
+// cannot leave empty or cut certificates behind. Seen in the file system's map of each file: data still
+// only in memory shows as not yet allocated. New names only: replacing a file starts its writeback anyway.
+TEST_F(DownloaderTest, InstalledFilesAreOnTheDiskWhenTheDelegateHears) {
+    writeFile(storage / "probe.bin", std::string(64 * 1024, 'p'));
+    const std::optional<bool> probe = awaitsWriteback(storage / "probe.bin");
+    if (!probe || !*probe) GTEST_SKIP() << "this file system does not show data waiting for writeback";
+    std::vector<Entry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.push_back({"new" + std::to_string(i % 3) + "/c" + std::to_string(i) + ".pem",
+                           std::string(32 * 1024 + i, char('a' + i))});
+    RecordingDelegate delegate;
+    runDownload("/ssl.zip", ziptest::zipBytes(entries), delegate);
+    ASSERT_EQ(delegate.events, std::vector<std::string>{"success"});
+    for (const Entry& e : entries) {
+        EXPECT_EQ(readFile(storage / e.name).size(), e.data.size()) << e.name;
+        EXPECT_EQ(awaitsWriteback(storage / e.name), std::optional<bool>(false)) << e.name;
     }
 }
 

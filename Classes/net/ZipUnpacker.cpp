@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,6 +347,15 @@ bool ZipUnpacker::install(const std::string& staging) {
             return false;
         }
     }
+    // Every unpacked file is on the disk before a name in the folder points at it: a power cut after the
+    // bundle counts as installed must not leave empty or cut files, and its version is stored by then, so it
+    // would not come again. One flush of the file system rather than one per file: each costs a disk round
+    // trip, which made a bundle of 2,000 files unpack many times slower. (The C library's wrapper for syncfs
+    // is missing on older Android versions, hence the system call.)
+    if (::syscall(SYS_syncfs, stagingLock_) != 0) {
+        log("can not write %s to the disk: %s", staging.c_str(), std::strerror(errno));
+        return false;
+    }
     for (const Entry& entry : entries_) {
         const std::string& name = entry.name;
         const size_t lastSlash = name.rfind('/');
@@ -356,7 +366,18 @@ bool ZipUnpacker::install(const std::string& staging) {
             return false;
         }
     }
+    // The moves and new folders last as well: every folder that got one, the storage folder and its parent.
+    checked.insert("");
+    checked.insert("..");
+    for (const std::string& dir : checked) syncDirectory(folder_ + dir);
     return true;
+}
+
+void ZipUnpacker::syncDirectory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        log("can not write directory %s to the disk: %s", path.c_str(), std::strerror(errno));
+    if (fd >= 0) ::close(fd);
 }
 
 /// A folder on the way to a target: missing (it will be created), or a folder that resolves inside the root.

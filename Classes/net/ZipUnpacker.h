@@ -9,7 +9,9 @@
 // staging folder inside the target folder, each checked against its declared
 // size and CRC. Only when every entry succeeded are the files moved into
 // place, after checking that no existing folder on their way resolves outside
-// the target. So a bad archive leaves the previous contents as they were.
+// the target, and after flushing them to the disk. So a bad archive leaves the
+// previous contents as they were, and a power cut after the report leaves no
+// empty files.
 // Staging folders that an earlier, cut-short unpacking left behind are removed
 // first.
 // Folders are created with the process's file-creation mask as it is.
@@ -60,6 +62,7 @@ private:
     bool extractFile(void* zip, const Entry& entry, const std::string& staging);
     bool copyEntry(void* zip, const Entry& entry, int fd, const std::string& path);
     bool install(const std::string& staging);
+    void syncDirectory(const std::string& path);
     bool checkExistingDirectory(const std::string& path, const std::string& realRoot);
     bool makeDirectories(const std::string& base, const std::string& name, size_t lastSlash, bool announce);
     bool stopRequested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
