@@ -284,14 +284,14 @@ def wrong_scene(w, h, variant=1, circles=()):
     cv.img = im.resize((w * 2, h * 2))
     from PIL import ImageDraw
     cv.d = ImageDraw.Draw(cv.img)
-    cv.circle(420, 60, 36, (255, 226, 90), (255, 190, 60), 4)
     cv.cloud(300, 90, 130, "white", (0, 0, 0, 0), 0)
     im = cv.finish()
     base = [("tree", 200, 380, 300), ("tree", 150, 90, 260), ("flower", 60, 200, 470), ("flower", 50, 420, 500),
             ("tumbo", 170, 250, 385)]
     decorate(im, base)
-    # The things that differ: (circle index) → what is drawn in picture 1 and picture 2.
-    diffs = [("bird", "bird_red"), ("apple_tree", "none"), ("sun_face", "sun_sad"), ("mushroom", "mushroom_big"),
+    # The things that differ: (circle index) → what is drawn in picture 1 and picture 2. The sky's
+    # things float there by nature (the one sun of the first picture is behind a cloud in the second).
+    diffs = [("bird", "bird_red"), ("balloon", "none"), ("sun", "cloud"), ("mushroom", "mushroom_big"),
              ("ball", "star"), ("butterfly", "none")]
     for i, (x, y, r) in enumerate(circles):
         what = diffs[i % len(diffs)][0 if variant == 1 else 1]
@@ -301,12 +301,6 @@ def wrong_scene(w, h, variant=1, circles=()):
             continue
         if what == "bird_red":
             o = objects.item("bird", size, col=(240, 80, 80))
-        elif what == "apple_tree":
-            o = objects.item("apple", size)
-        elif what == "sun_face":
-            o = objects.item("sun", size)
-        elif what == "sun_sad":
-            o = objects.item("heart", size)
         elif what == "mushroom_big":
             o = objects.item("mushroom", int(size * 1.35))
         else:
