@@ -9,29 +9,18 @@
 // GPU's work finished inside the frame) and the draw calls per frame.
 
 #include <GLES2/gl2.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <string>
 
-#include "Classes/core/Util.h"
 #include "Classes/games/ActivityGame.h"
 #include "Classes/layers/GameFormatLayer.h"
 #include "Classes/menu/GameLauncher.h"
 #include "bench/bench_support.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/render/OffscreenContext.h"
-#include "engine/render/Renderer.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/store/UserDefault.h"
 
 using namespace engine;
 
@@ -57,8 +46,7 @@ const Game kGames[] = {
 
 struct Result {
     bench::FrameCost cost;
-    double drawCalls = 0;
-    int maxDrawCalls = 0;
+    bench::DrawTally draws;
 };
 
 /// The finger of frame f: across the screen and back every 2 s at y 240.
@@ -101,25 +89,17 @@ Result play(const Game& game, int stage, OffscreenContext* gl) {
         if (!gl) return;
         gl->renderScene();
         glFinish();
-        const int calls = gl->getRenderer().getFrameStats().drawCalls;
-        r.drawCalls += calls;
-        r.maxDrawCalls = std::max(r.maxDrawCalls, calls);
+        r.draws.add(gl->getRenderer().getFrameStats());
     });
     input.dispatchTouchEnded(0, fingerAt(kFrames));
-    r.drawCalls /= kFrames;
+    r.draws.perFrame(kFrames);
     return r;
 }
 
 }  // namespace
 
 int main() {
-    setLogToStderr(false);
-    audio::useVirtualBackend();
-    FileUtils::getInstance().setSearchRoots({TAMIRO_ASSET_DIR});
-    const std::filesystem::path store = std::filesystem::temp_directory_path() /
-                                        ("bench_activity_games_" + std::to_string(::getpid()) + ".sqlite");
-    UserDefault::setFilePath(store.string());
-    Util::getInstance()->init();
+    bench::AppEnvironment app("bench_activity_games");
     Util::getInstance()->isBackSound = false;
 
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1024, 614);
@@ -135,7 +115,7 @@ int main() {
                 const Result drawn = play(game, stage, gl.get());
                 std::printf(
                     "; step + draw + glFinish %7.1f us/frame process CPU, %.1f draw calls/frame (most %d)",
-                    drawn.cost.usPerFrame, drawn.drawCalls, drawn.maxDrawCalls);
+                    drawn.cost.usPerFrame, drawn.draws.drawCalls, drawn.draws.maxDrawCalls);
             }
             std::printf("\n");
         }
@@ -143,11 +123,5 @@ int main() {
     if (!gl)
         std::printf("  (no offscreen GL: %s; draw calls not measured)\n",
                     OffscreenContext::lastError().c_str());
-
-    gl.reset();
-    Director::getInstance()->reset();
-    audio::shutdown();
-    UserDefault::destroyInstance();
-    std::filesystem::remove(store);
     return 0;
 }

@@ -9,28 +9,20 @@
 // with an offscreen GL context, the draw calls and quads of a drawn frame.
 
 #include <GLES2/gl2.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "Classes/core/Util.h"
 #include "Classes/games/GameTamiro03_06.h"
 #include "bench/bench_support.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/render/OffscreenContext.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/store/UserDefault.h"
 
 namespace {
 
@@ -45,8 +37,7 @@ struct Result {
     double worstUs = 0;
     double allocationsPerFrame = 0;
     double quietShare = 0;  // frames without a single allocation
-    double drawCalls = 0, quads = 0;
-    int maxDrawCalls = 0;
+    bench::DrawTally draws;
     bool drawn = false;
     int apples = 0, stuns = 0, boosts = 0;  // what the flight met, from the trace
 };
@@ -111,10 +102,7 @@ Result fly(bool sweep, OffscreenContext* gl) {
             // Finished here, outside the step's clock: llvmpipe's threads must not rasterise this frame
             // while the next step is timed.
             glFinish();
-            const Renderer::Stats& stats = gl->getRenderer().getFrameStats();
-            r.drawCalls += stats.drawCalls;
-            r.quads += stats.quads;
-            r.maxDrawCalls = std::max(r.maxDrawCalls, stats.drawCalls);
+            r.draws.add(gl->getRenderer().getFrameStats());
         }
     }
     if (sweep) input.dispatchTouchEnded(0, finger);
@@ -124,8 +112,7 @@ Result fly(bool sweep, OffscreenContext* gl) {
     // run.
     r.allocationsPerFrame = double(bench::allocationCount() - allocsAtStart) / kFrames;
     r.quietShare = double(quiet) / kFrames;
-    r.drawCalls /= kFrames;
-    r.quads /= kFrames;
+    r.draws.perFrame(kFrames);
     r.drawn = gl != nullptr;
     return r;
 }
@@ -139,19 +126,13 @@ void print(const char* name, const Result& stepOnly, const Result& drawn) {
                 stepOnly.boosts);
     if (drawn.drawn)
         std::printf("  %-8s drawn: %.2f draw calls/frame (most %d), %.0f quads/frame\n", name,
-                    drawn.drawCalls, drawn.maxDrawCalls, drawn.quads);
+                    drawn.draws.drawCalls, drawn.draws.maxDrawCalls, drawn.draws.quads);
 }
 
 }  // namespace
 
 int main() {
-    setLogToStderr(false);
-    audio::useVirtualBackend();
-    FileUtils::getInstance().setSearchRoots({TAMIRO_ASSET_DIR});
-    const std::filesystem::path store =
-        std::filesystem::temp_directory_path() / ("bench_flying_" + std::to_string(::getpid()) + ".sqlite");
-    UserDefault::setFilePath(store.string());
-    Util::getInstance()->init();
+    bench::AppEnvironment app("bench_flying");
     trace::setListener(countSounds);
 
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1024, 614);
@@ -169,10 +150,5 @@ int main() {
                     OffscreenContext::lastError().c_str());
 
     trace::setListener(nullptr);
-    gl.reset();
-    Director::getInstance()->reset();
-    audio::shutdown();
-    UserDefault::destroyInstance();
-    std::filesystem::remove(store);
     return 0;
 }

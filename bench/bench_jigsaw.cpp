@@ -13,29 +13,17 @@
 // more mask.
 
 #include <GLES2/gl2.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <string>
 
-#include "Classes/core/Util.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "bench/bench_support.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/render/OffscreenContext.h"
-#include "engine/render/Renderer.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/store/UserDefault.h"
 
 using namespace engine;
 
@@ -45,18 +33,10 @@ constexpr int kFrames = 1200;
 constexpr int kWarmFrames = 60;
 constexpr float kDt = 1.f / 60;
 
-/// CPU seconds of the calling thread alone (the renderer's work without the rasteriser's threads).
-double threadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
 struct Result {
     bench::FrameCost cost;
     double submitUs = 0;  // main thread: step, draw and submit, before waiting for the GPU
-    double drawCalls = 0, quads = 0;
-    int maxDrawCalls = 0;
+    bench::DrawTally draws;
 };
 
 /// Where row i's tray piece shows on screen.
@@ -102,17 +82,14 @@ Result play(bool dragging, OffscreenContext* gl) {
     Result r;
     EventDispatcher& input = EventDispatcher::instance();
     r.cost = bench::measureFrames(kFrames, kWarmFrames, [&](int f) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadSeconds();
         if (dragging) input.dispatchTouchMoved(0, fingerAt(f, home));
         Director::getInstance()->step(kDt);
         if (!gl) return;
         gl->renderScene();
-        if (f >= kWarmFrames) r.submitUs += (threadSeconds() - t0) * 1e6;
+        if (f >= kWarmFrames) r.submitUs += (bench::threadSeconds() - t0) * 1e6;
         glFinish();
-        const Renderer::Stats& stats = gl->getRenderer().getFrameStats();
-        r.drawCalls += stats.drawCalls;
-        r.quads += stats.quads;
-        r.maxDrawCalls = std::max(r.maxDrawCalls, stats.drawCalls);
+        r.draws.add(gl->getRenderer().getFrameStats());
     });
     if (layer->getCount() != (dragging ? 8 : 0) || (dragging && layer->getSelectIndex() == -1)) {
         std::fprintf(stderr, "bench_jigsaw: the play went wrong (%d placed)\n", layer->getCount());
@@ -120,8 +97,7 @@ Result play(bool dragging, OffscreenContext* gl) {
     }
     if (dragging) input.dispatchTouchEnded(0, fingerAt(kFrames, home));
     r.submitUs /= kFrames - kWarmFrames;
-    r.drawCalls /= kFrames;
-    r.quads /= kFrames;
+    r.draws.perFrame(kFrames);
     return r;
 }
 
@@ -132,20 +108,14 @@ void print(const char* name, const Result& stepOnly, const Result* drawn) {
         std::printf(
             "  %-22s step + draw + glFinish %7.1f us/frame process CPU (llvmpipe's threads included); main "
             "thread until the submit %6.1f us/frame; %.1f draw calls/frame (most %d), %.0f quads/frame\n",
-            name, drawn->cost.usPerFrame, drawn->submitUs, drawn->drawCalls, drawn->maxDrawCalls,
-            drawn->quads);
+            name, drawn->cost.usPerFrame, drawn->submitUs, drawn->draws.drawCalls, drawn->draws.maxDrawCalls,
+            drawn->draws.quads);
 }
 
 }  // namespace
 
 int main() {
-    setLogToStderr(false);
-    audio::useVirtualBackend();
-    FileUtils::getInstance().setSearchRoots({TAMIRO_ASSET_DIR});
-    const std::filesystem::path store =
-        std::filesystem::temp_directory_path() / ("bench_jigsaw_" + std::to_string(::getpid()) + ".sqlite");
-    UserDefault::setFilePath(store.string());
-    Util::getInstance()->init();
+    bench::AppEnvironment app("bench_jigsaw");
     Util::getInstance()->isBackSound = false;
 
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1024, 614);
@@ -162,11 +132,5 @@ int main() {
     if (!gl)
         std::printf("  (no offscreen GL: %s; draw calls not measured)\n",
                     OffscreenContext::lastError().c_str());
-
-    gl.reset();
-    Director::getInstance()->reset();
-    audio::shutdown();
-    UserDefault::destroyInstance();
-    std::filesystem::remove(store);
     return 0;
 }

@@ -9,32 +9,21 @@
 // rasteriser's work is counted), the CPU time per frame, the heap allocations
 // per frame after a warm-up, and the draw calls per drawn frame.
 
-#include <time.h>
-#include <unistd.h>
-
 #include <GLES2/gl2.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "Classes/core/Util.h"
 #include "Classes/layers/SketchLayer.h"
 #include "bench/bench_support.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/render/OffscreenContext.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/store/UserDefault.h"
 
 using namespace engine;
 
@@ -65,13 +54,6 @@ std::vector<Vec2> rubPath() {
         for (float x = 60; x <= 980; x += kStep) path.push_back({rightwards ? x : 1040 - x, y});
     for (size_t i = path.size(); i-- > 0;) path.push_back(path[i]);
     return path;
-}
-
-/// CPU seconds of the calling thread alone (the GL driver's worker threads left out).
-double threadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
 struct Result {
@@ -109,7 +91,7 @@ Result rub(OffscreenContext* gl, bool moving = true) {
     EventDispatcher& input = EventDispatcher::instance();
     input.dispatchTouchBegan(0, path[0]);
     Result r;
-    const double thread0 = threadSeconds();
+    const double thread0 = bench::threadSeconds();
     r.cost = bench::measureFrames(kFrames, kWarm, [&](int frame) {
         if (moving) input.dispatchTouchMoved(0, path[size_t(frame + 1) % path.size()]);
         director->step(kDt);
@@ -118,7 +100,7 @@ Result rub(OffscreenContext* gl, bool moving = true) {
             r.drawCalls += gl->getRenderer().getFrameStats().drawCalls;
         }
     });
-    r.mainThreadUs = (threadSeconds() - thread0) / kFrames * 1e6;
+    r.mainThreadUs = (bench::threadSeconds() - thread0) / kFrames * 1e6;
     input.dispatchTouchEnded(0, path[kFrames % path.size()]);
     r.drawCalls /= kFrames;
     r.targetsReached = layer->getCount();
@@ -130,13 +112,7 @@ Result rub(OffscreenContext* gl, bool moving = true) {
 }  // namespace
 
 int main() {
-    setLogToStderr(false);
-    audio::useVirtualBackend();
-    FileUtils::getInstance().setSearchRoots({TAMIRO_ASSET_DIR});
-    const std::filesystem::path store =
-        std::filesystem::temp_directory_path() / ("bench_sketch_" + std::to_string(::getpid()) + ".sqlite");
-    UserDefault::setFilePath(store.string());
-    Util::getInstance()->init();
+    bench::AppEnvironment app("bench_sketch");
 
     rub(nullptr);  // warms the caches and the allocator
     const Result logic = rub(nullptr);
@@ -167,11 +143,5 @@ int main() {
         std::printf("  (no offscreen GL: %s; drawn frames not measured)\n",
                     OffscreenContext::lastError().c_str());
     }
-
-    gl.reset();
-    Director::getInstance()->reset();
-    audio::shutdown();
-    UserDefault::destroyInstance();
-    std::filesystem::remove(store);
     return 0;
 }
