@@ -69,6 +69,13 @@ protected:
             if (r.method == "POST" && r.path == path) out.push_back(r);
         return out;
     }
+    /// The header's reports ("home" 1): while a test waits for the network the virtual clock runs
+    /// on, so the promotion, with reports of its own on the same paths, may already be showing.
+    std::vector<devserver::Received> headerPosts(const std::string& path) const {
+        std::vector<devserver::Received> out = posts(path);
+        std::erase_if(out, [](const devserver::Received& r) { return r.body.find("home=1") == std::string::npos; });
+        return out;
+    }
     size_t hostCallCount(const std::string& call) const {
         return size_t(std::count(hostCalls.begin(), hostCalls.end(), call));
     }
@@ -113,7 +120,7 @@ TEST_P(MenuOutcome, TheServerAnswerLeadsToItsScreen) {
     waitForResult(menu);
     EXPECT_EQ(posts(kInit).size(), c.scenario == Scenario::kDown ? 0u : 1u);
     EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), c.header ? 3u : 0u);
-    EXPECT_EQ(posts(kShow).size(), c.header ? 1u : 0u);
+    EXPECT_EQ(headerPosts(kShow).size(), c.header ? 1u : 0u);
     if (!*c.dialog) {
         EXPECT_TRUE(exits.empty());
         return;
@@ -223,8 +230,8 @@ TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
         }
     }
     // The header's "show" report, then the promoted app: the store page and one "click" report.
-    ASSERT_EQ(posts(kShow).size(), 1u);
-    const std::string show = posts(kShow)[0].body;
+    ASSERT_EQ(headerPosts(kShow).size(), 1u);
+    const std::string show = headerPosts(kShow)[0].body;
     EXPECT_NE(show.find("home=1&list=0&package=com.tamiro.test&popup=0&popup_package=com.tamiro.friends"),
               std::string::npos)
         << show;

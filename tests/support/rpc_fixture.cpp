@@ -69,10 +69,20 @@ bool RpcTest::stepUntil(const std::function<bool()>& done, double seconds) {
 }
 
 void RpcTest::settle() {
-    stepUntil([] {
-        return engine::net::inFlightCount() == 0 && engine::HttpClient::getInstance()->pendingCount() == 0;
-    });
-    run.step();
+    // The virtual clock waits while a request is out, as automation runs do, so what a test sees
+    // after settling does not depend on how fast loopback answers on a loaded machine. A reply
+    // handled in one frame may send the next request a frame later, so the network counts as
+    // settled only once it has stayed idle for a few frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    int idleFrames = 0;
+    while (idleFrames < 3 && std::chrono::steady_clock::now() < deadline) {
+        while (engine::net::inFlightCount() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.step();
+        const bool idle =
+            engine::net::inFlightCount() == 0 && engine::HttpClient::getInstance()->pendingCount() == 0;
+        idleFrames = idle ? idleFrames + 1 : 0;
+    }
 }
 
 std::vector<bool> RpcTest::runOnce(std::optional<std::weak_ptr<const void>> alive) {
