@@ -49,7 +49,10 @@ protected:
     MainScene* openMenu() {
         engine::Scene* scene = MainScene::createScene();
         auto* menu = dynamic_cast<MainScene*>(scene->getChildren().front());
-        loadingAtCreation = menu->getChildByTag(MainScene::kLoadingTag);
+        // Read now: a refused connection can answer within the first frame and take the indicator away.
+        Node* loading = menu->getChildByTag(MainScene::kLoadingTag);
+        loadingAtCreation = loading != nullptr;
+        loadingZAtCreation = loading ? loading->getLocalZOrder() : -1;
         headerAtCreation = menu->getHeaderMenu()->getChildrenCount();
         run.start(scene);
         return menu;
@@ -87,7 +90,8 @@ protected:
     }
 
     std::vector<int> exits;
-    Node* loadingAtCreation = nullptr;
+    bool loadingAtCreation = false;
+    int loadingZAtCreation = -1;
     size_t headerAtCreation = 0;
 };
 
@@ -114,8 +118,8 @@ TEST_P(MenuOutcome, TheServerAnswerLeadsToItsScreen) {
     const Outcome& c = GetParam();
     startServer(c.scenario);
     MainScene* menu = openMenu();
-    ASSERT_NE(loadingAtCreation, nullptr);
-    EXPECT_EQ(loadingAtCreation->getLocalZOrder(), 185);
+    ASSERT_TRUE(loadingAtCreation);
+    EXPECT_EQ(loadingZAtCreation, 185);
     EXPECT_EQ(headerAtCreation, 0u) << "the header waits for the reply";
     waitForResult(menu);
     EXPECT_EQ(posts(kInit).size(), c.scenario == Scenario::kDown ? 0u : 1u);
@@ -155,7 +159,7 @@ TEST_F(MenuStartup, WithoutNetworkTheErrorShowsAtOnceAndItsButtonEndsTheProcess)
     host().network = false;
     host().wifi = false;
     MainScene* menu = openMenu();
-    EXPECT_EQ(loadingAtCreation, nullptr);
+    EXPECT_FALSE(loadingAtCreation);
     Node* notice = menu->getChildByTag(MainScene::kNetworkErrorTag);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->getLocalZOrder(), 190);
@@ -301,7 +305,7 @@ TEST_F(MenuStartup, PromotionFollowsTheHeaderByHalfASecond) {
 TEST_F(MenuStartup, AResultAfterTheMenuHasGoneDoesNothing) {
     startServer(Scenario::kSlow);
     MainScene* menu = openMenu();
-    ASSERT_NE(loadingAtCreation, nullptr);
+    ASSERT_TRUE(loadingAtCreation);
     // The icons work before the header: the child leaves for a game while the server is still thinking.
     const engine::Rect box = menu->getGameIcons()[3]->getBoundingBox();
     run.tap(menu->getBackground()->convertToWorldSpace({box.getMidX(), box.getMidY()}));
