@@ -142,6 +142,22 @@ TEST_F(HideAndSeek, ACatchCancelsThePendingEscape) {
     EXPECT_TRUE(soundsOf(kCry).empty());
 }
 
+TEST_F(HideAndSeek, LeavingWhileTheHeroCriesBringsNoFurtherPeekDuringTheFadeToTheMenu) {
+    start();
+    run->advance(kFirstPeek);
+    ASSERT_TRUE(
+        stepUntil([this] { return game->getHero()->getCurrent(GameTamiro03_05::kCryTrack) != nullptr; }));
+    run->advance(0.2);  // the crying under way: its end would bring the next peek
+    run->backKey();
+    ASSERT_NE(pauseDim(game), nullptr);
+    const size_t heardBefore = soundFiles().size();
+    pressPauseButton(game, 0);
+    run->advance(4);
+    EXPECT_EQ(runningLayerType(), "MainScene");
+    const std::vector<std::string> heard = soundFiles();
+    for (size_t i = heardBefore; i < heard.size(); ++i) ADD_FAILURE() << "heard after leaving: " << heard[i];
+}
+
 TEST_F(HideAndSeek, TouchesBeforeTheStartWaitAreNotClaimed) {
     start();
     formattest::UnclaimedTouches unclaimed;

@@ -332,12 +332,18 @@ void GameScene::fadeOutAndExit(float seconds) {
 
 namespace {
 
-/// Stops the actions of node and of its descendants down to levels below it.
-void stopActionsBelow(Node* node, int levels) {
+/// Stops the actions of node and of its descendants down to levels below it, and holds the descendants.
+/// The game stays on screen during the fade to the menu, and a skeleton's listener or an update there
+/// must not start its next step (a sound, a new action) after the child has left. The game layer itself
+/// is left to its own update, which stops there.
+void stopAndHoldBelow(Node* node, int levels) {
     node->stopAllActions();
     if (levels == 0) return;
     const std::vector<Node*> children = node->getChildren();
-    for (Node* child : children) stopActionsBelow(child, levels - 1);
+    for (Node* child : children) {
+        child->pause();
+        stopAndHoldBelow(child, levels - 1);
+    }
 }
 
 }  // namespace
@@ -345,7 +351,7 @@ void stopActionsBelow(Node* node, int levels) {
 void GameScene::exitGame() {
     // The pause menu may be holding the scene; nothing must stay held behind the menu.
     Director::getInstance()->getScheduler().resumeAllTargets();
-    stopActionsBelow(this, 6);
+    stopAndHoldBelow(this, 6);
 
     stopAllSounds();
     stopEffect();
