@@ -203,8 +203,11 @@ bool Renderer::init() {
 #if defined(__GLIBC__) && defined(M_TRIM_THRESHOLD)
     // A big frame frees a few megabytes (the driver's and ours) at the top of the heap; glibc would hand
     // them back to the kernel and the next frame would page-fault them in again, hundreds of faults a frame
-    // at 10,000 sprites. Freed memory up to this much stays with the process instead.
-    static const bool kept = mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
+    // at 10,000 sprites. Freed memory up to the trim threshold stays with the process instead. Fixing it
+    // stops glibc raising its mmap threshold as it goes, so that is set too: the driver's vertex buffers of
+    // a megabyte or more (100,000 sprites) then come from the heap rather than fresh pages every draw.
+    static const bool kept =
+        mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
     (void)kept;
 #endif
     textured_ = std::make_unique<Program>();
