@@ -29,10 +29,7 @@ class DragLayerScreens : public rendertest::WithOffscreenGL<FormatFixture> {
 protected:
     template <class Layer>
     Layer* host(std::function<GameFormatLayer*()> make) {
-        FormatGameOptions options;
-        options.narrate = false;
-        options.makeActivity = std::move(make);
-        game = startFormatGame(options);
+        game = hostActivity(std::move(make));
         return game ? game->activity<Layer>() : nullptr;
     }
     /// A sprite of a frame (or of the picture's texture) at p, drawn alone over clear.

@@ -32,21 +32,18 @@ protected:
     void SetUp() override {
         FormatFixture::SetUp();
         SpriteFrameCache::getInstance().addSpriteFramesWithFile("game_Tamiro03_05/data_item.plist");
-        for (const HitCircle& c : kCircles) circles.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
+        circles = circleNodes(kCircles);
     }
 
     FindHiidenLayer* start() {
-        FormatGameOptions options;
-        options.narrate = false;
-        options.makeActivity = [this]() -> GameFormatLayer* {
+        game = hostActivity([this]() -> GameFormatLayer* {
             std::vector<Sprite*> objects;
             for (int i = 1; i <= int(circles.size()); ++i)
                 objects.push_back(
                     Sprite::createWithSpriteFrameName("hidden_2_a_" + std::to_string(i) + ".png"));
             return FindHiidenLayer::create(Sprite::create("game_Tamiro03_05/bg_2.jpg"), kBarColor, objects,
                                            circles);
-        };
-        game = startFormatGame(options);
+        });
         return game ? game->activity<FindHiidenLayer>() : nullptr;
     }
 

@@ -24,13 +24,11 @@ class Jigsaw : public FormatFixture {
 protected:
     /// The test game hosting the party jigsaw, play on (silently), placements heard.
     Jigsaw_PuzzleLayer* start() {
-        FormatGameOptions options;
-        options.makeActivity = [] { return makePartyJigsaw(); };
-        options.startPlay = [](GameFormatLayer* layer) {
-            layer->setActionCallBack();
-            layer->setPlayEnable(true, false);
-        };
-        game = startFormatGame(options);
+        game = hostActivity([] { return makePartyJigsaw(); },
+                            [](GameFormatLayer* layer) {
+                                layer->setActionCallBack();
+                                layer->setPlayEnable(true, false);
+                            });
         layer = game ? game->activity<Jigsaw_PuzzleLayer>() : nullptr;
         return layer;
     }

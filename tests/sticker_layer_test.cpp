@@ -30,13 +30,11 @@ class Stickers : public FormatFixture {
 protected:
     /// The test game hosting the park stickers, play on (silently), placements heard when reports is set.
     StickerLayer* start(bool reports = true) {
-        FormatGameOptions options;
-        options.makeActivity = [] { return makeParkStickers(); };
-        options.startPlay = [reports](GameFormatLayer* layer) {
-            if (reports) layer->setActionCallBack();
-            layer->setPlayEnable(true, false);
-        };
-        game = startFormatGame(options);
+        game = hostActivity([] { return makeParkStickers(); },
+                            [reports](GameFormatLayer* layer) {
+                                if (reports) layer->setActionCallBack();
+                                layer->setPlayEnable(true, false);
+                            });
         if (!game) return nullptr;
         return game->activity<StickerLayer>();
     }

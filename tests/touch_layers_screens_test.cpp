@@ -40,25 +40,15 @@ protected:
         const float x1 = std::min(1024.f, c.x + half), y1 = std::min(614.f, c.y + half);
         return Rect{x0, y0, x1 - x0, y1 - y0};
     }
-
-    FormatTestGame* host(std::function<GameFormatLayer*()> make,
-                         std::function<void(GameFormatLayer*)> startPlay = nullptr) {
-        FormatGameOptions options;
-        options.narrate = false;
-        options.makeActivity = std::move(make);
-        options.startPlay = std::move(startPlay);
-        return startFormatGame(options);
-    }
 };
 
 TEST_F(TouchLayerScreens, HiddenObjects) {
     SpriteFrameCache::getInstance().addSpriteFramesWithFile("game_Tamiro03_05/data_item.plist");
     const HitCircle circles[] = {
         {613, 164, 50}, {131, 239, 70}, {87, 483, 50}, {472, 270, 50}, {772, 455, 50}};
-    PointList list;
-    for (const HitCircle& c : circles) list.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
+    const PointList list = circleNodes(circles);
     const Color4B barColor{71, 122, 243, 255};
-    FormatTestGame* game = host([&]() -> GameFormatLayer* {
+    FormatTestGame* game = hostActivity([&]() -> GameFormatLayer* {
         std::vector<Sprite*> objects;
         for (int i = 1; i <= 5; ++i)
             objects.push_back(Sprite::createWithSpriteFrameName("hidden_2_a_" + std::to_string(i) + ".png"));
@@ -98,9 +88,8 @@ TEST_F(TouchLayerScreens, HiddenObjects) {
 TEST_F(TouchLayerScreens, SpotTheDifference) {
     const HitCircle circles[] = {{127, 562, 50}, {276, 476, 70}, {419, 421, 70},
                                  {210, 322, 50}, {247, 211, 50}, {54, 274, 50}};
-    PointList list;
-    for (const HitCircle& c : circles) list.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
-    FormatTestGame* game = host(
+    const PointList list = circleNodes(circles);
+    FormatTestGame* game = hostActivity(
         [&]() -> GameFormatLayer* {
             return FindWrongLayer::create(Sprite::create("game_Tamiro03_11/wrong_bg_1.jpg"),
                                           Sprite::create("game_Tamiro03_11/wrong_bg_2.jpg"), list);
@@ -164,7 +153,7 @@ TEST_F(TouchLayerScreens, Colouring) {
     for (const auto& t : targets)
         list.emplace_back(PointNode::createWithPoint(Vec2{float(t[0]), 614.f - t[1]}));
     ASSERT_EQ(list.size(), 69u);
-    FormatTestGame* game = host([&]() -> GameFormatLayer* {
+    FormatTestGame* game = hostActivity([&]() -> GameFormatLayer* {
         return SketchLayer::create(Sprite::create("game_Tamiro03_05/bg_3.jpg"),
                                    Sprite::createWithSpriteFrameName("sketch_3_a_2.png"),
                                    Sprite::createWithSpriteFrameName("sketch_3_a_1.png"),

@@ -36,7 +36,7 @@ class WrongLayer : public FormatFixture {
 protected:
     void SetUp() override {
         FormatFixture::SetUp();
-        for (const HitCircle& c : kCircles) circles.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
+        circles = circleNodes(kCircles);
     }
 
     FindWrongLayer* make() {
@@ -45,13 +45,11 @@ protected:
     }
     /// The test game with the layer, its attempt started as the game starts it.
     FindWrongLayer* start() {
-        FormatGameOptions options;
-        options.makeActivity = [this]() -> GameFormatLayer* { return make(); };
-        options.startPlay = [](GameFormatLayer* layer) {
-            layer->setPlayEnable(true, false);
-            static_cast<FindWrongLayer*>(layer)->startFindWrong();
-        };
-        game = startFormatGame(options);
+        game = hostActivity([this]() -> GameFormatLayer* { return make(); },
+                            [](GameFormatLayer* layer) {
+                                layer->setPlayEnable(true, false);
+                                static_cast<FindWrongLayer*>(layer)->startFindWrong();
+                            });
         started = now();
         return game ? game->activity<FindWrongLayer>() : nullptr;
     }

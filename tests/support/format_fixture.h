@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <utility>
 
 #include "Classes/effects/BlingBling.h"
+#include "Classes/layers/PointNode.h"
 #include "engine/scene/Director.h"
 #include "tests/support/format_assets.h"
 #include "tests/support/format_test_game.h"
@@ -17,6 +20,14 @@ namespace formattest {
 
 /// One frame of the virtual clock, with room for float rounding.
 constexpr double kFrameSlack = 1.0 / 60 + 1e-4;
+
+/// Point nodes holding the circles, in order: the hit areas an activity layer is made with.
+template <class Circles>
+PointList circleNodes(const Circles& circles) {
+    PointList list;
+    for (const HitCircle& c : circles) list.emplace_back(PointNode::createWithCircle(c.x, c.y, c.z));
+    return list;
+}
 
 class FormatFixture : public gametest::GameFixture {
 protected:
@@ -44,6 +55,17 @@ protected:
         scene->addChild(game);
         run->start(scene);
         return game;
+    }
+
+    /// The hosting test game with the activity make builds, started by startPlay (unset: play on without
+    /// the narration).
+    FormatTestGame* hostActivity(std::function<GameFormatLayer*()> make,
+                                 std::function<void(GameFormatLayer*)> startPlay = nullptr) {
+        FormatGameOptions options;
+        options.narrate = false;
+        options.makeActivity = std::move(make);
+        options.startPlay = std::move(startPlay);
+        return startFormatGame(options);
     }
 
     /// A plain running scene to put sparkles in.
