@@ -159,11 +159,12 @@ TEST_F(DownloaderTest, FailuresLeaveNoFileAndKeepAnExistingOne) {
         DownloadError code;
         int internal;  // 0: not checked
     };
+    const nettest::RefusedPort refusing;
     const Case cases[] = {
         {server.url("/status/404"), DownloadError::kHttpStatus, 404},
         {server.url("/status/500"), DownloadError::kHttpStatus, 500},
         {server.url("/short"), DownloadError::kNetwork, 0},
-        {"http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/f", DownloadError::kNetwork, 0},
+        {refusing.url("/f"), DownloadError::kNetwork, 0},
         {server.url("/redirect"), DownloadError::kHttpStatus, 302},
     };
     for (const Case& c : cases) {

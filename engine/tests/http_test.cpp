@@ -82,8 +82,9 @@ TEST_F(HttpTest, StatusAndBodyOfPlainReplies) {
 
 TEST_F(HttpTest, TransportFailures) {
     setLogToStderr(false);
+    const nettest::RefusedPort refusing;
     HttpRequest refused;
-    refused.url = "http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/ok";
+    refused.url = refusing.url("/ok");
     HttpRequest cutShort = get("/short");  // Content-Length 1000, 100 bytes, then close
     HttpRequest badScheme;
     badScheme.url = "file:///etc/hostname";  // only http and https are allowed

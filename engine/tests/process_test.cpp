@@ -70,10 +70,12 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     std::string tracePath() const {
         // No process id in it: the death test's child runs the test afresh and must find the same name.
+        // It lies in this executable's writable folder, so runs of the suite from other build folders
+        // at the same time do not write the same file.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& ch : name)
             if (ch == '/') ch = '_';
-        return ::testing::TempDir() + "tamiro_process_test_" + name + ".jsonl";
+        return FileUtils::getInstance().getWritablePath() + "process_test_" + name + ".jsonl";
     }
 };
 
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, ProcessExit, ::testing::ValuesIn(kExits),
 
 TEST(ProcessShutdown, HostStepsRunFirstLastAddedFirstWhileTheSceneStillExists) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string path = ::testing::TempDir() + "tamiro_process_test_steps.jsonl";
+    const std::string path = FileUtils::getInstance().getWritablePath() + "process_test_steps.jsonl";
     EXPECT_EXIT(
         {
             Node* node = startScene(path);
