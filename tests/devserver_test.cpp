@@ -109,8 +109,15 @@ TEST_P(ScenarioTest, AConfigurationRunReceivesWhatTheScenarioNames) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(runOnce(), std::vector<bool>{c.ok});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // Only the slow scenario keeps the client waiting for its reply.
-    EXPECT_EQ(seconds >= reply::kSlowSeconds, c.scenario == Scenario::kSlow) << seconds;
+    // A request's log line is written after its reply has gone out: stopping the server waits for them all.
+    server->stop();
+    // Only the slow scenario keeps the client waiting for its reply: the server says when it holds one,
+    // and the client then waits at least that long. How soon the others answer is the machine's business.
+    const bool held = std::any_of(serverLog.begin(), serverLog.end(), [](const std::string& line) {
+        return line.rfind("devserver: holding the configuration reply", 0) == 0;
+    });
+    EXPECT_EQ(held, c.scenario == Scenario::kSlow);
+    if (c.scenario == Scenario::kSlow) EXPECT_GE(seconds, reply::kSlowSeconds) << seconds;
     c.check(*Util::getInstance());
     for (const std::string name :
          {"button_tv.png", "button_more.png", "promo_puzzle.png", "promo_colors.png"})

@@ -125,9 +125,13 @@ void DevServer::route() {
     // RPC role.
     s.Post("/rpc/mobile/other/main/init/v2", [this](const httplib::Request& req, httplib::Response& res) {
         const Scenario scenario = options_.scenario;
-        if (scenario == Scenario::kSlow && !sleepUnlessStopped(reply::kSlowSeconds)) {
-            res.status = 503;  // shutting down
-            return;
+        if (scenario == Scenario::kSlow) {
+            options_.log("devserver: holding the configuration reply for " +
+                         std::to_string(reply::kSlowSeconds) + " s");
+            if (!sleepUnlessStopped(reply::kSlowSeconds)) {
+                res.status = 503;  // shutting down
+                return;
+            }
         }
         std::optional<Reply> override;
         {
