@@ -108,8 +108,9 @@ void GameOpening::checkTap(bool seasonal) {
     EXPECT_TRUE(game->isTapEnabled);
     const int voice = AudioPlayer::play2d("game_test/narr_op.mp3", true);  // still sounding at the tap
     run->tap(kCentre);
-    EXPECT_EQ(soundsOf("sound/game_base_5.mp3").size(), 1u);
-    EXPECT_EQ(AudioPlayer::getState(voice), AudioPlayer::State::Invalid);  // every sound stops at the tap
+    ASSERT_EQ(soundsOf("sound/game_base_5.mp3").size(), 1u);
+    EXPECT_TRUE(soundsOf("sound/game_base_5.mp3")[0].playing) << "the tap's own sound is heard";
+    EXPECT_EQ(AudioPlayer::getState(voice), AudioPlayer::State::Invalid);  // what sounded before stops
     EXPECT_EQ(game->openingLayer == nullptr, !seasonal);
     EXPECT_EQ(game->gameBegins, seasonal ? 0 : 1);
     if (seasonal) {

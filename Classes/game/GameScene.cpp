@@ -203,6 +203,9 @@ void GameScene::startNarration() {
 }
 
 void GameScene::menuStartCallback(Ref* item) {
+    // The opening's music and narration stop before the tap's own sound starts, so that sound is heard.
+    HostBridge::get().stopMusic();
+    AudioPlayer::stopAll();
     playEffect("sound/game_base_5.mp3");
     if (openingLayer) openingLayer->removeChildByTag(kTagOpeningTap);
 
@@ -211,9 +214,6 @@ void GameScene::menuStartCallback(Ref* item) {
     black->runAction(Sequence::create(FadeIn::create(isSeasonalVariant() ? 3.0f : 0.0f),
                                       CallFunc::create([this] { startGame(nullptr); }),
                                       CallFunc::create([this, black] { removeSprite(black); })));
-
-    HostBridge::get().stopMusic();
-    AudioPlayer::stopAll();
 }
 
 void GameScene::setIsEdEnable(MenuItem* item) {
