@@ -3,6 +3,7 @@
 #include "Classes/startup/LogoScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/base/Utf8.h"
 
 namespace {
 
@@ -14,56 +15,6 @@ bool clearException(JNIEnv* env) {
     return true;
 }
 
-/// One code point of UTF-8 text at `i`, advancing `i`. Anything that is not a well-formed
-/// sequence (a stray continuation byte, an overlong form such as C0 80, a surrogate, a value past
-/// U+10FFFF, a sequence cut short) reads as U+FFFD, one per maximal ill-formed part, so the host
-/// never receives text that Java would misread.
-char32_t decodeUtf8(const std::string& s, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i++);
-    if (lead < 0x80) return lead;
-    int more;
-    char32_t cp;
-    unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        more = 1, cp = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        more = 2, cp = lead & 0x0f;
-        if (lead == 0xe0) lo = 0xa0;  // below: overlong
-        if (lead == 0xed) hi = 0x9f;  // above: surrogates
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        more = 3, cp = lead & 0x07;
-        if (lead == 0xf0) lo = 0x90;  // below: overlong
-        if (lead == 0xf4) hi = 0x8f;  // above: past U+10FFFF
-    } else {
-        return 0xfffd;  // continuation byte, C0, C1 or F5..FF
-    }
-    for (int k = 0; k < more; ++k) {
-        const bool fits = i < s.size() && byte(i) >= (k == 0 ? lo : 0x80) && byte(i) <= (k == 0 ? hi : 0xbf);
-        if (!fits) return 0xfffd;  // the offending byte is not consumed: it starts the next character
-        cp = (cp << 6) | (byte(i++) & 0x3f);
-    }
-    return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xc0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += char(0xe0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    } else {
-        out += char(0xf0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3f));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    }
-}
-
 bool isHighSurrogate(char32_t u) {
     return u >= 0xd800 && u < 0xdc00;
 }
@@ -72,12 +23,13 @@ bool isLowSurrogate(char32_t u) {
 }
 
 /// Java strings are modified UTF-8 through GetStringUTFChars; going through UTF-16 keeps
-/// characters outside the BMP (and NULs) exact.
+/// characters outside the BMP (and NULs) exact. Ill-formed UTF-8 arrives as U+FFFD, so the host
+/// never receives text that Java would misread.
 jstring toJava(JNIEnv* env, const std::string& utf8) {
     std::u16string u16;
     u16.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        char32_t cp = decodeUtf8(utf8, i);
+        char32_t cp = engine::utf8::decode(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             u16 += char16_t(0xd800 + (cp >> 10));
@@ -106,9 +58,9 @@ std::string fromJava(JNIEnv* env, jstring s) {
             cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1] - 0xdc00);
             ++i;
         } else if (isHighSurrogate(cp) || isLowSurrogate(cp)) {
-            cp = 0xfffd;
+            cp = engine::utf8::kReplacement;
         }
-        appendUtf8(out, cp);
+        engine::utf8::append(out, cp);
     }
     env->ReleaseStringChars(s, chars);
     return out;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 
 namespace engine {
 namespace {
@@ -148,7 +149,15 @@ void setClock(std::function<void(int64_t&, double&)> clock) {
 
 void appendJsonString(std::string& out, std::string_view s) {
     out += '"';
-    for (unsigned char ch : s) {
+    // Text from outside (a server's reply, a file name) may be ill-formed UTF-8; each bad part is
+    // written as U+FFFD so every trace line stays valid JSON.
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char ch = static_cast<unsigned char>(s[i]);
+        if (ch >= 0x80) {
+            utf8::append(out, utf8::decode(s, i));
+            continue;
+        }
+        ++i;
         switch (ch) {
             case '"':
                 out += "\\\"";
