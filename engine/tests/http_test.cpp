@@ -260,7 +260,7 @@ TEST_F(HttpTest, ReplyAfterItsScreenIsGoneIsDropped) {
 TEST_F(HttpTest, ShutdownWithARequestInFlightJoinsAndLaterRequestsWork) {
     int calls = 0;
     HttpClient::getInstance()->send(get("/stall"), [&](HttpClient*, const HttpResponse&) { ++calls; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it connect
+    ASSERT_TRUE(server.waitStalled());  // connected, its request held by the server
     const auto start = Clock::now();
     net::shutdown();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));

@@ -119,6 +119,12 @@ public:
         cv_.notify_all();
     }
 
+    /// Waits until a stalled handler holds a request, so its client is surely mid-transfer.
+    bool waitStalled() {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(10), [this] { return stalled_ > 0; });
+    }
+
     std::string lastBody() {
         std::lock_guard lock(mutex_);
         return lastBody_;
@@ -132,6 +138,8 @@ public:
 private:
     void waitForRelease() {
         std::unique_lock lock(mutex_);
+        ++stalled_;
+        cv_.notify_all();
         cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
     }
 
@@ -141,6 +149,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool released_ = false;
+    int stalled_ = 0;  // handlers that have begun waiting for release
     std::string lastBody_;
     httplib::Headers lastHeaders_;
 };
