@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -47,7 +48,10 @@ protected:
     void SetUp() override {
         engine::audio::useVirtualBackend();
         engine::Director::getInstance()->reset();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Parameterised tests have '/' in their names; the scratch folder must still be one folder, so
+        // that removing it leaves nothing behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         scratch_ =
             std::filesystem::temp_directory_path() / ("game_test_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(scratch_);
