@@ -204,6 +204,24 @@ std::string ActivityGame::nameOf(const char* fmt, int value) {
     return name;
 }
 
+std::vector<Sprite*> ActivityGame::frames(const char* fmt, const std::vector<int>& values) {
+    std::vector<Sprite*> out;
+    out.reserve(values.size());
+    for (int value : values) out.push_back(frame(nameOf(fmt, value)));
+    return out;
+}
+
+ActivityGame::StickerFrames ActivityGame::stickerFrames(const char* iconFmt, const char* stickerFmt,
+                                                        const char* markFmt, const std::vector<int>& values) {
+    StickerFrames out;
+    for (int value : values) {
+        out.icons.push_back(frame(nameOf(iconFmt, value)));
+        out.stickers.push_back(frame(nameOf(stickerFmt, value)));
+        out.marks.push_back(frame(nameOf(markFmt, value)));
+    }
+    return out;
+}
+
 PointList ActivityGame::pointsFromTop(std::initializer_list<Vec2> points) const {
     PointList list;
     list.reserve(points.size());

@@ -96,6 +96,17 @@ protected:
     static engine::Sprite* frame(const std::string& name);
     /// The name fmt makes of one value ("sticker_%c_2.png" with 'b' gives "sticker_b_2.png").
     static std::string nameOf(const char* fmt, int value);
+    /// Frames of the names fmt makes of each value in turn ("hidden_a_%d.png" with {1, 2} gives the frames
+    /// hidden_a_1.png and hidden_a_2.png).
+    static std::vector<engine::Sprite*> frames(const char* fmt, const std::vector<int>& values);
+    /// What a sticker activity is made of: per sticker in bar order, its icon in the bar, the sticker and
+    /// the mark of its place.
+    struct StickerFrames {
+        std::vector<engine::Sprite*> icons, stickers, marks;
+    };
+    /// The frames of each value's sticker, named by iconFmt, stickerFmt and markFmt of the value.
+    static StickerFrames stickerFrames(const char* iconFmt, const char* stickerFmt, const char* markFmt,
+                                       const std::vector<int>& values);
 
     /// Points given as (x, distance from the top edge).
     PointList pointsFromTop(std::initializer_list<engine::Vec2> points) const;

@@ -79,14 +79,10 @@ void GameTamiro03_03::makeStickers() {
     if (leftCharacter) bg->addChild(leftCharacter);
     if (rightCharacter) bg->addChild(rightCharacter);
 
-    StickerLayer::Sprites icons, stickers, marks;
-    for (int n = 1; n <= 6; ++n) {
-        icons.push_back(frame(nameOf("sticker_a_%d.png", n)));
-        stickers.push_back(frame(nameOf("sticker_f_%d.png", n)));
-        marks.push_back(frame(nameOf("sticker_b_%d.png", n)));
-    }
-    StickerLayer* layer =
-        addActivity(StickerLayer::create(bg, kBarColor, icons, stickers, marks, iconPoints, markPoints));
+    const StickerFrames f =
+        stickerFrames("sticker_a_%d.png", "sticker_f_%d.png", "sticker_b_%d.png", {1, 2, 3, 4, 5, 6});
+    StickerLayer* layer = addActivity(
+        StickerLayer::create(bg, kBarColor, f.icons, f.stickers, f.marks, iconPoints, markPoints));
     if (!layer) {
         leftCharacter = rightCharacter = nullptr;  // gone with the unused background
         return;

@@ -41,14 +41,14 @@ bool GameTamiro03_04::init() {
 }
 
 void GameTamiro03_04::addInfo() {
-    SpriteFrameCache& frames = SpriteFrameCache::getInstance();
-    frames.addSpriteFramesWithFile(gamePath + "data_item.plist", gamePath + "data_item.png");
+    SpriteFrameCache& cache = SpriteFrameCache::getInstance();
+    cache.addSpriteFramesWithFile(gamePath + "data_item.plist", gamePath + "data_item.png");
     iconPoints = pointsFromTop({{169, 555}, {335, 555}, {465, 555}, {587, 555}, {722, 555}, {878, 555}});
     markPoints = pointsFromTop({{670, 392}, {512, 125}, {853, 302}, {721, 164}, {96, 186}, {336, 297}});
 
     std::vector<SpriteFrame*> dance;
     for (const char* name : {"sticker_a_1.png", "sticker_a_2.png"})
-        if (SpriteFrame* f = frames.getSpriteFrameByName(name)) dance.push_back(f);
+        if (SpriteFrame* f = cache.getSpriteFrameByName(name)) dance.push_back(f);
     if (dance.empty())
         log("GameTamiro03_04: the friend's dance has no frames");
     else
@@ -74,15 +74,11 @@ void GameTamiro03_04::makeStickers() {
     friendSprite->setPosition(885, visibleSize.height - 303);
     bg->addChild(friendSprite);
 
-    StickerLayer::Sprites icons, stickers, marks;
-    for (int n = 1; n <= 6; ++n) {
-        icons.push_back(frame(nameOf("sticker_d_%d.png", n)));
-        stickers.push_back(frame(nameOf("sticker_b_%d.png", n)));
-        marks.push_back(frame(nameOf("sticker_c_%d.png", n)));
-    }
-    stickers[2]->setTag(kThanksTag);
-    StickerLayer* layer =
-        addActivity(StickerLayer::create(bg, kBarColor, icons, stickers, marks, iconPoints, markPoints));
+    const StickerFrames f =
+        stickerFrames("sticker_d_%d.png", "sticker_b_%d.png", "sticker_c_%d.png", {1, 2, 3, 4, 5, 6});
+    f.stickers[2]->setTag(kThanksTag);
+    StickerLayer* layer = addActivity(
+        StickerLayer::create(bg, kBarColor, f.icons, f.stickers, f.marks, iconPoints, markPoints));
     if (!layer) {
         friendSprite = nullptr;  // gone with the unused background
         return;

@@ -184,8 +184,7 @@ void GameTamiro03_05::makeHideAndSeek() {
 }
 
 void GameTamiro03_05::makeHiddenObjects() {
-    std::vector<Sprite*> objects;
-    for (int n = 1; n <= 5; ++n) objects.push_back(frame(nameOf("hidden_2_a_%d.png", n)));
+    const std::vector<Sprite*> objects = frames("hidden_2_a_%d.png", {1, 2, 3, 4, 5});
     addActivity(FindHiidenLayer::create(picture("bg_2.jpg"), kBarColor, objects, hiddenCircles));
 }
 

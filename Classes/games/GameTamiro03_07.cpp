@@ -21,7 +21,7 @@ const Color4B kStickerBarColor{255, 98, 134, 255};
 constexpr int kSketchGoal = 69;
 constexpr float kFirstStartDelay = 2.0f;
 /// The stickers, in bar order.
-const char kStickerLetters[] = {'c', 'b', 'd', 'a'};
+const std::vector<int> kStickerLetters = {'c', 'b', 'd', 'a'};
 
 }  // namespace
 
@@ -87,21 +87,16 @@ void GameTamiro03_07::makeBg() {
                                             kSketchGoal));
             break;
         case kHidden: {
-            std::vector<Sprite*> objects;
-            for (int n = 1; n <= 6; ++n) objects.push_back(frame(nameOf("hidden_a_%d.png", n)));
+            const std::vector<Sprite*> objects = frames("hidden_a_%d.png", {1, 2, 3, 4, 5, 6});
             addActivity(
                 FindHiidenLayer::create(picture("hidden_bg.jpg"), kHiddenBarColor, objects, hiddenCircles));
             break;
         }
         case kStickers: {
-            StickerLayer::Sprites icons, stickers, marks;
-            for (char letter : kStickerLetters) {
-                icons.push_back(frame(nameOf("sticker_%c_3.png", letter)));
-                stickers.push_back(frame(nameOf("sticker_%c_2.png", letter)));
-                marks.push_back(frame(nameOf("sticker_%c_1.png", letter)));
-            }
-            addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kStickerBarColor, icons, stickers,
-                                             marks, iconPoints, markPoints));
+            const StickerFrames f =
+                stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", kStickerLetters);
+            addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kStickerBarColor, f.icons, f.stickers,
+                                             f.marks, iconPoints, markPoints));
             break;
         }
         default:

@@ -21,7 +21,7 @@ const Color4B kHiddenBarColor{255, 98, 134, 255};
 constexpr int kSketchSpare = 10;
 constexpr float kFirstNarrationDelay = 2.0f;
 /// The stickers, in bar order.
-const char kStickerLetters[] = {'b', 'a', 'd', 'c'};
+const std::vector<int> kStickerLetters = {'b', 'a', 'd', 'c'};
 
 /// The colouring's targets, a row at a time: distance from the top edge, then the row's x values.
 struct TargetRow {
@@ -124,14 +124,10 @@ void GameTamiro03_11::makeBg() {
                                             int(sketchTargets.size()) - kSketchSpare));
             break;
         case kStickers: {
-            StickerLayer::Sprites icons, stickers, marks;
-            for (char letter : kStickerLetters) {
-                icons.push_back(frame(nameOf("sticker_%c_3.png", letter)));
-                stickers.push_back(frame(nameOf("sticker_%c_2.png", letter)));
-                marks.push_back(frame(nameOf("sticker_%c_1.png", letter)));
-            }
-            addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kStickerBarColor, icons, stickers,
-                                             marks, iconPoints, markPoints));
+            const StickerFrames f =
+                stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", kStickerLetters);
+            addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kStickerBarColor, f.icons, f.stickers,
+                                             f.marks, iconPoints, markPoints));
             break;
         }
         case kDifferences:
@@ -139,8 +135,7 @@ void GameTamiro03_11::makeBg() {
                                                differenceCircles));
             break;
         case kHidden: {
-            std::vector<Sprite*> objects;
-            for (int n = 1; n <= 6; ++n) objects.push_back(frame(nameOf("hidden_a_%d.png", n)));
+            const std::vector<Sprite*> objects = frames("hidden_a_%d.png", {1, 2, 3, 4, 5, 6});
             addActivity(
                 FindHiidenLayer::create(picture("hidden_bg.jpg"), kHiddenBarColor, objects, hiddenCircles));
             break;

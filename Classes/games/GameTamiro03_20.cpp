@@ -23,7 +23,7 @@ namespace {
 
 const Color4B kBarColor{231, 86, 177, 255};
 /// The stickers' letters, in the order they are made.
-const char kLetters[] = {'d', 'c', 'a', 'b'};
+const std::vector<int> kLetters = {'d', 'c', 'a', 'b'};
 
 /// Which cells of the colouring grid are targets: 9 rows from the top, 11 columns from the left.
 const char* const kSketchMask[] = {
@@ -111,14 +111,10 @@ void GameTamiro03_20::makeBg() {
 }
 
 void GameTamiro03_20::makeStickers() {
-    StickerLayer::Sprites icons, stickers, marks;
-    for (char letter : kLetters) {
-        icons.push_back(frame(nameOf("sticker_%c_3.png", letter)));
-        stickers.push_back(frame(nameOf("sticker_%c_2.png", letter)));
-        marks.push_back(frame(nameOf("sticker_%c_1.png", letter)));
-    }
-    StickerLayer* layer = addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kBarColor, icons,
-                                                           stickers, marks, iconPoints, markPoints));
+    const StickerFrames f =
+        stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", kLetters);
+    StickerLayer* layer = addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kBarColor, f.icons,
+                                                           f.stickers, f.marks, iconPoints, markPoints));
     if (layer) layer->setPlayEnable(true, false);  // the child may start before the narration
     narrateDelayed({gamePath + "narr_1.mp3", "sound/narr/sticker.mp3"}, 2.0f);
 }
