@@ -63,12 +63,8 @@ void GameTamiro03_07::addInfo() {
 }
 
 void GameTamiro03_07::gameBegin() {
-    initGame();
-    buildStage();
-}
-
-void GameTamiro03_07::initGame() {
     makeContentLayers(kStages, kSlide);
+    buildStage();
 }
 
 void GameTamiro03_07::makeBg() {

@@ -101,12 +101,8 @@ void GameTamiro03_11::addInfo() {
 }
 
 void GameTamiro03_11::gameBegin() {
-    initGame();
-    buildStage();
-}
-
-void GameTamiro03_11::initGame() {
     makeContentLayers(kStages, kSlide);
+    buildStage();
 }
 
 void GameTamiro03_11::makeBg() {

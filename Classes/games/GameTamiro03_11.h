@@ -19,8 +19,6 @@ public:
     /// The sheet and the point lists.
     void addInfo();
     void gameBegin() override;
-    /// Stage 0 and the content layers.
-    void initGame();
     void makeBg() override;
     void startStage() override;
     void endGame() override;
