@@ -1,11 +1,13 @@
 #include "Classes/games/ActivityGame.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Classes/layers/GameFormatLayer.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -28,6 +30,14 @@ Scene* ActivityGame::sceneWith(ActivityGame* game, const char* name) {
     Scene* scene = Scene::create();
     scene->addChild(game);
     return scene;
+}
+
+bool ActivityGame::initWithFolder(const std::string& folder) {
+    stage = 0;
+    gamePath = folder;
+    if (!GameScene::init()) return false;
+    std::srand(unsigned(wallClockSeconds()));
+    return true;
 }
 
 // --- stages ------------------------------------------------------------------------------------

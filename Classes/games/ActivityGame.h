@@ -72,6 +72,9 @@ public:
 protected:
     /// Wraps a new game in a new scene; null with a log line naming the game when it could not be made.
     static engine::Scene* sceneWith(ActivityGame* game, const char* name);
+    /// GameScene::init for a game whose files lie under folder ("game_Tamiro03_07/"), at stage 0, with the
+    /// random numbers seeded from the calendar clock (a pinned clock repeats a play exactly).
+    bool initWithFolder(const std::string& folder);
 
     /// Resets the stage to 0 and makes count content layers laid out for transition.
     void makeContentLayers(int count, Transition transition);

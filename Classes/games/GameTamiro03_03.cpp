@@ -1,11 +1,8 @@
 #include "Classes/games/GameTamiro03_03.h"
 
-#include <cstdlib>
-
 #include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonAnimation.h"
 
@@ -35,10 +32,7 @@ GameTamiro03_03* GameTamiro03_03::create() {
 }
 
 bool GameTamiro03_03::init() {
-    stage = kStickers;
-    gamePath = "game_Tamiro03_03/";
-    if (!GameScene::init()) return false;
-    std::srand(unsigned(wallClockSeconds()));
+    if (!initWithFolder("game_Tamiro03_03/")) return false;
     addInfo();
     initOpeningScene(nullptr, "");
     return true;

@@ -1,7 +1,5 @@
 #include "Classes/games/GameTamiro03_04.h"
 
-#include <cstdlib>
-
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "engine/action/Actions.h"
@@ -9,7 +7,6 @@
 #include "engine/assets/AnimationCache.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"
-#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -30,11 +27,8 @@ GameTamiro03_04* GameTamiro03_04::create() {
 }
 
 bool GameTamiro03_04::init() {
-    stage = kStickers;
-    gamePath = "game_Tamiro03_04/";
-    if (!GameScene::init()) return false;
+    if (!initWithFolder("game_Tamiro03_04/")) return false;
     opNarrationCount = 2;
-    std::srand(unsigned(wallClockSeconds()));
     addInfo();
     initOpeningScene(picture("op.jpg"), "");
     return true;

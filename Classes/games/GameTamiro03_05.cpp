@@ -14,7 +14,6 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
-#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonAnimation.h"
 
@@ -97,9 +96,7 @@ GameTamiro03_05* GameTamiro03_05::create() {
 
 bool GameTamiro03_05::init() {
     isPlayEnable = false;
-    gamePath = "game_Tamiro03_05/";
-    if (!GameScene::init()) return false;
-    std::srand(unsigned(wallClockSeconds()));
+    if (!initWithFolder("game_Tamiro03_05/")) return false;
 
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);

@@ -1,14 +1,11 @@
 #include "Classes/games/GameTamiro03_07.h"
 
-#include <cstdlib>
-
 #include "Classes/layers/FindHiidenLayer.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -34,10 +31,7 @@ GameTamiro03_07* GameTamiro03_07::create() {
 }
 
 bool GameTamiro03_07::init() {
-    stage = kJigsaw;
-    gamePath = "game_Tamiro03_07/";
-    if (!GameScene::init()) return false;
-    std::srand(unsigned(wallClockSeconds()));
+    if (!initWithFolder("game_Tamiro03_07/")) return false;
     addInfo();
     initOpeningScene(nullptr, "");
     return true;

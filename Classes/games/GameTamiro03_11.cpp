@@ -1,14 +1,11 @@
 #include "Classes/games/GameTamiro03_11.h"
 
-#include <cstdlib>
-
 #include "Classes/layers/FindHiidenLayer.h"
 #include "Classes/layers/FindWrongLayer.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
 #include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -67,10 +64,7 @@ GameTamiro03_11* GameTamiro03_11::create() {
 }
 
 bool GameTamiro03_11::init() {
-    stage = kJigsaw;
-    gamePath = "game_Tamiro03_11/";
-    if (!GameScene::init()) return false;
-    std::srand(unsigned(wallClockSeconds()));
+    if (!initWithFolder("game_Tamiro03_11/")) return false;
     addInfo();
     initOpeningScene(nullptr, "");
     return true;

@@ -13,7 +13,6 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
-#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonAnimation.h"
 
@@ -63,10 +62,8 @@ GameTamiro03_20* GameTamiro03_20::create() {
 }
 
 bool GameTamiro03_20::init() {
-    gamePath = "game_Tamiro03_20/";
-    if (!GameScene::init()) return false;
+    if (!initWithFolder("game_Tamiro03_20/")) return false;
     edNarrationCount = 2;
-    std::srand(unsigned(wallClockSeconds()));
 
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
