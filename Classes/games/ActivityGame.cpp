@@ -40,6 +40,10 @@ bool ActivityGame::initWithFolder(const std::string& folder) {
     return true;
 }
 
+void ActivityGame::endGame() {
+    initEndingScene(picture("ed.jpg"), nullptr, "");
+}
+
 // --- stages ------------------------------------------------------------------------------------
 
 void ActivityGame::makeContentLayers(int count, Transition how) {

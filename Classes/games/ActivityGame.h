@@ -2,8 +2,8 @@
 // The frame of a game made of stages in a row: a stage counter, one content
 // layer per stage, the change from one stage to the next and, after the last
 // one, the ending. A game says what each stage builds (makeBg), how a stage
-// starts once it is in view (startStage) and what ends it all (endGame); the
-// rest is here.
+// starts once it is in view (startStage) and, where its ending is not just
+// its "ed.jpg", what ends it all (endGame); the rest is here.
 //
 // Two ways from one stage to the next:
 // - kFade: every content layer lies on screen, earlier stages above later
@@ -49,8 +49,9 @@ public:
     virtual void makeBg() = 0;
     /// Called when the current stage is in view: its narration, its play enabled.
     virtual void startStage() = 0;
-    /// The ending, after the last stage.
-    virtual void endGame() = 0;
+    /// The ending, after the last stage: by default the picture "ed.jpg" of the game's folder, with nothing
+    /// of the opening kept.
+    virtual void endGame();
 
     /// The delegate report of an activity layer: on to the next stage, or the ending after the last.
     void endFormat(GameFormatLayer* layer) override;

@@ -145,7 +145,3 @@ void GameTamiro03_03::startStage() {
     narrate({gamePath + "narr_2.mp3"});
     enableActivity(false);
 }
-
-void GameTamiro03_03::endGame() {
-    initEndingScene(picture("ed.jpg"), nullptr, "");
-}

@@ -28,7 +28,6 @@ public:
     void gameBegin() override;
     void makeBg() override;
     void startStage() override;
-    void endGame() override;
     /// A sticker placed: both friends cheer (not for the all-placed report).
     void actionFormat(engine::Node* node) override;
     /// The shared types, and kLeftReactionTrack / kRightReactionTrack: that friend back to rest.

@@ -199,10 +199,6 @@ void GameTamiro03_05::startStage() {
     enableActivity(true);
 }
 
-void GameTamiro03_05::endGame() {
-    initEndingScene(picture("ed.jpg"), nullptr, "");
-}
-
 // --- hide-and-seek ---------------------------------------------------------------------------
 
 void GameTamiro03_05::tumboAppear() {

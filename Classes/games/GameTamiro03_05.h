@@ -45,7 +45,6 @@ public:
     void gameBegin() override;
     void makeBg() override;
     void startStage() override;
-    void endGame() override;
     /// One peek of the friend out of a hiding place chosen at random.
     void tumboAppear();
     void setPlayEnable(bool enable) { isPlayEnable = enable; }

@@ -105,7 +105,3 @@ void GameTamiro03_07::callBack(Node* node, int type) {
 void GameTamiro03_07::startStage() {
     enableActivity(true);  // the activity speaks its own instruction
 }
-
-void GameTamiro03_07::endGame() {
-    initEndingScene(picture("ed.jpg"), nullptr, "");
-}

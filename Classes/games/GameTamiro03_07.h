@@ -22,7 +22,6 @@ public:
     void gameBegin() override;
     void makeBg() override;
     void startStage() override;
-    void endGame() override;
     /// The shared types, and kStartFirst.
     void callBack(engine::Node* node, int type) override;
 

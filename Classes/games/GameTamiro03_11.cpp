@@ -143,7 +143,3 @@ void GameTamiro03_11::startStage() {
     if (stage == kDifferences)
         if (auto* differences = dynamic_cast<FindWrongLayer*>(activityLayer())) differences->startFindWrong();
 }
-
-void GameTamiro03_11::endGame() {
-    initEndingScene(picture("ed.jpg"), nullptr, "");
-}

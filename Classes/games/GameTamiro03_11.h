@@ -21,7 +21,6 @@ public:
     void gameBegin() override;
     void makeBg() override;
     void startStage() override;
-    void endGame() override;
 
     /// The instruction file under "sound/narr/" of a stage's activity ("" for no such stage).
     static const char* activityName(int stage);

@@ -170,10 +170,6 @@ void GameTamiro03_20::startStage() {
     }
 }
 
-void GameTamiro03_20::endGame() {
-    initEndingScene(picture("ed.jpg"), nullptr, "");
-}
-
 // --- the squeeze -----------------------------------------------------------------------------
 
 bool GameTamiro03_20::onTouchBegan(Touch* touch, Event*) {

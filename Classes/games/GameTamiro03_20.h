@@ -35,7 +35,6 @@ public:
     void gameBegin() override;
     void makeBg() override;
     void startStage() override;
-    void endGame() override;
     /// The shared types, and the squeeze steps.
     void callBack(engine::Node* node, int type) override;
 
