@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
@@ -82,37 +83,37 @@ bool Node::init() {
 
 void Node::setPosition(const Vec2& p) {
     position_ = p;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchor_ = anchor;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
     ignoreAnchorForPosition_ = ignore;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 void Node::setScaleX(float s) {
     scaleX_ = s;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 void Node::setScaleY(float s) {
     scaleY_ = s;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
-    transformDirty_ = true;
+    markTransformDirty();
 }
 
 // --- colour ---------------------------------------------------------------
@@ -290,6 +291,18 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     return transform_;
 }
 
+const AffineTransform& Node::worldUnder(const AffineTransform& parentToWorld) {
+    // Bit for bit the same inputs give bit for bit the same product, so a node whose own transform and whose
+    // parent's world are unchanged keeps last frame's world as it is. Compared as bytes, so that a NaN or a
+    // signed zero can never pass for an equal value.
+    if (worldStale_ || std::memcmp(&parentToWorld, &worldParent_, sizeof parentToWorld) != 0) {
+        world_ = parentToWorld * getNodeToParentTransform();
+        worldParent_ = parentToWorld;
+        worldStale_ = false;
+    }
+    return world_;
+}
+
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
     for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
@@ -419,7 +432,7 @@ void Node::onExit() {
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
     if (!visible_) return;
-    const AffineTransform world = parentToWorld * getNodeToParentTransform();
+    const AffineTransform& world = worldUnder(parentToWorld);
     sortChildrenIfNeeded();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);

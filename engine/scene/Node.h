@@ -230,10 +230,16 @@ protected:
     /// Recomputes displayed opacity/colour from the parent and pushes it down.
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);
-    void markTransformDirty() { transformDirty_ = true; }
+    void markTransformDirty() {
+        transformDirty_ = true;
+        worldStale_ = true;
+    }
     void sortChildrenIfNeeded() const;
 
 private:
+    /// parentToWorld x the node-to-parent transform, remembered from the last visit and reused while
+    /// neither factor changed.
+    const AffineTransform& worldUnder(const AffineTransform& parentToWorld);
     void insertChild(Node* child, int z);
     void detachChild(size_t index, bool cleanup);
 
@@ -260,6 +266,11 @@ private:
 
     mutable AffineTransform transform_;
     mutable bool transformDirty_ = true;
+    // The world transform of the last visit and the parent's world it was made under; stale after any
+    // change of the node's own transform.
+    AffineTransform world_;
+    AffineTransform worldParent_;
+    bool worldStale_ = true;
 
     bool running_ = false;
     bool paused_ = true;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/action/Actions.h"
@@ -205,6 +206,80 @@ TEST(NodeTransform, BoundingBoxCoversTheTransformedContent) {
 }
 
 // --- z-order ----------------------------------------------------------------------
+
+namespace {
+
+/// A node that keeps the world transform it was last drawn with.
+class WorldRecorder : public Node {
+public:
+    static WorldRecorder* create(float x, float y, float degrees) {
+        auto* n = createAutoreleased<WorldRecorder>();
+        n->setContentSize({10, 6});
+        n->setAnchorPoint({0.5f, 0.5f});
+        n->setPosition(x, y);
+        n->setRotation(degrees);
+        n->setScale(1.5f, 0.75f);
+        return n;
+    }
+    void draw(Renderer&, const AffineTransform& world) override { drawnWith = world; }
+    AffineTransform drawnWith{0, 0, 0, 0, 0, 0};
+};
+
+/// Draws the tree and checks that every node was drawn with the product a fresh walk computes, in the
+/// same order of multiplication (so equal means bit for bit).
+void expectFreshWorlds(Node* root, const AffineTransform& rootParent, const char* frame) {
+    alignas(std::max_align_t) static char storage[64];  // base nodes never touch the renderer
+    root->visit(reinterpret_cast<Renderer&>(storage), rootParent);
+    std::vector<std::pair<Node*, AffineTransform>> pending{{root, rootParent}};
+    while (!pending.empty()) {
+        auto [node, parentWorld] = pending.back();
+        pending.pop_back();
+        const AffineTransform world = parentWorld * node->getNodeToParentTransform();
+        EXPECT_EQ(static_cast<WorldRecorder*>(node)->drawnWith, world) << frame << ": " << node->getName();
+        for (Node* child : node->getChildren()) pending.push_back({child, world});
+    }
+}
+
+}  // namespace
+
+TEST_F(NodeTree, DrawingReusesOnlyWorldTransformsWhoseInputsStayed) {
+    // root -> parent -> child -> grandchild, root -> still -> stillChild, and a wanderer under still.
+    WorldRecorder* root = WorldRecorder::create(400, 300, 0);
+    WorldRecorder* parent = WorldRecorder::create(30, 20, 33);
+    WorldRecorder* child = WorldRecorder::create(-7, 11, -71);
+    WorldRecorder* grandchild = WorldRecorder::create(3, 4, 12);
+    WorldRecorder* still = WorldRecorder::create(-50, 60, 21);
+    WorldRecorder* stillChild = WorldRecorder::create(5, -5, 45);
+    WorldRecorder* wanderer = WorldRecorder::create(9, 1, 17);
+    const std::pair<WorldRecorder*, const char*> named[] = {
+        {root, "root"},   {parent, "parent"},         {child, "child"},      {grandchild, "grandchild"},
+        {still, "still"}, {stillChild, "stillChild"}, {wanderer, "wanderer"}};
+    for (auto [node, name] : named) node->setName(name);
+    scene->addChild(root);
+    root->addChild(parent);
+    parent->addChild(child);
+    child->addChild(grandchild);
+    root->addChild(still);
+    still->addChild(stillChild);
+    still->addChild(wanderer);
+    const AffineTransform view{1, 0, 0, 1, 0.25f, -0.5f};
+    expectFreshWorlds(root, view, "first frame");
+
+    parent->setPosition(31.5f, 19);  // a moved parent carries child and grandchild along
+    child->setRotation(-70);         // a moved child under a moved parent
+    wanderer->retain();
+    wanderer->removeFromParentAndCleanup(false);
+    grandchild->addChild(wanderer);  // same local transform, a new parent
+    wanderer->release();
+    const AffineTransform stillBefore = stillChild->drawnWith;
+    expectFreshWorlds(root, view, "after the changes");
+    EXPECT_EQ(stillChild->drawnWith, stillBefore) << "an untouched branch keeps its world";
+
+    expectFreshWorlds(root, view, "a frame with no change");
+    expectFreshWorlds(root, {2, 0, 0, 2, 0, 0}, "under a new view");
+    grandchild->setScale(2);
+    expectFreshWorlds(root, {2, 0, 0, 2, 0, 0}, "a leaf's parent rescaled");
+}
 
 TEST_F(NodeTree, EqualZOrdersKeepArrivalAndReorderMakesALatestArrival) {
     Node* parent = Node::create();
