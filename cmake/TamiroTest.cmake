@@ -1,3 +1,9 @@
+# Every test starts with the app's server addresses at port 0, where connections are refused at once and
+# no server can ever listen, so no test talks to whatever happens to serve the default port (a dev server
+# of `./tamiro play`, say). A test that wants a server starts its own and points these at it.
+set(TAMIRO_TEST_SERVERS TAMIRO_RPC_URL=http://127.0.0.1:0 TAMIRO_REPORT_URL=http://127.0.0.1:0
+  TAMIRO_FILE_URL=http://127.0.0.1:0 TAMIRO_POLICY_URL=http://127.0.0.1:0)
+
 # tamiro_add_tests(<glob-dir> <prefix> <libs...>): every *_test.cpp in the
 # folder becomes its own executable, so one broken file never blocks the rest.
 function(tamiro_add_tests dir prefix)
@@ -24,6 +30,6 @@ function(tamiro_add_tests dir prefix)
     endif()
     set_property(GLOBAL APPEND PROPERTY TAMIRO_ALL_TEST_TARGETS ${target})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target};TAMIRO_AUDIO=virtual")
+      PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target};TAMIRO_AUDIO=virtual;${TAMIRO_TEST_SERVERS}")
   endforeach()
 endfunction()
