@@ -11,7 +11,7 @@ void Animation::addTimeline(std::unique_ptr<Timeline> timeline) {
 }
 
 void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
-                      std::vector<const Event*>* events, float alpha) const {
+                      std::vector<const Event*>* events, float alpha, int* keyHints) const {
     if (loop && duration_ > 0) {
         time = std::fmod(time, duration_);
         if (lastTime > 0) lastTime = std::fmod(lastTime, duration_);
@@ -19,7 +19,8 @@ void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
         time = std::min(time, duration_);
         lastTime = std::min(lastTime, duration_);
     }
-    for (const auto& timeline : timelines_) timeline->apply(skeleton, lastTime, time, events, alpha);
+    for (size_t i = 0; i < timelines_.size(); ++i)
+        timelines_[i]->apply(skeleton, lastTime, time, events, alpha, keyHints ? &keyHints[i] : nullptr);
 }
 
 }  // namespace engine::spine

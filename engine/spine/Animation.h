@@ -21,9 +21,10 @@ public:
     const std::vector<std::unique_ptr<Timeline>>& getTimelines() const { return timelines_; }
 
     /// Poses the skeleton at time (seconds since the start). With loop the times wrap at the duration,
-    /// otherwise they stop at it. lastTime < 0 means the first apply (a key at 0 fires).
+    /// otherwise they stop at it. lastTime < 0 means the first apply (a key at 0 fires). keyHints, when not
+    /// null, holds one key hint per timeline (see Timeline::apply), kept by the caller from apply to apply.
     void apply(Skeleton& skeleton, float lastTime, float time, bool loop, std::vector<const Event*>* events,
-               float alpha) const;
+               float alpha, int* keyHints = nullptr) const;
 
 private:
     std::string name_;

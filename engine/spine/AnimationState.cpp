@@ -64,6 +64,7 @@ TrackEntry* AnimationState::newEntry(int track, const Animation* animation, bool
     e->trackIndex_ = track;
     e->animation_ = animation;
     e->loop_ = loop;
+    e->keyHints_.assign(animation ? animation->getTimelines().size() : 0, -1);
     // A single pass ends with its animation, so end listeners hear when it is over; the pose of its last
     // frame stays until something else is applied.
     if (!loop && animation) e->trackEnd_ = animation->getDuration();
@@ -281,7 +282,8 @@ void AnimationState::applyEntry(Skeleton& skeleton, TrackEntry* entry, bool fire
     }
     const float last = entry->lastApplied_, time = entry->trackTime_;
     fired_.clear();
-    entry->animation_->apply(skeleton, last, time, entry->loop_, fireEvents ? &fired_ : nullptr, alpha);
+    entry->animation_->apply(skeleton, last, time, entry->loop_, fireEvents ? &fired_ : nullptr, alpha,
+                             entry->keyHints_.data());
     queueCompletionsAndEvents(entry, last, time, fireEvents);
     entry->lastApplied_ = time;
 }

@@ -9,10 +9,10 @@ BoneTimeline::BoneTimeline(Property property, int bone)
       property_(property),
       bone_(bone) {}
 
-void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
-                         float alpha) const {
+void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                         int* keyHint) const {
     float v[2];
-    if (!sample(time, v)) return;
+    if (!sample(time, v, keyHint)) return;
     Bone& bone = skeleton.getBones()[size_t(bone_)];
     const BoneData& setup = bone.getData();
     auto blend = [alpha](float& value, float target) {

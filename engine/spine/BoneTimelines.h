@@ -15,8 +15,8 @@ public:
     BoneTimeline(Property property, int bone);
     Property getProperty() const { return property_; }
     int getBone() const { return bone_; }
-    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-               float alpha) const override;
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
 
 private:
     Property property_;

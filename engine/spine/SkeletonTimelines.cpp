@@ -11,10 +11,10 @@ void DrawOrderTimeline::addFrame(float time, std::vector<int> order) {
     orders_.push_back(std::move(order));
 }
 
-void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
-                              float) const {
+void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float,
+                              int* keyHint) const {
     if (times_.empty() || time < times_.front()) return;
-    const std::vector<int>& order = orders_[size_t(findFrame(times_, time))];
+    const std::vector<int>& order = orders_[size_t(findFrame(times_, time, keyHint))];
     std::vector<Slot*>& drawOrder = skeleton.getDrawOrder();
     std::vector<Slot>& slots = skeleton.getSlots();
     if (order.empty()) {
@@ -28,8 +28,8 @@ void EventTimeline::addEvent(const Event& event) {
     events_.push_back(event);
 }
 
-void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired,
-                          float) const {
+void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired, float,
+                          int*) const {
     if (!fired || events_.empty()) return;
     auto fire = [&](float from, float to) {
         for (const Event& e : events_)

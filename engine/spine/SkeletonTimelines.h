@@ -14,8 +14,8 @@ class DrawOrderTimeline : public Timeline {
 public:
     /// Appends a key: order[i] is the index of the slot drawn i-th (empty = setup order).
     void addFrame(float time, std::vector<int> order);
-    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-               float alpha) const override;
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
     float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
     const std::vector<int>& getOrder(int frame) const { return orders_[size_t(frame)]; }
     int getFrameCount() const { return int(times_.size()); }
@@ -30,8 +30,8 @@ class EventTimeline : public Timeline {
 public:
     /// Appends an event (keys come in time order).
     void addEvent(const Event& event);
-    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-               float alpha) const override;
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
     float getDuration() const override { return events_.empty() ? 0 : events_.back().getTime(); }
     const std::vector<Event>& getEvents() const { return events_; }
 

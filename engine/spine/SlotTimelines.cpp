@@ -19,17 +19,17 @@ void blendColor(Color4F& c, const float* v, float alpha, bool withAlpha) {
 
 }  // namespace
 
-void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
-                          float alpha) const {
+void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                          int* keyHint) const {
     float v[4];
-    if (!sample(time, v)) return;
+    if (!sample(time, v, keyHint)) return;
     blendColor(skeleton.getSlots()[size_t(slot_)].color, v, alpha, true);
 }
 
-void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
-                             float alpha) const {
+void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                             int* keyHint) const {
     float v[7];
-    if (!sample(time, v)) return;
+    if (!sample(time, v, keyHint)) return;
     Slot& slot = skeleton.getSlots()[size_t(slot_)];
     blendColor(slot.color, v, alpha, true);
     blendColor(slot.darkColor, v + 4, alpha, false);
@@ -45,10 +45,10 @@ const std::string* AttachmentTimeline::getName(int frame) const {
     return hasName_[size_t(frame)] ? &names_[size_t(frame)] : nullptr;
 }
 
-void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
-                               float) const {
+void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float,
+                               int* keyHint) const {
     if (times_.empty() || time < times_.front()) return;
-    skeleton.setSlotAttachment(slot_, getName(findFrame(times_, time)));
+    skeleton.setSlotAttachment(slot_, getName(findFrame(times_, time, keyHint)));
 }
 
 }  // namespace engine::spine

@@ -13,8 +13,8 @@ class ColorTimeline : public CurveTimeline {
 public:
     explicit ColorTimeline(int slot) : CurveTimeline(4, false), slot_(slot) {}
     int getSlot() const { return slot_; }
-    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-               float alpha) const override;
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
 
 private:
     int slot_;
@@ -25,8 +25,8 @@ class TwoColorTimeline : public CurveTimeline {
 public:
     explicit TwoColorTimeline(int slot) : CurveTimeline(7, false), slot_(slot) {}
     int getSlot() const { return slot_; }
-    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-               float alpha) const override;
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
 
 private:
     int slot_;
@@ -39,8 +39,8 @@ public:
     int getSlot() const { return slot_; }
     /// Appends a key; hasName false hides the slot's attachment.
     void addFrame(float time, bool hasName, const std::string& name);
-    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-               float alpha) const override;
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
     float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
     int getFrameCount() const { return int(times_.size()); }
     /// The key's attachment name, or null when the key hides the attachment.

@@ -5,9 +5,20 @@
 
 namespace engine::spine {
 
-int findFrame(const std::vector<float>& times, float time) {
+int findFrame(const std::vector<float>& times, float time, int* keyHint) {
+    const int count = int(times.size());
+    if (keyHint) {
+        // Key i is the answer exactly when times[i] <= time < times[i + 1] (or i is the last key), the same
+        // index the search below returns; anything else (time went back, looped, or skipped keys) searches.
+        for (int i = std::max(*keyHint, 0), end = std::min(*keyHint + 2, count); i < end; ++i) {
+            if (!(times[size_t(i)] <= time)) break;
+            if (i + 1 == count || time < times[size_t(i) + 1]) return *keyHint = i;
+        }
+    }
     auto it = std::upper_bound(times.begin(), times.end(), time);
-    return int(it - times.begin()) - 1;
+    const int found = int(it - times.begin()) - 1;
+    if (keyHint) *keyHint = found;
+    return found;
 }
 
 float wrapDegrees(float degrees) {
@@ -20,10 +31,10 @@ void CurveTimeline::addFrame(float time, const float* values, const Curve& curve
     curves_.push_back(curve);
 }
 
-bool CurveTimeline::sample(float time, float* out) const {
+bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
     if (times_.empty() || time < times_.front()) return false;
     const int last = int(times_.size()) - 1;
-    const int i = findFrame(times_, time);
+    const int i = findFrame(times_, time, keyHint);
     const float* v0 = &values_[size_t(i) * size_t(stride_)];
     if (i >= last) {
         std::copy(v0, v0 + stride_, out);

@@ -21,8 +21,10 @@ public:
     virtual ~Timeline() = default;
     /// Poses the skeleton at time. Event timelines append the events keyed in (lastTime, time] to events
     /// (when not null); lastTime > time means the animation looped, lastTime < 0 includes a key at 0.
+    /// keyHint (may be null) is the caller's own memory of the key this timeline found last for it (-1 at
+    /// first): the timeline is shared by every skeleton of its data, so the hint lives with each player.
     virtual void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
-                       float alpha) const = 0;
+                       float alpha, int* keyHint) const = 0;
     /// Time of the last key.
     virtual float getDuration() const = 0;
 };
@@ -42,8 +44,8 @@ public:
 protected:
     /// stride floats per key; angular: the first value interpolates the short way round.
     CurveTimeline(int stride, bool angular) : stride_(stride), angular_(angular) {}
-    /// Writes the interpolated values at time to out; false before the first key.
-    bool sample(float time, float* out) const;
+    /// Writes the interpolated values at time to out; false before the first key. keyHint as findFrame's.
+    bool sample(float time, float* out, int* keyHint) const;
 
 private:
     int stride_;
@@ -53,8 +55,10 @@ private:
     std::vector<Curve> curves_;
 };
 
-/// Index of the last key at or before time (times sorted, time >= times[0]).
-int findFrame(const std::vector<float>& times, float time);
+/// Index of the last key at or before time (times sorted; -1 before times[0]). With keyHint (the index this
+/// returned last time, or -1) it first tries that key and the next one, which is where time moving forward
+/// frame by frame lands, and searches only when neither holds time; keyHint is then set to the result.
+int findFrame(const std::vector<float>& times, float time, int* keyHint = nullptr);
 /// Angle difference wrapped into [-180, 180].
 float wrapDegrees(float degrees);
 

@@ -22,7 +22,9 @@ void TrackEntry::setListener(AnimationStateListener listener) {
 }
 
 void TrackEntry::reset() {
+    std::vector<int> hints = std::move(keyHints_);
     *this = TrackEntry();
+    keyHints_ = std::move(hints);
 }
 
 }  // namespace engine::spine

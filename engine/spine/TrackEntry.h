@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace engine::spine {
 
@@ -75,6 +76,9 @@ private:
     TrackEntry* next_ = nullptr;
     TrackEntry* mixingFrom_ = nullptr;
     std::shared_ptr<const AnimationStateListener> listener_;
+    // The key each timeline of the animation found at the last apply (-1: none yet), so the next search
+    // starts there. Sized when the entry is set; a pooled entry keeps the storage.
+    std::vector<int> keyHints_;
 };
 
 }  // namespace engine::spine

@@ -377,3 +377,63 @@ TEST(SpineCurve, BezierMatchesADenseSampling) {
     EXPECT_EQ(Curve::stepped().apply(0.9f), 0);
     EXPECT_EQ(Curve::linear().apply(0.3f), 0.3f);
 }
+
+// The remembered key is only a starting point: every answer must be the one a search from scratch gives,
+// whichever way time moves.
+TEST(SpineTimeline, ARememberedKeyFindsWhatAFreshSearchFinds) {
+    const std::vector<float> times = {0.1f, 0.25f, 0.25f, 0.5f, 0.75f, 1};  // two keys share 0.25
+    const float walk[] = {
+        0.1f,  0.2f, 0.25f, 0.3f,          0.3f,  0.5f, 0.6f,  0.99f, 1,  2,      // forwards
+        0.2f,  0.1f, 0.05f, 0.3f,          0.74f, 0.1f, 0.75f, 0.5f,  -1, 0.26f,  // back, loops, jumps
+        0.25f, 1,    0.1f,  std::nanf(""), 0.6f};
+    int hint = -1;
+    for (float t : walk) {
+        const int fresh = findFrame(times, t);
+        EXPECT_EQ(findFrame(times, t, &hint), fresh) << "at " << t;
+        EXPECT_EQ(hint, fresh) << "hint kept after " << t;
+    }
+    std::vector<float> none;
+    hint = 3;  // left from a longer timeline must not read past the end
+    EXPECT_EQ(findFrame(none, 0.5f, &hint), -1);
+}
+
+TEST_F(SpineState, PosesFromRememberedKeysMatchAFreshStart) {
+    struct Pose {
+        std::vector<float> numbers;
+        std::vector<const std::string*> attachments;  // names live in the shared data
+        std::vector<ptrdiff_t> drawOrder;
+        bool operator==(const Pose&) const = default;
+    };
+    auto pose = [](const Skeleton& s) {
+        Pose out;
+        for (const Bone& b : s.getBones())
+            out.numbers.insert(out.numbers.end(),
+                               {b.x, b.y, b.rotation, b.scaleX, b.scaleY, b.shearX, b.shearY});
+        for (const Slot& slot : s.getSlots()) {
+            out.numbers.insert(out.numbers.end(), {slot.color.r, slot.color.g, slot.color.b, slot.color.a,
+                                                   slot.darkColor.r, slot.darkColor.g, slot.darkColor.b});
+            out.attachments.push_back(slot.getAttachmentName());
+        }
+        for (const Slot* slot : s.getDrawOrder()) out.drawOrder.push_back(slot - s.getSlots().data());
+        return out;
+    };
+    std::vector<float> times;
+    for (int i = 0; i <= 150; ++i) times.push_back(i / 60.f);  // forwards frame by frame, over loops
+    for (float t : {2.f, 0.3f, 0.2f, 0.7f, 0.4f, 0.0f, 1.9f, 0.45f}) times.push_back(t);  // backwards, jumps
+    for (const char* anim : {"1", "2"}) {
+        for (bool loop : {true, false}) {
+            reset();
+            TrackEntry* entry = state_->setAnimation(0, anim, loop);
+            for (float t : times) {
+                entry->setTrackTime(t);
+                state_->apply(*skeleton_);
+                Skeleton fresh(data_.get());
+                AnimationState freshState(data_.get());
+                freshState.setAnimation(0, anim, loop)->setTrackTime(t);
+                freshState.apply(fresh);
+                ASSERT_TRUE(pose(*skeleton_) == pose(fresh))
+                    << anim << (loop ? " looping" : "") << " at " << t;
+            }
+        }
+    }
+}
