@@ -6,14 +6,66 @@
 namespace engine::spine {
 namespace {
 
-float cubic(float t, float c1, float c2) {
-    const float u = 1 - t;
+template <class T>
+T cubic(T t, T c1, T c2) {
+    const T u = 1 - t;
     return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
 }
 
-float cubicSlope(float t, float c1, float c2) {
-    const float u = 1 - t;
+template <class T>
+T cubicSlope(T t, T c1, T c2) {
+    const T u = 1 - t;
     return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
+}
+
+/// The curve parameter whose x is p, in double precision, from a bracket [lo, hi] that holds it: the table
+/// is built from these, so its knots are as close to the curve as a float can hold.
+double parameterAt(double p, double cx1, double cx2, double lo, double hi) {
+    double t = (lo + hi) / 2;
+    for (int i = 0; i < 100; ++i) {
+        const double err = cubic(t, cx1, cx2) - p;
+        if (std::fabs(err) < 1e-14) break;
+        if (err < 0)
+            lo = t;
+        else
+            hi = t;
+        if (hi - lo < 1e-15) break;
+        const double slope = cubicSlope(t, cx1, cx2);
+        double next = slope > 1e-12 ? t - err / slope : (lo + hi) / 2;
+        if (next <= lo || next >= hi) next = (lo + hi) / 2;
+        t = next;
+    }
+    return t;
+}
+
+/// Builds the Hermite table of c and marks the cells it cannot follow within the tolerance (checked against
+/// the double-precision curve at points inside each cell, with half the tolerance as margin).
+void tabulate(Curve& c) {
+    constexpr int n = Curve::kCells;
+    constexpr double h = 1.0 / n;
+    double t[n + 1], y[n + 1], m[n + 1];
+    bool vertical[n + 1];
+    for (int k = 0; k <= n; ++k) {
+        t[k] = k == 0 ? 0 : k == n ? 1 : parameterAt(k * h, c.cx1, c.cx2, t[k - 1], 1);
+        y[k] = cubic<double>(t[k], c.cy1, c.cy2);
+        const double dx = cubicSlope<double>(t[k], c.cx1, c.cx2), dy = cubicSlope<double>(t[k], c.cy1, c.cy2);
+        vertical[k] = !(dx > 1e-9);
+        m[k] = vertical[k] ? 0 : dy / dx * h;
+        c.knots[2 * k] = float(y[k]);
+        c.knots[2 * k + 1] = float(m[k]);
+    }
+    c.exactCells = 0;
+    for (int i = 0; i < n; ++i) {
+        bool close = !vertical[i] && !vertical[i + 1];
+        for (int j = 1; close && j < 8; ++j) {
+            const double f = j / 8.0;
+            const double exact =
+                cubic<double>(parameterAt((i + f) * h, c.cx1, c.cx2, t[i], t[i + 1]), c.cy1, c.cy2);
+            const double table = Curve::hermite(y[i], m[i], y[i + 1], m[i + 1], f);
+            close = std::fabs(table - exact) <= Curve::kTolerance / 2;
+        }
+        if (!close) c.exactCells |= 1u << i;
+    }
 }
 
 }  // namespace
@@ -21,18 +73,11 @@ float cubicSlope(float t, float c1, float c2) {
 Curve Curve::bezier(float cx1, float cy1, float cx2, float cy2) {
     Curve c{Type::Bezier, std::clamp(cx1, 0.f, 1.f), cy1, std::clamp(cx2, 0.f, 1.f), cy2};
     for (int i = 0; i <= kSamples; ++i) c.xs[i] = cubic(float(i) / kSamples, c.cx1, c.cx2);
+    tabulate(c);
     return c;
 }
 
-float Curve::apply(float p) const {
-    switch (type) {
-        case Type::Linear:
-            return p;
-        case Type::Stepped:
-            return 0;
-        case Type::Bezier:
-            break;
-    }
+float Curve::solve(float p) const {
     if (p <= 0) return 0;
     if (p >= 1) return 1;
     // x(t) is monotonic for control x in [0, 1]: the samples bracket the t whose x is p, a straight line

@@ -378,6 +378,44 @@ TEST(SpineCurve, BezierMatchesADenseSampling) {
     EXPECT_EQ(Curve::linear().apply(0.3f), 0.3f);
 }
 
+// The table a Bézier curve is read from at play time against the exact solve, everywhere in [0, 1]. Smooth
+// curves must be answered from the table alone; curves standing vertical somewhere may leave those cells to
+// the solve.
+TEST(SpineCurve, TheTableStaysWithinToleranceOfTheExactSolve) {
+    struct Row {
+        const char* name;
+        float cx1, cy1, cx2, cy2;
+        bool tableOnly;
+    };
+    const Row rows[] = {
+        {"ease in and out", 0.25f, 0, 0.75f, 1, true},
+        {"ease in", 0.42f, 0, 1, 1, false},
+        {"ease out", 0, 0, 0.58f, 1, false},
+        {"flat", 0.4f, 0, 0.6f, 0, true},
+        {"overshooting both ways", 0.3f, -0.6f, 0.7f, 1.6f, true},
+        {"near linear", 0.33f, 0.34f, 0.66f, 0.67f, true},
+        {"steep start", 0.05f, 0.9f, 0.1f, 1, false},
+        {"control x at 0 and 1", 0, 0, 1, 1, false},
+        {"vertical at both ends", 0, 1, 1, 0, false},
+        {"vertical in the middle", 1, 0, 0, 1, false},
+        {"snap then settle", 0, 0.8f, 0.2f, 1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Curve curve = Curve::bezier(r.cx1, r.cy1, r.cx2, r.cy2);
+        if (r.tableOnly) {
+            EXPECT_EQ(curve.exactCells, 0u);
+        }
+        float worst = 0, worstAt = 0;
+        for (int i = 0; i <= 20000; ++i) {
+            const float p = float(i) / 20000;
+            const float error = std::fabs(curve.apply(p) - curve.solve(p));
+            if (error > worst) worst = error, worstAt = p;
+        }
+        EXPECT_LE(worst, Curve::kTolerance) << "at " << worstAt;
+    }
+}
+
 // The remembered key is only a starting point: every answer must be the one a search from scratch gives,
 // whichever way time moves.
 TEST(SpineTimeline, ARememberedKeyFindsWhatAFreshSearchFinds) {
