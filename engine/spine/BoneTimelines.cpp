@@ -5,14 +5,14 @@
 namespace engine::spine {
 
 BoneTimeline::BoneTimeline(Property property, int bone)
-    : CurveTimeline(property == Property::Rotate ? 1 : 2, property == Property::Rotate),
-      property_(property),
-      bone_(bone) {}
+    : CurveTimeline(property == Property::Rotate ? 1 : 2), property_(property), bone_(bone) {}
 
 void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                          int* keyHint) const {
     float v[2];
-    if (!sample(time, v, keyHint)) return;
+    const bool keyed = property_ == Property::Rotate ? sample<1, true>(time, v, keyHint)
+                                                     : sample<2, false>(time, v, keyHint);
+    if (!keyed) return;
     Bone& bone = skeleton.getBones()[size_t(bone_)];
     const BoneData& setup = bone.getData();
     auto blend = [alpha](float& value, float target) {

@@ -22,14 +22,14 @@ void blendColor(Color4F& c, const float* v, float alpha, bool withAlpha) {
 void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                           int* keyHint) const {
     float v[4];
-    if (!sample(time, v, keyHint)) return;
+    if (!sample<4, false>(time, v, keyHint)) return;
     blendColor(skeleton.getSlots()[size_t(slot_)].color, v, alpha, true);
 }
 
 void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                              int* keyHint) const {
     float v[7];
-    if (!sample(time, v, keyHint)) return;
+    if (!sample<7, false>(time, v, keyHint)) return;
     Slot& slot = skeleton.getSlots()[size_t(slot_)];
     blendColor(slot.color, v, alpha, true);
     blendColor(slot.darkColor, v + 4, alpha, false);

@@ -11,7 +11,7 @@ namespace engine::spine {
 /// Keys r, g, b, a (0..1) that replace the slot colour.
 class ColorTimeline : public CurveTimeline {
 public:
-    explicit ColorTimeline(int slot) : CurveTimeline(4, false), slot_(slot) {}
+    explicit ColorTimeline(int slot) : CurveTimeline(4), slot_(slot) {}
     int getSlot() const { return slot_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                int* keyHint) const override;
@@ -23,7 +23,7 @@ private:
 /// Keys light r, g, b, a and dark r, g, b that replace the slot's two colours.
 class TwoColorTimeline : public CurveTimeline {
 public:
-    explicit TwoColorTimeline(int slot) : CurveTimeline(7, false), slot_(slot) {}
+    explicit TwoColorTimeline(int slot) : CurveTimeline(7), slot_(slot) {}
     int getSlot() const { return slot_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                int* keyHint) const override;

@@ -7,6 +7,9 @@
 // from the setup pose, or from what lower tracks set); after the last key it
 // holds the last value.
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <vector>
 
 #include "engine/spine/Curve.h"
@@ -42,14 +45,16 @@ public:
     float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
 
 protected:
-    /// stride floats per key; angular: the first value interpolates the short way round.
-    CurveTimeline(int stride, bool angular) : stride_(stride), angular_(angular) {}
+    /// stride floats per key.
+    explicit CurveTimeline(int stride) : stride_(stride) {}
     /// Writes the interpolated values at time to out; false before the first key. keyHint as findFrame's.
+    /// Stride is the timeline's own stride, given as a constant so the copying loop unrolls; Angular: the
+    /// first value interpolates the short way round.
+    template <int Stride, bool Angular>
     bool sample(float time, float* out, int* keyHint) const;
 
 private:
     int stride_;
-    bool angular_;
     std::vector<float> times_;
     std::vector<float> values_;
     std::vector<Curve> curves_;
@@ -58,8 +63,48 @@ private:
 /// Index of the last key at or before time (times sorted; -1 before times[0]). With keyHint (the index this
 /// returned last time, or -1) it first tries that key and the next one, which is where time moving forward
 /// frame by frame lands, and searches only when neither holds time; keyHint is then set to the result.
-int findFrame(const std::vector<float>& times, float time, int* keyHint = nullptr);
+inline int findFrame(const std::vector<float>& times, float time, int* keyHint = nullptr) {
+    const int count = int(times.size());
+    if (keyHint) {
+        // Key i is the answer exactly when times[i] <= time < times[i + 1] (or i is the last key), the same
+        // index the search below returns; anything else (time went back, looped, or skipped keys) searches.
+        // Once times[i] <= time holds, time is no NaN, so failing time < times[i + 1] means times[i + 1] <=
+        // time.
+        const int i = *keyHint;
+        if (i >= 0 && i < count && times[size_t(i)] <= time) {
+            if (i + 1 == count || time < times[size_t(i) + 1]) return i;
+            if (i + 2 == count || time < times[size_t(i) + 2]) return *keyHint = i + 1;
+        }
+    }
+    const int found = int(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+    if (keyHint) *keyHint = found;
+    return found;
+}
+
 /// Angle difference wrapped into [-180, 180].
-float wrapDegrees(float degrees);
+inline float wrapDegrees(float degrees) {
+    return degrees - 360.f * std::round(degrees / 360.f);
+}
+
+template <int Stride, bool Angular>
+bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
+    assert(Stride == stride_);
+    const int count = int(times_.size());
+    if (count == 0 || time < times_[0]) return false;
+    const int i = findFrame(times_, time, keyHint);
+    const float* v0 = values_.data() + size_t(i) * Stride;
+    if (i + 1 >= count) {
+        std::copy(v0, v0 + Stride, out);
+        return true;
+    }
+    const float* v1 = v0 + Stride;
+    const float span = times_[size_t(i) + 1] - times_[size_t(i)];
+    const float p = curves_[size_t(i)].apply(span > 0 ? (time - times_[size_t(i)]) / span : 1.f);
+    for (int k = 0; k < Stride; ++k) {
+        const float delta = (Angular && k == 0) ? wrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
+        out[k] = v0[k] + delta * p;
+    }
+    return true;
+}
 
 }  // namespace engine::spine
