@@ -38,9 +38,9 @@ double parameterAt(double p, double cx1, double cx2, double lo, double hi) {
     return t;
 }
 
-/// Builds the Hermite table of c and marks the cells it cannot follow within the tolerance (checked against
-/// the double-precision curve at points inside each cell, with half the tolerance as margin).
-void tabulate(Curve& c) {
+/// Builds the Hermite table of the curve c and marks the cells it cannot follow within the tolerance (checked
+/// against the double-precision curve at points inside each cell, with half the tolerance as margin).
+void tabulate(const Curve& c, Curve::Table& table) {
     constexpr int n = Curve::kCells;
     constexpr double h = 1.0 / n;
     double t[n + 1], y[n + 1], m[n + 1];
@@ -51,10 +51,10 @@ void tabulate(Curve& c) {
         const double dx = cubicSlope<double>(t[k], c.cx1, c.cx2), dy = cubicSlope<double>(t[k], c.cy1, c.cy2);
         vertical[k] = !(dx > 1e-9);
         m[k] = vertical[k] ? 0 : dy / dx * h;
-        c.knots[2 * k] = float(y[k]);
-        c.knots[2 * k + 1] = float(m[k]);
+        table.knots[2 * k] = float(y[k]);
+        table.knots[2 * k + 1] = float(m[k]);
     }
-    c.exactCells = 0;
+    table.exactCells = 0;
     for (int i = 0; i < n; ++i) {
         bool close = !vertical[i] && !vertical[i + 1];
         for (int j = 1; close && j < 8; ++j) {
@@ -64,16 +64,23 @@ void tabulate(Curve& c) {
             const double table = Curve::hermite(y[i], m[i], y[i + 1], m[i + 1], f);
             close = std::fabs(table - exact) <= Curve::kTolerance / 2;
         }
-        if (!close) c.exactCells |= 1u << i;
+        if (!close) table.exactCells |= 1u << i;
     }
 }
 
 }  // namespace
 
 Curve Curve::bezier(float cx1, float cy1, float cx2, float cy2) {
-    Curve c{Type::Bezier, std::clamp(cx1, 0.f, 1.f), cy1, std::clamp(cx2, 0.f, 1.f), cy2};
-    for (int i = 0; i <= kSamples; ++i) c.xs[i] = cubic(float(i) / kSamples, c.cx1, c.cx2);
-    tabulate(c);
+    Curve c;
+    c.type = Type::Bezier;
+    c.cx1 = std::clamp(cx1, 0.f, 1.f);
+    c.cy1 = cy1;
+    c.cx2 = std::clamp(cx2, 0.f, 1.f);
+    c.cy2 = cy2;
+    auto table = std::make_shared<Table>();
+    for (int i = 0; i <= kSamples; ++i) table->xs[i] = cubic(float(i) / kSamples, c.cx1, c.cx2);
+    tabulate(c, *table);
+    c.table = std::move(table);
     return c;
 }
 
@@ -83,6 +90,7 @@ float Curve::solve(float p) const {
     // x(t) is monotonic for control x in [0, 1]: the samples bracket the t whose x is p, a straight line
     // between them gives the first guess, and Newton steps find it, kept inside a shrinking bracket (a
     // bisection step whenever Newton would leave it).
+    const float* xs = table->xs;
     const int s = int(std::upper_bound(xs + 1, xs + kSamples, p) - (xs + 1));
     float lo = float(s) / kSamples, hi = float(s + 1) / kSamples;
     const float width = xs[s + 1] - xs[s];

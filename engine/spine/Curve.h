@@ -12,6 +12,7 @@
 // solved exactly at play time instead.
 
 #include <cstdint>
+#include <memory>
 
 namespace engine::spine {
 
@@ -22,17 +23,27 @@ struct Curve {
     /// Largest difference between the table and the exact solve, as a fraction of the key's change: a 360°
     /// turn of a 100 px bone then moves its tip by less than 0.01 px.
     static constexpr float kTolerance = 1e-5f;
+    /// What a Bézier curve works out at load for play time.
+    struct Table {
+        /// Time fraction x at curve parameter i / kSamples: where exact solving starts.
+        float xs[kSamples + 1];
+        /// Value fraction at x = i / kCells and its slope times the cell's width, in pairs.
+        float knots[2 * (kCells + 1)];
+        /// Bit i set: cell i is solved exactly.
+        std::uint32_t exactCells;
+    };
     Type type = Type::Linear;
     float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
-    /// Time fraction x at curve parameter i / kSamples (Bézier curves only): where exact solving starts.
-    float xs[kSamples + 1] = {};
-    /// Value fraction at x = i / kCells and its slope times the cell's width, in pairs (Bézier curves only).
-    float knots[2 * (kCells + 1)] = {};
-    /// Bit i set: cell i is solved exactly.
-    std::uint32_t exactCells = 0;
+    /// Bézier curves only; kept apart (and shared by copies, never changed) so that linear and stepped keys
+    /// stay small.
+    std::shared_ptr<const Table> table;
 
     static Curve linear() { return {}; }
-    static Curve stepped() { return {Type::Stepped}; }
+    static Curve stepped() {
+        Curve c;
+        c.type = Type::Stepped;
+        return c;
+    }
     /// A Bézier curve; control x values are clamped to [0, 1] so time never runs backwards.
     static Curve bezier(float cx1, float cy1, float cx2, float cy2);
     /// The value fraction at time fraction p (0..1).
@@ -48,8 +59,8 @@ struct Curve {
         if (!(p > 0 && p < 1)) return p >= 1 ? 1.f : 0.f;
         const float s = p * kCells;
         const int i = int(s) < kCells ? int(s) : kCells - 1;
-        if (exactCells >> i & 1u) return solve(p);
-        const float* k = knots + 2 * i;
+        if (table->exactCells >> i & 1u) return solve(p);
+        const float* k = table->knots + 2 * i;
         return hermite(k[0], k[1], k[2], k[3], s - float(i));
     }
     /// The cubic through (0, y0) and (1, y1) with slopes m0 and m1 there, at f.
@@ -61,7 +72,10 @@ struct Curve {
     /// The value fraction at time fraction p by Newton steps on the curve (Bézier curves only), for the
     /// cells the table leaves out.
     float solve(float p) const;
-    bool operator==(const Curve&) const = default;
+    /// The table follows from the control points, so they alone decide.
+    bool operator==(const Curve& o) const {
+        return type == o.type && cx1 == o.cx1 && cy1 == o.cy1 && cx2 == o.cx2 && cy2 == o.cy2;
+    }
 };
 
 }  // namespace engine::spine

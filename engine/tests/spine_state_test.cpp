@@ -404,7 +404,7 @@ TEST(SpineCurve, TheTableStaysWithinToleranceOfTheExactSolve) {
         SCOPED_TRACE(r.name);
         const Curve curve = Curve::bezier(r.cx1, r.cy1, r.cx2, r.cy2);
         if (r.tableOnly) {
-            EXPECT_EQ(curve.exactCells, 0u);
+            EXPECT_EQ(curve.table->exactCells, 0u);
         }
         float worst = 0, worstAt = 0;
         for (int i = 0; i <= 20000; ++i) {
