@@ -406,10 +406,15 @@ void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const
 }
 
 void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha) {
-    const QuadVertex* in = &quads[0].bl;
-    QuadVertex* out = vertices_.get() + quadCount_ * 4;
+    const QuadVertex* __restrict in = &quads[0].bl;
+    QuadVertex* __restrict out = vertices_.get() + quadCount_ * 4;
     const size_t corners = count * 4;
-    // The four colour bytes move as one word; all of them 255 in every corner means an untinted batch.
+    // Held in registers: as far as the compiler knows, a store into the vertices could change the transform.
+    const float a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
+    // The texture coordinates and the four colour bytes move as whole words; all of them 255 in every corner
+    // means an untinted batch.
+    static_assert(offsetof(QuadVertex, v) == offsetof(QuadVertex, u) + 4,
+                  "texture coordinates are contiguous");
     static_assert(offsetof(QuadVertex, a) == offsetof(QuadVertex, r) + 3, "colour bytes are contiguous");
     uint32_t tint = 0xFFFFFFFFu, keep = 0xFFFFFFFFu;
     if (zeroAlpha) {
@@ -419,13 +424,15 @@ void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t c
     for (size_t i = 0; i < corners; ++i) {
         const QuadVertex& v = in[i];
         QuadVertex& o = out[i];
-        o.x = m.a * v.x + m.c * v.y + m.tx;
-        o.y = m.b * v.x + m.d * v.y + m.ty;
-        o.u = v.u;
-        o.v = v.v;
+        const float x = v.x, y = v.y;
+        uint64_t uv;
+        std::memcpy(&uv, &v.u, sizeof uv);
         uint32_t rgba;
         std::memcpy(&rgba, &v.r, sizeof rgba);
         rgba &= keep;
+        o.x = a * x + c * y + tx;
+        o.y = b * x + d * y + ty;
+        std::memcpy(&o.u, &uv, sizeof uv);
         std::memcpy(&o.r, &rgba, sizeof rgba);
         tint &= rgba;
     }

@@ -277,7 +277,10 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     if (ignoreAnchorForPosition_) pos += anchorPts;
     // Clockwise on screen: a positive angle turns +x towards -y.
     const float rad = -degreesToRadians(rotation_);
-    const float cs = std::cos(rad), sn = std::sin(rad);
+    // Unturned nodes (most of them) skip the trigonometry: cos(±0) is 1 and sin(±0) is that same zero. Turned
+    // ones take both from one call, which gives the same bits as the two separate ones.
+    float cs = 1, sn = rad;
+    if (rotation_ != 0) ::sincosf(rad, &sn, &cs);
     AffineTransform t;
     t.a = cs * scaleX_;
     t.b = sn * scaleX_;

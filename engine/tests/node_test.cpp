@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +146,30 @@ TEST(NodeTransform, MapsNodePointsIntoTheParentAndBack) {
         expectNear(n->getNodeToParentTransform().apply(c.local), c.parent, c.what);
         expectNear(n->getParentToNodeTransform().apply(c.parent), c.local, c.what);
     }
+    AutoreleasePool::current().drain();
+}
+
+TEST(NodeTransform, TurnsGiveTheTrigonometrysBitsUnturnedOnesIncluded) {
+    // The transform skips the trigonometry for unturned nodes and takes sine and cosine from one call: the
+    // bits must be those of cos and sin (a zero keeps its sign), or drawn pixels and reused worlds would
+    // move.
+    const float turns[] = {0.f, -0.f, 30.f, -45.f, 90.f, 180.f, 0.001f, -720.5f, 12345.678f};
+    const float scales[] = {1.f, -1.5f};
+    for (float degrees : turns)
+        for (float scale : scales) {
+            Node* n = Node::create();
+            n->setContentSize({40, 20});
+            n->setAnchorPoint({0.25f, 0.5f});
+            n->setPosition(7, -3);
+            n->setScale(scale, 2.f);
+            n->setRotation(degrees);
+            const float rad = -degreesToRadians(degrees), cs = std::cos(rad), sn = std::sin(rad);
+            AffineTransform t{cs * scale, sn * scale, -sn * 2.f, cs * 2.f, 0, 0};
+            t.tx = 7 - (t.a * 10 + t.c * 10);
+            t.ty = -3 - (t.b * 10 + t.d * 10);
+            const AffineTransform& got = n->getNodeToParentTransform();
+            EXPECT_EQ(std::memcmp(&got, &t, sizeof t), 0) << degrees << " degrees, scale " << scale;
+        }
     AutoreleasePool::current().drain();
 }
 
