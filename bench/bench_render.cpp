@@ -4,6 +4,8 @@
 // one moving, turning, scaled and tinted anew each frame, drawn offscreen at
 // 1024 x 614 by:
 //   ours sprites   the scene graph: setPosition/setRotation/setScale/setColor on each Sprite, renderScene
+//   ours still     the same scene with nothing set again after frame 0: the cost of drawing a scene that
+//                  stands still (menus, a paused game), where each node keeps last frame's world transform
 //   ours quads     one drawQuads per sprite with its transform and colour, no scene graph
 //   raw GLES2      the floor: corners transformed on the CPU into one vertex array, one draw per sheet run
 //   SDL2           SDL_Renderer (opengles2, batching on, linear scaling), SDL_RenderCopyExF per sprite
@@ -14,10 +16,12 @@
 // a busy machine slows them all alike. Per peer and N it prints, as median
 // [min-max] over the rounds of each block's median: the main thread's CPU
 // time to build and submit a frame, and the wall time of a whole frame with
-// glFinish; then ours / each peer, and draw calls per frame where known.
+// glFinish; then ours / each peer, and draw calls per frame where known (SDL's
+// are counted outside SDL, by wrapping the GL draw functions it looks up: see
+// draw_call_counter.cpp).
 //
 //   bench_render [--n 1000,10000,...] [--rounds R] [--frames F] [--warmup W] [--sprite-size PX]
-//                [--peers ours,quads,raw,sdl,sfml-va,sfml-sprites]
+//                [--peers ours,still,quads,raw,sdl,sfml-va,sfml-sprites]
 //
 // SDL runs on its offscreen video driver (EGL) unless SDL_VIDEODRIVER says otherwise. SFML needs an X
 // display (Xvfb :99 & DISPLAY=:99); without one its peers are skipped.
@@ -28,7 +32,7 @@
 //
 //   valgrind --tool=callgrind --callgrind-out-file=cg.out --toggle-collect='*measuredFrameOf*'
 //       build/bench/bench/bench_render --n 1000,10000 --rounds 1 --frames 5 --warmup 2
-//       --sprite-size 1 --peers ours,quads,raw,sdl                                       (one command line)
+//       --sprite-size 1 --peers ours,still,quads,raw,sdl                                 (one command line)
 //   callgrind_annotate --inclusive=yes cg.out | grep measuredFrameOf
 //
 // Each measured function ran rounds x frames x (number of N) times; the per-sprite cost is the difference
@@ -36,6 +40,7 @@
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -81,7 +86,7 @@ struct Options {
     int frames = 30;
     int warmup = 3;
     int spriteSize = 32;
-    std::string peers = "ours,quads,raw,sdl,sfml-va,sfml-sprites";
+    std::string peers = "ours,still,quads,raw,sdl,sfml-va,sfml-sprites";
     bool wants(const char* peer) const {
         const std::string list = "," + peers + ",";
         return list.find(std::string(",") + peer + ",") != std::string::npos;
@@ -188,6 +193,7 @@ public:
         p.frame(s);                                                                                \
     }
 FRAME_FUNCTIONS(Ours)
+FRAME_FUNCTIONS(OursStill)
 FRAME_FUNCTIONS(OursQuads)
 FRAME_FUNCTIONS(RawGles2)
 FRAME_FUNCTIONS(Sdl2)
@@ -205,8 +211,10 @@ struct OurGl {
 
 class OursSprites : public Peer {
 public:
-    explicit OursSprites(OurGl& gl) : gl_(gl) {}
-    const char* name() const override { return "ours, Sprites in a scene"; }
+    /// still: the sprites keep where frame 0 put them (nothing is set again), so every frame draws the same
+    /// picture and each node's world transform from the frame before is still good.
+    OursSprites(OurGl& gl, bool still) : gl_(gl), still_(still) {}
+    const char* name() const override { return still_ ? "ours, still scene" : "ours, Sprites in a scene"; }
     bool setUp(const std::vector<SpriteSeed>& seeds, int size) override {
         scene_ = Scene::create();
         sprites_.clear();
@@ -218,10 +226,22 @@ public:
             sprites_.push_back(sprite);
         }
         AutoreleasePool::current().drain();
+        if (still_) {
+            std::vector<SpriteState> first;
+            stateAt(seeds, 0, first);
+            place(first);
+        }
         return true;
     }
     void begin() override { gl_.gl->makeCurrent(); }
     void frame(const std::vector<SpriteState>& state) override {
+        if (!still_) place(state);
+        gl_.gl->renderScene(scene_.get());
+    }
+    int drawCalls() const override { return gl_.gl->getRenderer().getFrameStats().drawCalls; }
+
+private:
+    void place(const std::vector<SpriteState>& state) {
         for (size_t i = 0; i < sprites_.size(); ++i) {
             const SpriteState& s = state[i];
             Sprite* sprite = sprites_[i];
@@ -230,12 +250,9 @@ public:
             sprite->setScale(s.scale);
             sprite->setColor({s.r, s.g, s.b});
         }
-        gl_.gl->renderScene(scene_.get());
     }
-    int drawCalls() const override { return gl_.gl->getRenderer().getFrameStats().drawCalls; }
-
-private:
     OurGl& gl_;
+    bool still_;
     RefPtr<Scene> scene_;
     std::vector<Sprite*> sprites_;
 };
@@ -463,6 +480,8 @@ public:
     const char* name() const override { return "SDL2 opengles2, batching"; }
     bool open(const std::vector<uint8_t> (&px)[2]) {
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // SDL's draw calls are counted by the EGL library it is given (draw_call_counter.cpp).
+        if (!std::getenv("SDL_VIDEO_EGL_DRIVER")) setenv("SDL_VIDEO_EGL_DRIVER", TAMIRO_DRAW_CALL_COUNTER, 1);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -479,7 +498,13 @@ public:
         context_ = SDL_GL_GetCurrentContext();
         SDL_RendererInfo info;
         SDL_GetRendererInfo(renderer_, &info);
-        std::printf("SDL2 %s renderer on the %s video driver\n", info.name, SDL_GetCurrentVideoDriver());
+        if (void* counter = dlopen(TAMIRO_DRAW_CALL_COUNTER, RTLD_NOW | RTLD_NOLOAD))
+            drawCallTotal_ = reinterpret_cast<long (*)()>(dlsym(counter, "drawCallCounterTotal"));
+        if (drawCallTotal_ && drawCallTotal_() < 0) drawCallTotal_ = nullptr;
+        std::printf("SDL2 %s renderer on the %s video driver, draw calls %s\n", info.name,
+                    SDL_GetCurrentVideoDriver(),
+                    drawCallTotal_ ? "counted through its EGL look-ups"
+                                   : "not counted (it did not load the counter)");
         const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
@@ -505,6 +530,7 @@ public:
         SDL_GL_MakeCurrent(window_, context_);
     }
     void frame(const std::vector<SpriteState>& state) override {
+        const long drawnBefore = drawCallTotal_ ? drawCallTotal_() : 0;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         const std::vector<SpriteSeed>& seeds = *seeds_;
@@ -520,8 +546,10 @@ public:
             SDL_RenderCopyExF(renderer_, tex, &src, &dst, s.angle, nullptr, SDL_FLIP_NONE);
         }
         SDL_RenderFlush(renderer_);
+        if (drawCallTotal_) drawCalls_ = int(drawCallTotal_() - drawnBefore);
     }
     void end() override { SDL_GL_MakeCurrent(window_, nullptr); }
+    int drawCalls() const override { return drawCallTotal_ ? drawCalls_ : -1; }
 
 private:
     SDL_Window* window_ = nullptr;
@@ -530,6 +558,8 @@ private:
     SDL_Texture* textures_[2] = {};
     const std::vector<SpriteSeed>* seeds_ = nullptr;
     int size_ = 32;
+    long (*drawCallTotal_)() = nullptr;
+    int drawCalls_ = 0;
 };
 
 // --- SFML --------------------------------------------------------------------------------
@@ -790,7 +820,7 @@ int main(int argc, char** argv) {
         else {
             std::printf(
                 "usage: %s [--n 1000,10000,...] [--rounds R] [--frames F] [--warmup W] [--sprite-size PX] "
-                "[--peers ours,quads,raw,sdl,sfml-va,sfml-sprites]\n",
+                "[--peers ours,still,quads,raw,sdl,sfml-va,sfml-sprites]\n",
                 argv[0]);
             return 2;
         }
@@ -809,7 +839,11 @@ int main(int argc, char** argv) {
 
     std::vector<Entry> entries;
     if (o.wants("ours"))
-        entries.push_back({std::make_unique<OursSprites>(ours), measuredFrameOfOurs, warmUpFrameOfOurs});
+        entries.push_back(
+            {std::make_unique<OursSprites>(ours, false), measuredFrameOfOurs, warmUpFrameOfOurs});
+    if (o.wants("still"))
+        entries.push_back(
+            {std::make_unique<OursSprites>(ours, true), measuredFrameOfOursStill, warmUpFrameOfOursStill});
     if (o.wants("quads"))
         entries.push_back(
             {std::make_unique<OursQuads>(ours), measuredFrameOfOursQuads, warmUpFrameOfOursQuads});
