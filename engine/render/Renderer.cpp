@@ -382,30 +382,9 @@ void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
     batchTexture_ = name ? texture : nullptr;
 }
 
-void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
-                         const BlendFunc& blend) {
-    if (!ready_ || count == 0 || targets_.empty()) return;
-    if (!texture) texture = white_.get();
-    // Adding premultiplied colour is the premultiplied blend with alpha 0: the same colour on a target
-    // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
-    const bool additiveAsPremultiplied =
-        blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
-    const BlendFunc& batchBlend = additiveAsPremultiplied ? kPremultiplied : blend;
-    if (texture != batchTexture_ || !(batchBlend == batch_.blend)) {
-        setBatch(texture, batchBlend);
-        if (!batch_.texture) return;
-    }
-    const AffineTransform m = projection_ * world;
-    while (count > 0) {
-        if (quadCount_ == kMaxQuads) flush();
-        const size_t n = std::min(count, kMaxQuads - quadCount_);
-        appendQuads(m, quads, n, additiveAsPremultiplied);
-        quads += n;
-        count -= n;
-    }
-}
-
-void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha) {
+// Inlined into drawQuads: for the one quad of a sprite the call and the loop cost as much as the corners.
+[[gnu::always_inline]] inline void Renderer::appendQuads(const AffineTransform& m, const Quad* quads,
+                                                         size_t count, bool zeroAlpha) {
     const QuadVertex* __restrict in = &quads[0].bl;
     QuadVertex* __restrict out = vertices_.get() + quadCount_ * 4;
     const size_t corners = count * 4;
@@ -421,6 +400,7 @@ void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t c
         const uint8_t noAlpha[4] = {255, 255, 255, 0};  // r, g, b, a as they lie in a corner
         std::memcpy(&keep, noAlpha, sizeof keep);
     }
+#pragma GCC unroll 4
     for (size_t i = 0; i < corners; ++i) {
         const QuadVertex& v = in[i];
         QuadVertex& o = out[i];
@@ -446,6 +426,29 @@ void Renderer::appendQuads(const AffineTransform& m, const Quad* quads, size_t c
         }
     }
     quadCount_ += count;
+}
+
+void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
+                         const BlendFunc& blend) {
+    if (!ready_ || count == 0 || targets_.empty()) return;
+    if (!texture) texture = white_.get();
+    // Adding premultiplied colour is the premultiplied blend with alpha 0: the same colour on a target
+    // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
+    const bool additiveAsPremultiplied =
+        blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
+    const BlendFunc& batchBlend = additiveAsPremultiplied ? kPremultiplied : blend;
+    if (texture != batchTexture_ || !(batchBlend == batch_.blend)) {
+        setBatch(texture, batchBlend);
+        if (!batch_.texture) return;
+    }
+    const AffineTransform m = projection_ * world;
+    while (count > 0) {
+        if (quadCount_ == kMaxQuads) flush();
+        const size_t n = std::min(count, kMaxQuads - quadCount_);
+        appendQuads(m, quads, n, additiveAsPremultiplied);
+        quads += n;
+        count -= n;
+    }
 }
 
 void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
