@@ -294,7 +294,8 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     return transform_;
 }
 
-const AffineTransform& Node::worldUnder(const AffineTransform& parentToWorld) {
+// Inlined into visit, which every node of every frame goes through.
+[[gnu::always_inline]] inline const AffineTransform& Node::worldUnder(const AffineTransform& parentToWorld) {
     // Bit for bit the same inputs give bit for bit the same product, so a node whose own transform and whose
     // parent's world are unchanged keeps last frame's world as it is. Compared as bytes, so that a NaN or a
     // signed zero can never pass for an equal value.
