@@ -18,24 +18,31 @@ T cubicSlope(T t, T c1, T c2) {
     return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
 }
 
-/// The curve parameter whose x is p, in double precision, from a bracket [lo, hi] that holds it: the table
-/// is built from these, so its knots are as close to the curve as a float can hold.
-double parameterAt(double p, double cx1, double cx2, double lo, double hi) {
-    double t = (lo + hi) / 2;
-    for (int i = 0; i < 100; ++i) {
-        const double err = cubic(t, cx1, cx2) - p;
-        if (std::fabs(err) < 1e-14) break;
+/// The curve parameter t whose x is p, by Newton steps from the guess t kept inside the bracket [lo, hi] that
+/// holds it (a bisection step whenever Newton would leave it): x(t) is monotonic for control x in [0, 1].
+/// Stops once x is within tolerance of p or the bracket is narrower than minWidth.
+template <class T>
+T parameterAt(T p, T cx1, T cx2, T lo, T hi, T t, T tolerance, T minSlope, T minWidth, int maxSteps) {
+    for (int i = 0; i < maxSteps; ++i) {
+        const T err = cubic(t, cx1, cx2) - p;
+        if (std::fabs(err) < tolerance) break;
         if (err < 0)
             lo = t;
         else
             hi = t;
-        if (hi - lo < 1e-15) break;
-        const double slope = cubicSlope(t, cx1, cx2);
-        double next = slope > 1e-12 ? t - err / slope : (lo + hi) / 2;
+        if (hi - lo < minWidth) break;
+        const T slope = cubicSlope(t, cx1, cx2);
+        T next = slope > minSlope ? t - err / slope : (lo + hi) / 2;
         if (next <= lo || next >= hi) next = (lo + hi) / 2;
         t = next;
     }
     return t;
+}
+
+/// The same in double precision, from the middle of the bracket: the table is built from these, so its knots
+/// are as close to the curve as a float can hold.
+double parameterAt(double p, double cx1, double cx2, double lo, double hi) {
+    return parameterAt<double>(p, cx1, cx2, lo, hi, (lo + hi) / 2, 1e-14, 1e-12, 1e-15, 100);
 }
 
 /// Builds the Hermite table of the curve c and marks the cells it cannot follow within the tolerance (checked
@@ -87,27 +94,14 @@ Curve Curve::bezier(float cx1, float cy1, float cx2, float cy2) {
 float Curve::solve(float p) const {
     if (p <= 0) return 0;
     if (p >= 1) return 1;
-    // x(t) is monotonic for control x in [0, 1]: the samples bracket the t whose x is p, a straight line
-    // between them gives the first guess, and Newton steps find it, kept inside a shrinking bracket (a
-    // bisection step whenever Newton would leave it).
+    // The samples bracket the t whose x is p and a straight line between them gives the first guess.
     const float* xs = table->xs;
     const int s = int(std::upper_bound(xs + 1, xs + kSamples, p) - (xs + 1));
     float lo = float(s) / kSamples, hi = float(s + 1) / kSamples;
     const float width = xs[s + 1] - xs[s];
     float t = width > 0 ? lo + (p - xs[s]) / width * (hi - lo) : (lo + hi) / 2;
     t = std::clamp(t, lo, hi);
-    for (int i = 0; i < 32; ++i) {
-        const float err = cubic(t, cx1, cx2) - p;
-        if (std::fabs(err) < 1e-6f) break;
-        if (err < 0)
-            lo = t;
-        else
-            hi = t;
-        const float slope = cubicSlope(t, cx1, cx2);
-        float next = slope > 1e-6f ? t - err / slope : (lo + hi) / 2;
-        if (next <= lo || next >= hi) next = (lo + hi) / 2;
-        t = next;
-    }
+    t = parameterAt<float>(p, cx1, cx2, lo, hi, t, 1e-6f, 1e-6f, 0, 32);
     return cubic(t, cy1, cy2);
 }
 
