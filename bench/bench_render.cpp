@@ -37,6 +37,13 @@
 //
 // Each measured function ran rounds x frames x (number of N) times; the per-sprite cost is the difference
 // between two N divided by the difference in sprites.
+//
+// Here the driver is llvmpipe, which does the GPU's vertex and triangle work inside glDrawElements on this
+// thread, so most of a peer's figure is the driver's. To see what each peer spends on its own (what a
+// phone's CPU pays besides its driver), profile one peer at two N per run (--peers P --n 1000, then
+// --n 10000) and split the profiles at the driver's door:
+//
+//   bench/gl_split.py P-1000.out P-10000.out 45000        (9,000 more sprites x 5 measured frames)
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
