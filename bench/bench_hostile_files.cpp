@@ -23,30 +23,11 @@
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/spine/Atlas.h"
+#include "engine/tests/support/wav_file.h"
 
 using namespace engine;
 
 namespace {
-
-std::string wav(uint16_t channels, uint32_t rate, uint32_t dataBytes) {
-    std::string s = "RIFF";
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xff);
-    };
-    put(36 + dataBytes, 4);
-    s += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(channels, 2);
-    put(rate, 4);
-    put(rate * channels * 2, 4);
-    put(channels * 2, 2);
-    put(16, 2);
-    s += "data";
-    put(dataBytes, 4);
-    s.append(dataBytes, '\0');
-    return s;
-}
 
 long peakMegabytes() {
     rusage usage{};
@@ -62,7 +43,9 @@ bool load(const std::string& which, const std::string& dir) {
         return spine::Atlas::createFromText("\nhuge.png\nsize: 16000,16000\nr\n  xy: 0, 0\n  size: 4, 4\n",
                                             "hostile/", "huge.atlas") == nullptr;
     const std::string path = dir + which + ".wav";
-    files.writeStringToFile(which == "wav-1hz" ? wav(1, 1, 200 * 1024) : wav(0, 22050, 4410), path);
+    files.writeStringToFile(
+        which == "wav-1hz" ? audiotest::wav({.rate = 1}, 200 * 1024) : audiotest::wav({.channels = 0}, 4410),
+        path);
     return AudioPlayer::play2d(path) == AudioPlayer::INVALID_AUDIO_ID;
 }
 

@@ -18,46 +18,12 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "engine/tests/support/wav_file.h"
 
 using namespace engine;
+using audiotest::wav;
 
 namespace {
-
-void put16(std::string& s, uint16_t v) {
-    s += char(v & 0xff);
-    s += char(v >> 8);
-}
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff);
-}
-
-struct WavFormat {
-    uint16_t tag = 1, channels = 1;
-    uint32_t rate = 22050;
-    uint16_t bits = 16;
-    int blockAlign = -1;  // -1: channels * bytes per sample
-    bool data = true;
-};
-
-/// A WAV file of silence: the header fields as given, then dataBytes of zeros.
-std::string wav(const WavFormat& f, uint32_t dataBytes) {
-    std::string s = "RIFF";
-    put32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, f.tag);
-    put16(s, f.channels);
-    put32(s, f.rate);
-    const uint16_t align = f.blockAlign >= 0 ? uint16_t(f.blockAlign) : uint16_t(f.channels * f.bits / 8);
-    put32(s, f.rate * align);
-    put16(s, align);
-    put16(s, f.bits);
-    if (!f.data) return s;
-    s += "data";
-    put32(s, dataBytes);
-    s.append(dataBytes, '\0');
-    return s;
-}
 
 struct Case {
     std::string file;
