@@ -42,18 +42,17 @@ const Node* findShown(const Node* node, const std::string& what) {
     return nullptr;
 }
 
-/// Where on screen the middle of a node shown lies.
-Vec2 middleOnScreen(const Node* node) {
-    const Size size = node->getContentSize();
-    return node->convertToWorldSpace({size.width / 2, size.height / 2});
-}
-
 const Node* shownOnScreen(const std::string& what) {
     const Scene* scene = Director::getInstance()->getRunningScene();
     return scene ? findShown(scene, what) : nullptr;
 }
 
 }  // namespace
+
+Vec2 middleOnScreen(const Node* node) {
+    const Size size = node->getContentSize();
+    return node->convertToWorldSpace({size.width / 2, size.height / 2});
+}
 
 AutomationDriver::AutomationDriver(Application& app, DesktopHostBridge& bridge)
     : app_(app), bridge_(bridge) {}

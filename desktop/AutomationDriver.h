@@ -12,9 +12,13 @@
 
 namespace engine {
 class Application;
+class Node;
 class OffscreenContext;
 }  // namespace engine
 class DesktopHostBridge;
+
+/// Where on screen the middle of a node lies: where a finger goes that taps what it shows.
+engine::Vec2 middleOnScreen(const engine::Node* node);
 
 class AutomationDriver {
 public:

@@ -95,11 +95,6 @@ std::string gameBelow(GameScene* game, Node* pauseRoot) {
     return state;
 }
 
-Vec2 centreOf(Node* node) {
-    const Size size = node->getContentSize();
-    return node->convertToWorldSpace({size.width / 2, size.height / 2});
-}
-
 std::string format(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0) {
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
@@ -252,7 +247,7 @@ Vec2 Monkey::somewhereToTouch() {
             buttons.push_back(n);
     });
     if (buttons.empty()) return randomPoint();
-    const Vec2 p = centreOf(buttons[size_t(uniform(0, int(buttons.size()) - 1))]);
+    const Vec2 p = middleOnScreen(buttons[size_t(uniform(0, int(buttons.size()) - 1))]);
     return {std::clamp(std::round(p.x), 0.f, kWidth - 1), std::clamp(std::round(p.y), 0.f, kHeight - 1)};
 }
 
@@ -318,7 +313,7 @@ void Monkey::escape() {
         }
         const PauseMenu pause = openPauseMenu(runningGame());
         if (pause.home && !homeTapped) {
-            const Vec2 p = centreOf(pause.home);
+            const Vec2 p = middleOnScreen(pause.home);
             if (!perform("tap " + std::to_string(int(std::round(p.x))) + " " +
                          std::to_string(int(std::round(p.y)))))
                 return;
