@@ -47,11 +47,6 @@ protected:
         for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].path);
         return out;
     }
-    bool logged(const std::string& fragment) const {
-        for (const std::string& line : traced("log"))
-            if (line.find(fragment) != std::string::npos) return true;
-        return false;
-    }
     /// The stored version as a restarted process would read it (so only flushed writes count).
     std::string storedVersion() {
         restart();

@@ -118,10 +118,7 @@ TEST_F(CommonRpcTest, InitRequestCarriesThePackageAndLanguage) {
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_EQ(requests[1].path, "/rpc/mobile/other/main/init/v2");
     EXPECT_EQ(requests[1].body, "package_name=com.tamiro.test&os=android&language=korean");
-    bool logged = false;
-    for (const std::string& line : traced("log"))
-        logged |= line.find(">>>>> onHttpInitResultData , RPC_RESULT\\n{}") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(logged(">>>>> onHttpInitResultData , RPC_RESULT\\n{}"));
 }
 
 TEST_F(CommonRpcTest, ReplyBodiesIntoUtil) {
@@ -434,10 +431,7 @@ TEST_F(CommonRpcTest, ARunThatEndsAfterItsCallerHasGoneReachesNoOne) {
     settle();
     EXPECT_FALSE(called);
     EXPECT_EQ(Util::getInstance()->serviceActive, 1);  // the configuration is still stored
-    bool logged = false;
-    for (const std::string& line : traced("log"))
-        logged |= line.find("after its caller had gone") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(logged("after its caller had gone"));
 
     // A caller that is still there hears its run.
     auto menu = std::make_shared<int>(0);

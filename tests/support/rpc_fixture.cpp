@@ -101,3 +101,9 @@ std::vector<std::string> RpcTest::imageRequests() const {
         if (r.method == "GET" && r.path.rfind("/image/", 0) == 0) paths.push_back(r.path);
     return paths;
 }
+
+bool RpcTest::logged(const std::string& fragment) const {
+    for (const std::string& line : traced("log"))
+        if (line.find(fragment) != std::string::npos) return true;
+    return false;
+}

@@ -28,6 +28,8 @@ protected:
     void settle();
     /// Paths of the GET requests for images the server received, in order.
     std::vector<std::string> imageRequests() const;
+    /// Whether a log line traced so far holds fragment.
+    bool logged(const std::string& fragment) const;
     /// The writable folder's file of a local name.
     std::string saved(const std::string& name) const { return writable + name; }
 
