@@ -12,37 +12,30 @@ const reply::Promotion reply::kPromotions[2] = {
      "Come and paint with Tamiro Colors"},
 };
 
-const std::vector<Scenario>& allScenarios() {
-    static const std::vector<Scenario> all = {Scenario::kNormal, Scenario::kMaintenance, Scenario::kUpdate,
-                                              Scenario::kEmpty,  Scenario::kBroken,      Scenario::kSlow,
-                                              Scenario::kDown};
-    return all;
-}
+namespace {
+
+// Each scenario with its command-line name, in the order of the enumeration.
+constexpr struct {
+    Scenario scenario;
+    const char* name;
+} kNames[] = {
+    {Scenario::kNormal, "normal"}, {Scenario::kMaintenance, "maintenance"}, {Scenario::kUpdate, "update"},
+    {Scenario::kEmpty, "empty"},   {Scenario::kBroken, "broken"},           {Scenario::kSlow, "slow"},
+    {Scenario::kDown, "down"},
+};
+
+}  // namespace
 
 const char* scenarioName(Scenario scenario) {
-    switch (scenario) {
-        case Scenario::kNormal:
-            return "normal";
-        case Scenario::kMaintenance:
-            return "maintenance";
-        case Scenario::kUpdate:
-            return "update";
-        case Scenario::kEmpty:
-            return "empty";
-        case Scenario::kBroken:
-            return "broken";
-        case Scenario::kSlow:
-            return "slow";
-        case Scenario::kDown:
-            return "down";
-    }
+    for (const auto& entry : kNames)
+        if (entry.scenario == scenario) return entry.name;
     return "";
 }
 
 bool parseScenario(const std::string& name, Scenario& scenario) {
-    for (Scenario s : allScenarios()) {
-        if (name == scenarioName(s)) {
-            scenario = s;
+    for (const auto& entry : kNames) {
+        if (name == entry.name) {
+            scenario = entry.scenario;
             return true;
         }
     }

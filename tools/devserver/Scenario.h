@@ -4,7 +4,6 @@
 // except "down", where the whole server refuses connections.
 
 #include <string>
-#include <vector>
 
 namespace devserver {
 
@@ -18,8 +17,6 @@ enum class Scenario {
     kDown,         // connections refused
 };
 
-/// Every scenario, in the order above.
-const std::vector<Scenario>& allScenarios();
 /// The scenario's command-line name ("normal", "maintenance" ...).
 const char* scenarioName(Scenario scenario);
 /// The scenario called name; false when there is none.
