@@ -11,7 +11,6 @@
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/ClippingNode.h"
 
@@ -54,13 +53,7 @@ std::string frameName(const char* format, int n) {
 }  // namespace
 
 Jigsaw_PuzzleLayer* Jigsaw_PuzzleLayer::create(Sprite* bg, Sprite* picture) {
-    auto* layer = new Jigsaw_PuzzleLayer();
-    if (!layer->initWithInfo(bg, picture)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWithInfo<Jigsaw_PuzzleLayer>(bg, picture);
 }
 
 bool Jigsaw_PuzzleLayer::initWithInfo(Sprite* bg, Sprite* picture) {
@@ -69,8 +62,7 @@ bool Jigsaw_PuzzleLayer::initWithInfo(Sprite* bg, Sprite* picture) {
         log("Jigsaw_PuzzleLayer: no board or no picture to cut");
         return false;
     }
-    auto* touches = EventListenerTouchOneByOne::create();
-    touches->setSwallowTouches(true);
+    EventListenerTouchOneByOne* touches = addTouchListener();
     touches->onTouchBegan = [this](Touch* t, Event*) {
         if (t->getId() != 0) return false;
         touchPoint = convertToNodeSpace(t->getLocation());
@@ -88,7 +80,6 @@ bool Jigsaw_PuzzleLayer::initWithInfo(Sprite* bg, Sprite* picture) {
     // A cancelled touch ends the drag like a release away from home: the piece goes back into the tray and
     // the tray scrolls again, instead of the piece hanging where the finger was.
     touches->onTouchCancelled = touches->onTouchEnded;
-    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(touches, this);
 
     selectIndex = -1;
     formatType = kJigsaw;

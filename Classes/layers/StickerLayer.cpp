@@ -4,7 +4,6 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 
 using namespace engine;
@@ -53,13 +52,7 @@ void runPulse(Node* icon, FiniteTimeAction* cycle) {
 StickerLayer* StickerLayer::create(Sprite* bg, const Color4B& barColor, const Sprites& icons,
                                    const Sprites& stickers, const Sprites& marks, const PointList& iconPoints,
                                    const PointList& markPoints) {
-    auto* layer = new StickerLayer();
-    if (!layer->initWithInfo(bg, barColor, icons, stickers, marks, iconPoints, markPoints)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWithInfo<StickerLayer>(bg, barColor, icons, stickers, marks, iconPoints, markPoints);
 }
 
 bool StickerLayer::initWithInfo(Sprite* bg, const Color4B& barColor, const Sprites& iconList,
@@ -80,24 +73,19 @@ bool StickerLayer::initWithInfo(Sprite* bg, const Color4B& barColor, const Sprit
             return false;
         }
 
-    auto* touches = EventListenerTouchOneByOne::create();
-    touches->setSwallowTouches(true);
+    EventListenerTouchOneByOne* touches = addTouchListener();
     touches->onTouchBegan = [this](Touch* t, Event*) { return touchBegan(t); };
     touches->onTouchMoved = [this](Touch* t, Event*) { touchMoved(t); };
     touches->onTouchEnded = [this](Touch* t, Event*) { touchEnded(t, false); };
     touches->onTouchCancelled = [this](Touch* t, Event*) { touchEnded(t, true); };
-    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(touches, this);
 
     formatType = kSticker;
-    blingSize = Size{visibleSize.width * 0.8f, visibleSize.height * 0.8f};
-    blingPosition = Vec2{visibleSize.width / 2, visibleSize.height / 2};
+    setScreenBling();
     isHint = false;
     selectIndex = -1;
 
-    for (size_t i = 0; i < n; ++i) {
-        iconPoints.emplace_back(PointNode::createWithPoint(iconHomes[i]->point));
-        markPoints.emplace_back(PointNode::createWithPoint(markPlaces[i]->point));
-    }
+    iconPoints = copyPoints(iconHomes);
+    markPoints = copyPoints(markPlaces);
     icons.assign(iconList.begin(), iconList.end());
     stickers.assign(stickerList.begin(), stickerList.end());
     marks.assign(markList.begin(), markList.end());
