@@ -75,6 +75,20 @@ BlingBling* BlingBling::create(const Size& area, int style, float scale, float d
     return bling;
 }
 
+BlingBling* BlingBling::addCentred(Node* parent, const Vec2& centre, int z, const Size& area, int style,
+                                   float scale, float delay) {
+    BlingBling* bling = create(area, style, scale, delay, true);
+    if (!bling) return nullptr;
+    bling->setAnchorPoint(Vec2{0.5f, 0.5f});
+    bling->setPosition(centre);
+    parent->addChild(bling, z);
+    return bling;
+}
+
+BlingBling* BlingBling::addBurst(Node* parent, const Vec2& centre, int z) {
+    return addCentred(parent, centre, z, Size{100, 100}, 2);
+}
+
 BlingBling::~BlingBling() {
     stars_.clear();
 }

@@ -25,6 +25,13 @@ public:
     /// the style-1 stars; delay postpones the sound and every star; withSound plays the style's sound once.
     /// Null when the node cannot be initialised.
     static BlingBling* create(const engine::Size& area, int style, float scale, float delay, bool withSound);
+    /// A sparkle made as create(area, style, scale, delay, true), anchored at its middle on centre and added
+    /// to parent at z-order z; null when it cannot be made.
+    static BlingBling* addCentred(engine::Node* parent, const engine::Vec2& centre, int z,
+                                  const engine::Size& area, int style, float scale = 1.0f, float delay = 0);
+    /// The burst of a single success (100 x 100, style 2, with its sound) centred on centre, added to parent
+    /// at z-order z; null when it cannot be made.
+    static BlingBling* addBurst(engine::Node* parent, const engine::Vec2& centre, int z);
     /// Builds the stars and the sound of the style; false only when the base node fails.
     bool initWithBling(const engine::Size& area, int style, float scale, float delay, bool withSound);
 

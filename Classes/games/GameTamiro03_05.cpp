@@ -263,11 +263,7 @@ bool GameTamiro03_05::onTouchBegan(Touch* touch, Event*) {
 
 void GameTamiro03_05::catchFriend() {
     Layer* content = contentLayer(kHideAndSeek);
-    if (BlingBling* bling = BlingBling::create({100, 100}, 2, 1.0f, 0, true); bling && content) {
-        bling->setAnchorPoint({0.5f, 0.5f});
-        bling->setPosition(friendSprite->getPosition());
-        content->addChild(bling, kZSparkle);
-    }
+    if (content) BlingBling::addBurst(content, friendSprite->getPosition(), kZSparkle);
     isCatchable = false;
     friendSprite->stopAllActions();  // the escape no longer comes
     friendSprite->setSpriteFrame(kCaughtFrame);
@@ -310,13 +306,9 @@ void GameTamiro03_05::winHideAndSeek() {
     const float flight = heroAt.distance(from) / kFlightSpeed;
     const float landed = flight + 1.5f;
     playEffectDelayed("sound/game_base_7.mp3", landed);
-    if (Layer* content = contentLayer(kHideAndSeek)) {
-        if (BlingBling* bling = BlingBling::create(visibleSize * 0.8f, 1, 1.5f, landed, true)) {
-            bling->setAnchorPoint({0.5f, 0.5f});
-            bling->setPosition({visibleSize.width / 2, visibleSize.height / 2});
-            content->addChild(bling, kZSparkle);
-        }
-    }
+    if (Layer* content = contentLayer(kHideAndSeek))
+        BlingBling::addCentred(content, {visibleSize.width / 2, visibleSize.height / 2}, kZSparkle,
+                               visibleSize * 0.8f, 1, 1.5f, landed);
 
     stage = kHiddenObjects;
     buildStage();  // off screen to the right

@@ -194,11 +194,7 @@ void GameTamiro03_20::onTouchEnded(Touch*, Event*) {
 void GameTamiro03_20::release() {
     SkeletonAnimation* form = friendSkeleton;
     if (!form) return;
-    if (BlingBling* bling = BlingBling::create({100, 100}, 2, 1.0f, 0, true)) {
-        bling->setAnchorPoint({0.5f, 0.5f});
-        bling->setPosition(form->getPosition());
-        addChild(bling, kZSparkle);
-    }
+    BlingBling::addBurst(this, form->getPosition(), kZSparkle);
     if (stretchSoundId != AudioPlayer::INVALID_AUDIO_ID) {
         AudioPlayer::stop(stretchSoundId);
         MusicPlayer::getInstance()->stopEffect(stretchSoundId);

@@ -18,7 +18,6 @@ constexpr const char* kMissSound = "sound/game_base_6.mp3";
 constexpr float kFade = 0.5f;
 constexpr int kZBurst = 10;
 constexpr int kZRing = 2;
-const Size kBurstArea{100, 100};
 }  // namespace
 
 void loadSheet() {
@@ -51,11 +50,7 @@ void hideMiss(Sprite* missMark) {
 }
 
 void addFindBurst(Node* parent, const Vec2& p) {
-    BlingBling* burst = BlingBling::create(kBurstArea, 2, 1.0f, 0, true);
-    if (!burst) return;
-    burst->setAnchorPoint(Vec2{0.5f, 0.5f});
-    burst->setPosition(p);
-    parent->addChild(burst, kZBurst);
+    BlingBling::addBurst(parent, p, kZBurst);
 }
 
 Sprite* addFoundRing(Node* parent, const Vec2& p) {

@@ -90,12 +90,7 @@ void GameFormatLayer::endGame1() {
     TraceEvent("format.end").integer("formatType", formatType).integer("count", count).emit();
     playEffect(kEndSound);
 
-    bling = BlingBling::create(blingSize, 1, kEndBlingScale, 0, true);
-    if (bling) {
-        bling->setAnchorPoint(Vec2{0.5f, 0.5f});
-        bling->setPosition(blingPosition);
-        addChild(bling, kZBling);
-    }
+    bling = BlingBling::addCentred(this, blingPosition, kZBling, blingSize, 1, kEndBlingScale);
     runAction(Sequence::create(DelayTime::create(kReportDelay), CallFunc::create([this] { endGame2(); })));
 }
 

@@ -42,7 +42,6 @@ constexpr int kZSparkle = 10;
 constexpr float kLiftTime = 0.1f;
 constexpr float kTrayShift = 20, kTrayTurn = 20;
 constexpr float kEndWait = 1, kEndFade = 1, kEndPause = 1;
-const Size kSparkleArea{100, 100};
 
 std::string frameName(const char* format, int n) {
     char name[32];
@@ -264,11 +263,7 @@ void Jigsaw_PuzzleLayer::place(int k) {
     tray->removeFromParentAndCleanup(true);
     selectIndex = -1;
 
-    if (BlingBling* sparkle = BlingBling::create(kSparkleArea, 2, 1.0f, 0, true)) {
-        sparkle->setAnchorPoint(Vec2{0.5f, 0.5f});
-        sparkle->setPosition(piecePoints[size_t(k)]);
-        addChild(sparkle, kZSparkle);
-    }
+    BlingBling::addBurst(this, piecePoints[size_t(k)], kZSparkle);
     tableView->setTouchEnabled(true);
     TraceEvent("jigsaw.place").integer("piece", k).emit();
     if (isActionCallBack && delegate) delegate->actionFormat(board);

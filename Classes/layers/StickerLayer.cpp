@@ -25,7 +25,6 @@ constexpr float kHintScale = 1.1f, kHintStep = 0.2f;
 constexpr float kDropScale = 0.9f, kDropTime = 0.5f;
 constexpr float kFlightTime = 0.1f;
 constexpr float kBarWait = 1, kBarFade = 1;
-const Size kSparkleArea{100, 100};
 
 /// The pulse an icon starts with: after 3 s (0.1 s later per place in the list), up to 1.2 and back in
 /// 0.2 s each; 5.4 s a cycle.
@@ -198,11 +197,7 @@ void StickerLayer::place(int i) {
         CallFuncN::create([this](Node* n) { callBack(n, 2); })));
     mark->runAction(FadeOut::create(0));
 
-    if (BlingBling* sparkle = BlingBling::create(kSparkleArea, 2, 1.0f, 0, true)) {
-        sparkle->setAnchorPoint(Vec2{0.5f, 0.5f});
-        sparkle->setPosition(mark->getPosition());
-        addChild(sparkle, kZSparkle);
-    }
+    BlingBling::addBurst(this, mark->getPosition(), kZSparkle);
     selectIndex = -1;
     TraceEvent("sticker.place").integer("index", i).emit();
     if (isActionCallBack && delegate) delegate->actionFormat(sticker);
