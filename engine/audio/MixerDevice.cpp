@@ -134,4 +134,11 @@ double mixerSoundDuration(const std::string& path, std::string* error) {
     return -1;
 }
 
+double playableDuration(const std::string& path, bool whole) {
+    std::string error;
+    const double seconds = whole ? mixerSoundDuration(path, &error) : mixerDuration(path, &error);
+    if (seconds < 0) log("audio: cannot decode \"%s\" (%s)", path.c_str(), error.c_str());
+    return seconds;
+}
+
 }  // namespace engine::audio

@@ -22,5 +22,8 @@ double mixerDuration(const std::string& path, std::string* error = nullptr);
 /// mixerDuration for a sound that is decoded whole into memory (an effect): also -1 when decoded it
 /// would take more than kMaxDecodedBytes.
 double mixerSoundDuration(const std::string& path, std::string* error = nullptr);
+/// What either backend asks before it plays a file: mixerSoundDuration for a sound decoded whole (whole),
+/// else mixerDuration, with one log line saying why when that is -1.
+double playableDuration(const std::string& path, bool whole);
 
 }  // namespace engine::audio

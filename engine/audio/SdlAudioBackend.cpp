@@ -99,11 +99,7 @@ void SdlAudioBackend::musicEnded(int token) {
 Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
     // The header is checked and the decoded size bounded before the mixer decodes the whole file.
-    std::string error;
-    if (audio::mixerSoundDuration(path, &error) < 0) {
-        log("audio: cannot decode \"%s\" (%s)", path.c_str(), error.c_str());
-        return nullptr;
-    }
+    if (audio::playableDuration(path, true) < 0) return nullptr;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
         log("audio: cannot decode \"%s\" (%s)", path.c_str(), Mix_GetError());
@@ -215,11 +211,7 @@ double SdlAudioBackend::getDuration(const std::string& path) {
 
 bool SdlAudioBackend::playMusic(const std::string& path, bool loop, std::function<void()> onEnd) {
     stopMusic();
-    std::string error;
-    if (audio::mixerDuration(path, &error) < 0) {
-        log("audio: cannot decode \"%s\" (%s)", path.c_str(), error.c_str());
-        return false;
-    }
+    if (audio::playableDuration(path, false) < 0) return false;
     music_ = Mix_LoadMUS(path.c_str());
     if (!music_) {
         log("audio: cannot decode \"%s\" (%s)", path.c_str(), Mix_GetError());

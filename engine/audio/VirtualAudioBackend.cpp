@@ -27,18 +27,10 @@ VirtualAudioBackend::~VirtualAudioBackend() {
     audio::closeMixer();
 }
 
-double VirtualAudioBackend::lengthOf(const std::string& path, bool whole) {
-    std::string error;
-    const double seconds =
-        whole ? audio::mixerSoundDuration(path, &error) : audio::mixerDuration(path, &error);
-    if (seconds < 0) log("audio: cannot decode \"%s\" (%s)", path.c_str(), error.c_str());
-    return seconds;
-}
-
 bool VirtualAudioBackend::startVoice(int id, const std::string& path, const VoiceParams& params,
                                      std::function<void()> onEnd) {
     // Judged like the device backend, which decodes an effect whole.
-    const double seconds = lengthOf(path, true);
+    const double seconds = audio::playableDuration(path, true);
     if (seconds < 0) return false;
     Track& t = voices_[id];
     t = Track{};
@@ -75,16 +67,16 @@ double VirtualAudioBackend::getVoiceTime(int id) const {
 }
 
 bool VirtualAudioBackend::preload(const std::string& path) {
-    return lengthOf(path, true) >= 0;
+    return audio::playableDuration(path, true) >= 0;
 }
 
 double VirtualAudioBackend::getDuration(const std::string& path) {
-    return lengthOf(path, false);
+    return audio::playableDuration(path, false);
 }
 
 bool VirtualAudioBackend::playMusic(const std::string& path, bool loop, std::function<void()> onEnd) {
     stopMusic();
-    const double seconds = lengthOf(path, false);
+    const double seconds = audio::playableDuration(path, false);
     if (seconds < 0) return false;
     music_ = Track{};
     music_.duration = seconds;

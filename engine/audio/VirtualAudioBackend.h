@@ -62,8 +62,6 @@ private:
         std::string path;
         std::function<void()> onEnd;
     };
-    /// Length of path, logging why when it cannot be decoded (or, whole = an effect, is too long for that).
-    double lengthOf(const std::string& path, bool whole);
     bool advanceTrack(Track& track, double dt);
     void postVoiceEnd(int id);
     void postMusicEnd(int token);
