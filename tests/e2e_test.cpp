@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +45,7 @@ void PrintTo(const Play& play, std::ostream* os) {
     *os << play.script;
 }
 
-/// The environment of the program: this one's, with every server address pointing at serverUrl (if any).
+/// The environment of the program: this one's, with every server address pointing at serverUrl.
 std::vector<std::string> programEnvironment(const std::string& serverUrl) {
     std::vector<std::string> env;
     const char* servers[] = {
@@ -55,16 +54,16 @@ std::vector<std::string> programEnvironment(const std::string& serverUrl) {
         const std::string entry = *e;
         bool server = false;
         for (const char* s : servers) server |= entry.rfind(s, 0) == 0;
-        if (!server || serverUrl.empty()) env.push_back(entry);
+        if (!server) env.push_back(entry);
     }
-    if (!serverUrl.empty())
-        for (const char* s : servers) env.push_back(s + serverUrl);
+    for (const char* s : servers) env.push_back(s + serverUrl);
     return env;
 }
 
-/// Runs the program on a script in a fresh folder; returns its exit status, fills the trace lines.
+/// Runs the program on a script in a fresh folder, its servers at serverUrl; returns its exit status,
+/// fills the trace lines.
 int runScript(const std::string& script, const fs::path& dir, std::vector<std::string>& trace,
-              const std::string& serverUrl = "") {
+              const std::string& serverUrl) {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     const std::string program = std::string(TAMIRO_BINARY_DIR) + "/tamiro";
@@ -130,15 +129,12 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     const fs::path dir =
         fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + play.script);
     std::vector<std::string> trace;
-    std::unique_ptr<devserver::DevServer> server;
-    {
-        devserver::Options options;
-        ASSERT_TRUE(devserver::parseScenario(play.scenario, options.scenario)) << play.scenario;
-        options.log = [](const std::string&) {};
-        server = std::make_unique<devserver::DevServer>(options);
-        ASSERT_TRUE(server->start());
-    }
-    ASSERT_EQ(runScript(play.script, dir, trace, server->url()), 0);
+    devserver::Options options;
+    ASSERT_TRUE(devserver::parseScenario(play.scenario, options.scenario)) << play.scenario;
+    options.log = [](const std::string&) {};
+    devserver::DevServer server(options);
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(runScript(play.script, dir, trace, server.url()), 0);
     ASSERT_FALSE(trace.empty());
     for (const std::string& fragment : play.anywhere) {
         bool seen = false;
@@ -178,12 +174,12 @@ std::vector<std::string> configurationRun() {
     return t;
 }
 
-/// The trace fragment of a stage game's event ("game.stage", "game.stage.start", "game.endFormat").
 /// The trace fragment of a sound of the audio player starting.
 std::string played(const char* file) {
     return std::string("\"sound.play\",\"file\":\"") + file + "\"";
 }
 
+/// The trace fragment of a stage game's event ("game.stage", "game.stage.start", "game.endFormat").
 std::string stageEvent(const char* type, const char* game, int stage) {
     return std::string("\"type\":\"") + type + "\",\"game\":\"" + game +
            "\",\"stage\":" + std::to_string(stage);
