@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,25 +17,17 @@
 #include "Classes/net/CommonRPC.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/store/UserDefault.h"
+#include "tests/support/downloader_fixture.h"
 #include "tests/support/rpc_fixture.h"
 
 namespace {
 
 using devserver::Scenario;
+using downloadertest::readFile;
+using downloadertest::writeFile;
 
 engine::UserDefault& store() {
     return *engine::UserDefault::getInstance();
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 std::vector<std::string> adCalls(const std::vector<std::string>& hostCalls) {
