@@ -17,6 +17,8 @@
 
 namespace {
 
+using downloadertest::bigBundle;
+using downloadertest::bigBundleFile;
 using downloadertest::readFile;
 using downloadertest::snapshot;
 using downloadertest::writeFile;
@@ -162,11 +164,8 @@ TEST_F(BundleStepTest, ServerDownEndsTheRunFalse) {
 // The child leaves the menu while the bundle unpacks: the run goes on to its end, and its callback, whose
 // screen is gone, is dropped instead of called.
 TEST_F(BundleStepTest, MenuLeftWhileTheBundleUnpacksHearsNothing) {
-    std::vector<ziptest::Entry> entries;
-    for (int i = 0; i < 300; ++i)
-        entries.push_back({"certs/f" + std::to_string(i) + ".pem", std::string(64 * 1024, 'c')});
     server->putFile(kVersion, "2");
-    server->putFile(kZip, ziptest::zipBytes(entries, 1));
+    server->putFile(kZip, bigBundle());
     MyDownloader::isCompress = false;  // an earlier test's downloader may have left it set
     auto menu = std::make_shared<int>(0);
     bool called = false;
@@ -177,7 +176,7 @@ TEST_F(BundleStepTest, MenuLeftWhileTheBundleUnpacksHearsNothing) {
     ASSERT_TRUE(stepUntil([&] { return logged("after its caller had gone"); }));
     settle();
     EXPECT_FALSE(called);
-    EXPECT_EQ(readFile(saved("certs/f299.pem")), std::string(64 * 1024, 'c'));
+    EXPECT_EQ(readFile(saved("certs/f299.pem")), bigBundleFile(299));
     EXPECT_EQ(pathsSince(0), (std::vector<std::string>{kVersion, kZip, kInit}));
 }
 

@@ -12,15 +12,6 @@ using namespace downloadertest;
 
 namespace {
 
-/// A bundle big enough that unpacking takes a while: 300 files of 64 KiB.
-std::string bigBundle() {
-    std::vector<ziptest::Entry> entries;
-    for (int i = 0; i < 300; ++i)
-        entries.push_back(
-            {"certs/f" + std::to_string(i) + ".pem", std::string(64 * 1024, char('a' + i % 26))});
-    return ziptest::zipBytes(entries, 1);
-}
-
 bool stagingExists(const fs::path& storage) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(storage, ec))
@@ -45,7 +36,7 @@ TEST_F(DownloaderTest, ResultReachesTheDelegateOnTheMainThread) {
     runDownload("/ssl.zip", bigBundle(), delegate);
     EXPECT_EQ(delegate.events, std::vector<std::string>{"success"});
     EXPECT_FALSE(delegate.offMainThread);
-    EXPECT_EQ(readFile(storage / "certs" / "f299.pem"), std::string(64 * 1024, char('a' + 299 % 26)));
+    EXPECT_EQ(readFile(storage / "certs" / "f299.pem"), bigBundleFile(299));
     EXPECT_FALSE(stagingExists(storage));
 }
 

@@ -44,6 +44,19 @@ inline void writeFile(const fs::path& p, const std::string& data) {
     std::ofstream(p, std::ios::binary) << data;
 }
 
+/// What file i of bigBundle holds.
+inline std::string bigBundleFile(int i) {
+    return std::string(64 * 1024, char('a' + i % 26));
+}
+
+/// A bundle big enough that unpacking takes a while: 300 files of 64 KiB, "certs/f0.pem" to "certs/f299.pem".
+inline std::string bigBundle() {
+    std::vector<ziptest::Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"certs/f" + std::to_string(i) + ".pem", bigBundleFile(i)});
+    return ziptest::zipBytes(entries, 1);
+}
+
 /// Every path under root with what it is: "dir", "link:<target>" or the file's content.
 using Snapshot = std::map<std::string, std::string>;
 
