@@ -499,8 +499,8 @@ void GameScene::stopAllSounds() {
     AudioPlayer::stopAll();
 }
 
-void GameScene::playEffect(const std::string& path) {
-    if (soundOn()) AudioPlayer::play2d(path, false, 1.0f);
+int GameScene::playEffect(const std::string& path) {
+    return soundOn() ? AudioPlayer::play2d(path, false, 1.0f) : AudioPlayer::INVALID_AUDIO_ID;
 }
 
 void GameScene::playEffectDelayed(const std::string& path, float seconds) {

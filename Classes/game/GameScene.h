@@ -66,8 +66,9 @@ public:
     virtual void onKeyReleased(engine::KeyCode key, engine::Event* event);
 
     // --- sound -------------------------------------------------------------------------
-    /// Plays path once at full volume when sound is on.
-    void playEffect(const std::string& path);
+    /// Plays path once at full volume when sound is on; its id, or the audio player's invalid id when sound
+    /// is off or the file cannot be played.
+    int playEffect(const std::string& path);
     /// playEffect(path) after seconds (the switch is looked at then).
     void playEffectDelayed(const std::string& path, float seconds);
     /// Plays count files one after another (the narration list); does not look at the sound switch.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "Classes/core/Util.h"
 #include "Classes/effects/BlingBling.h"
 #include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
@@ -46,10 +45,6 @@ constexpr int kZFriend = 1, kZSparkle = 10;
 const char* const kStretchSound = "minige_assets/sound/game_base_8.mp3";
 const char* const kReleaseSound = "sound/game_base_10.mp3";
 const char* const kLeaveSound = "sound/game_base_9.mp3";
-
-bool soundOn() {
-    return Util::getInstance()->isBackSound;
-}
 
 }  // namespace
 
@@ -178,7 +173,7 @@ bool GameTamiro03_20::onTouchBegan(Touch* touch, Event*) {
     log("touchpoint yy = %f", p.y);
     if (p.distance(friendSkeleton->getPosition()) > kReach) return true;
 
-    stretchSoundId = soundOn() ? AudioPlayer::play2d(kStretchSound) : AudioPlayer::INVALID_AUDIO_ID;
+    stretchSoundId = playEffect(kStretchSound);
     playEffect(gamePath + (std::rand() % 2 == 0 ? "snd_wubo2.mp3" : "snd_wubo3.mp3"));
     isPressing = true;
     friendSkeleton->setScale(friendSkeleton->getScale() * kPressSwell);
@@ -199,7 +194,7 @@ void GameTamiro03_20::release() {
         AudioPlayer::stop(stretchSoundId);
         MusicPlayer::getInstance()->stopEffect(stretchSoundId);
     }
-    if (soundOn()) AudioPlayer::play2d(kReleaseSound);
+    playEffect(kReleaseSound);
 
     isPlayEnable = false;
     const float s = form->getScale() * kReleaseShrink;
