@@ -193,13 +193,11 @@ void ActivityGame::endAfterLastStage() {
 // --- sounds and pictures ------------------------------------------------------------------------
 
 void ActivityGame::narrate(std::initializer_list<std::string> files) {
-    const std::vector<std::string> list(files);
-    playEffects(list.data(), int(list.size()));
+    playEffects(files.begin(), int(files.size()));
 }
 
 void ActivityGame::narrateDelayed(std::initializer_list<std::string> files, float seconds) {
-    const std::vector<std::string> list(files);
-    playEffectsDelayed(list.data(), int(list.size()), seconds);
+    playEffectsDelayed(files.begin(), int(files.size()), seconds);
 }
 
 Sprite* ActivityGame::picture(const std::string& file) const {
