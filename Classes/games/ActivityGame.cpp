@@ -242,6 +242,17 @@ PointList ActivityGame::pointsFromTop(std::initializer_list<Vec2> points) const 
     return list;
 }
 
+PointList ActivityGame::gridPoints(std::span<const char* const> rows, float left, float top,
+                                   float step) const {
+    PointList list;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; rows[i][j]; ++j)
+            if (rows[i][j] == '1')
+                list.emplace_back(PointNode::createWithPoint(
+                    {left + step * float(j), visibleSize.height - top - step * float(i)}));
+    return list;
+}
+
 PointList ActivityGame::circles(std::initializer_list<HitCircle> list) {
     PointList out;
     out.reserve(list.size());

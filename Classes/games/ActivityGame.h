@@ -23,6 +23,7 @@
 // is done.
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ protected:
 
     /// Points given as (x, distance from the top edge).
     PointList pointsFromTop(std::initializer_list<engine::Vec2> points) const;
+    /// Points of the cells marked '1' in a grid, row by row from the top and each row from the left: the cell
+    /// in row i, column j lies at (left + step * j, visible height - top - step * i).
+    PointList gridPoints(std::span<const char* const> rows, float left, float top, float step) const;
     /// Circles given as (x, y, radius) in layer coordinates, stored as they stand.
     static PointList circles(std::initializer_list<HitCircle> list);
 

@@ -41,15 +41,9 @@ bool GameTamiro03_03::init() {
 void GameTamiro03_03::addInfo() {
     SpriteFrameCache::getInstance().addSpriteFramesWithFile(gamePath + "data_item.plist",
                                                             gamePath + "data_item.png");
-    const float H = visibleSize.height;
     iconPoints = pointsFromTop({{107, 552}, {248, 552}, {389, 552}, {520, 552}, {627, 552}, {823, 552}});
     markPoints = pointsFromTop({{231, 165}, {512, 343}, {338, 329}, {680, 328}, {787, 165}, {508, 144}});
-    sketchTargets.clear();
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 14; ++j)
-            if (kSketchMask[i][j] == '1')
-                sketchTargets.emplace_back(
-                    PointNode::createWithPoint({kGridLeft + kGridStep * j, H - kGridTop - kGridStep * i}));
+    sketchTargets = gridPoints(kSketchMask, kGridLeft, kGridTop, kGridStep);
 }
 
 void GameTamiro03_03::gameBegin() {

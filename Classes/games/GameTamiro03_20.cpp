@@ -77,13 +77,7 @@ void GameTamiro03_20::addInfo() {
                                                             gamePath + "data_item.png");
     iconPoints = pointsFromTop({{270, 555}, {426, 555}, {609, 555}, {790, 555}});
     markPoints = pointsFromTop({{874, 129}, {839, 373}, {141, 212}, {480, 250}});
-    const float H = visibleSize.height;
-    sketchTargets.clear();
-    for (int r = 0; r < 9; ++r)
-        for (int c = 0; c < 11; ++c)
-            if (kSketchMask[r][c] == '1')
-                sketchTargets.emplace_back(
-                    PointNode::createWithPoint({kGridLeft + kGridStep * c, H - kGridTop - kGridStep * r}));
+    sketchTargets = gridPoints(kSketchMask, kGridLeft, kGridTop, kGridStep);
 }
 
 void GameTamiro03_20::gameBegin() {
