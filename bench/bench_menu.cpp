@@ -87,7 +87,7 @@ int main() {
         input.dispatchTouchBegan(0, {x, 300});
         double cpu = 0;
         long long allocations = 0;
-        int drawCalls = 0, maxDrawCalls = 0;
+        bench::DrawTally draws;
         for (int f = 0; f < kFrames; ++f) {
             x += dir;
             if (x < 200 || x > 900) dir = -dir;
@@ -97,11 +97,10 @@ int main() {
             director->step(1.f / 60);
             cpu += cpuSeconds() - t0;
             allocations += allocationCount() - a0;
-            const int calls = gl->getRenderer().getFrameStats().drawCalls;
-            drawCalls += calls;
-            if (calls > maxDrawCalls) maxDrawCalls = calls;
+            draws.add(gl->getRenderer().getFrameStats());
         }
         input.dispatchTouchEnded(0, {x, 300});
+        draws.perFrame(kFrames);
         const char* what =
             question ? "menu under the exit question, finger dragging" : "menu while scrolling";
         std::printf("%s, %s: %.2f heap allocations per frame\n", what, draw ? "step + draw" : "step only",
@@ -111,8 +110,8 @@ int main() {
         } else {
             std::printf("%s, step + draw: %.1f us CPU per frame (includes llvmpipe rasterising)\n", what,
                         cpu / kFrames * 1e6);
-            std::printf("draw calls per frame: %.1f average, %d at most\n", double(drawCalls) / kFrames,
-                        maxDrawCalls);
+            std::printf("draw calls per frame: %.1f average, %d at most\n", draws.drawCalls,
+                        draws.maxDrawCalls);
         }
     }
     director->setRenderHook(nullptr);
