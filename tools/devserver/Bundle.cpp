@@ -26,14 +26,18 @@ Entries builtInEntries() {
     };
 }
 
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
 bool readFolder(const fs::path& folder, Entries& entries, std::string& error) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        entries.emplace_back(fs::relative(it->path(), folder).generic_string(), content.str());
+        entries.emplace_back(fs::relative(it->path(), folder).generic_string(), readWhole(it->path()));
     }
     if (ec) error = "cannot read " + folder.string() + ": " + ec.message();
     return !ec;
@@ -62,10 +66,7 @@ std::string zipEntries(const Entries& entries, std::string& error) {
     }
     std::string bytes;
     if (ok) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        bytes = content.str();
+        bytes = readWhole(path);
     } else {
         error = "cannot write the archive";
     }
