@@ -48,6 +48,13 @@ bool addEntry(zipFile zip, const Entry& e, int level) {
     return zipCloseFileInZipRaw64(zip, declared, crc) == ZIP_OK;
 }
 
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 void putLE(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
 }
@@ -55,13 +62,7 @@ void putLE(std::string& out, uint64_t value, int bytes) {
 /// This minizip caps the end record's entry count at 0xFFFF; archives with more entries get the zip64 end
 /// record and locator that state the real count, as other zip writers do.
 bool addZip64End(const std::string& path, uint64_t count) {
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        bytes = ss.str();
-    }
+    std::string bytes = readWhole(path);
     constexpr size_t kEndSize = 22;  // no archive comment
     if (bytes.size() < kEndSize) return false;
     const size_t end = bytes.size() - kEndSize;
@@ -108,12 +109,7 @@ std::string zipBytes(const std::vector<Entry>& entries, int level) {
     if (fd < 0) return "";
     ::close(fd);
     std::string bytes;
-    if (writeZip(path, entries, level)) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        bytes = ss.str();
-    }
+    if (writeZip(path, entries, level)) bytes = readWhole(path);
     std::remove(path);
     return bytes;
 }
