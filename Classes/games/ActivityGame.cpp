@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Classes/layers/FindHiidenLayer.h"
 #include "Classes/layers/GameFormatLayer.h"
+#include "Classes/layers/SketchLayer.h"
+#include "Classes/layers/StickerLayer.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -232,6 +235,25 @@ ActivityGame::StickerFrames ActivityGame::stickerFrames(const char* iconFmt, con
         out.marks.push_back(frame(nameOf(markFmt, value)));
     }
     return out;
+}
+
+StickerLayer* ActivityGame::addLetterStickers(const Color4B& barColor, const std::vector<int>& letters,
+                                              const PointList& iconPoints, const PointList& markPoints) {
+    const StickerFrames f =
+        stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", letters);
+    return addActivity(StickerLayer::create(picture("sticker_bg.jpg"), barColor, f.icons, f.stickers, f.marks,
+                                            iconPoints, markPoints));
+}
+
+SketchLayer* ActivityGame::addSketch(const PointList& targets, int goal) {
+    return addActivity(SketchLayer::create(picture("sketch_bg.jpg"), frame("sketch_a_2.png"),
+                                           frame("sketch_a_1.png"), {523, visibleSize.height - 310}, targets,
+                                           goal));
+}
+
+void ActivityGame::addHiddenObjects(const Color4B& barColor, const PointList& hitCircles) {
+    const std::vector<Sprite*> objects = frames("hidden_a_%d.png", {1, 2, 3, 4, 5, 6});
+    addActivity(FindHiidenLayer::create(picture("hidden_bg.jpg"), barColor, objects, hitCircles));
 }
 
 PointList ActivityGame::pointsFromTop(std::initializer_list<Vec2> points) const {

@@ -37,6 +37,8 @@
 namespace engine {
 class Sprite;
 }  // namespace engine
+class SketchLayer;
+class StickerLayer;
 
 class ActivityGame : public GameScene, public GameFormatLayerDelegate {
 public:
@@ -112,6 +114,19 @@ protected:
     /// The frames of each value's sticker, named by iconFmt, stickerFmt and markFmt of the value.
     static StickerFrames stickerFrames(const char* iconFmt, const char* stickerFmt, const char* markFmt,
                                        const std::vector<int>& values);
+
+    // The stages several games make alike, from the same file names of their folders; each is added as the
+    // stage's activity (null when it could not be made).
+    /// The stickers of letters in bar order over "sticker_bg.jpg": icon "sticker_<letter>_3.png", sticker
+    /// "_2", mark "_1".
+    StickerLayer* addLetterStickers(const engine::Color4B& barColor, const std::vector<int>& letters,
+                                    const PointList& iconPoints, const PointList& markPoints);
+    /// The colouring over "sketch_bg.jpg": the picture "sketch_a_2.png" under the cover "sketch_a_1.png",
+    /// centred at (523, 310 from the top).
+    SketchLayer* addSketch(const PointList& targets, int goal);
+    /// The hidden objects "hidden_a_1.png" to "hidden_a_6.png" in a bar of barColor over "hidden_bg.jpg",
+    /// found in hitCircles.
+    void addHiddenObjects(const engine::Color4B& barColor, const PointList& hitCircles);
 
     /// Points given as (x, distance from the top edge).
     PointList pointsFromTop(std::initializer_list<engine::Vec2> points) const;

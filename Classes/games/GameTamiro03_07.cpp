@@ -1,9 +1,6 @@
 #include "Classes/games/GameTamiro03_07.h"
 
-#include "Classes/layers/FindHiidenLayer.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
-#include "Classes/layers/SketchLayer.h"
-#include "Classes/layers/StickerLayer.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
@@ -62,7 +59,6 @@ void GameTamiro03_07::gameBegin() {
 }
 
 void GameTamiro03_07::makeBg() {
-    const float H = visibleSize.height;
     switch (stage) {
         case kJigsaw:
             if (auto* layer = addActivity(
@@ -72,23 +68,14 @@ void GameTamiro03_07::makeBg() {
                                      CallFunc::create([this, layer] { callBack(layer, kStartFirst); })));
             break;
         case kColouring:
-            addActivity(SketchLayer::create(picture("sketch_bg.jpg"), frame("sketch_a_2.png"),
-                                            frame("sketch_a_1.png"), {523, H - 310}, sketchTargets,
-                                            kSketchGoal));
+            addSketch(sketchTargets, kSketchGoal);
             break;
-        case kHidden: {
-            const std::vector<Sprite*> objects = frames("hidden_a_%d.png", {1, 2, 3, 4, 5, 6});
-            addActivity(
-                FindHiidenLayer::create(picture("hidden_bg.jpg"), kHiddenBarColor, objects, hiddenCircles));
+        case kHidden:
+            addHiddenObjects(kHiddenBarColor, hiddenCircles);
             break;
-        }
-        case kStickers: {
-            const StickerFrames f =
-                stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", kStickerLetters);
-            addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kStickerBarColor, f.icons, f.stickers,
-                                             f.marks, iconPoints, markPoints));
+        case kStickers:
+            addLetterStickers(kStickerBarColor, kStickerLetters, iconPoints, markPoints);
             break;
-        }
         default:
             break;
     }

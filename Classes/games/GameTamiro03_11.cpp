@@ -1,10 +1,7 @@
 #include "Classes/games/GameTamiro03_11.h"
 
-#include "Classes/layers/FindHiidenLayer.h"
 #include "Classes/layers/FindWrongLayer.h"
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
-#include "Classes/layers/SketchLayer.h"
-#include "Classes/layers/StickerLayer.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Sprite.h"
 
@@ -100,7 +97,6 @@ void GameTamiro03_11::gameBegin() {
 }
 
 void GameTamiro03_11::makeBg() {
-    const float H = visibleSize.height;
     switch (stage) {
         case kJigsaw:
             if (auto* layer = addActivity(
@@ -109,27 +105,18 @@ void GameTamiro03_11::makeBg() {
             narrateDelayed({gamePath + "narr_1.mp3", "sound/narr/jigsaw.mp3"}, kFirstNarrationDelay);
             break;
         case kColouring:
-            addActivity(SketchLayer::create(picture("sketch_bg.jpg"), frame("sketch_a_2.png"),
-                                            frame("sketch_a_1.png"), {523, H - 310}, sketchTargets,
-                                            int(sketchTargets.size()) - kSketchSpare));
+            addSketch(sketchTargets, int(sketchTargets.size()) - kSketchSpare);
             break;
-        case kStickers: {
-            const StickerFrames f =
-                stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", kStickerLetters);
-            addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kStickerBarColor, f.icons, f.stickers,
-                                             f.marks, iconPoints, markPoints));
+        case kStickers:
+            addLetterStickers(kStickerBarColor, kStickerLetters, iconPoints, markPoints);
             break;
-        }
         case kDifferences:
             addActivity(FindWrongLayer::create(picture("wrong_bg_1.jpg"), picture("wrong_bg_2.jpg"),
                                                differenceCircles));
             break;
-        case kHidden: {
-            const std::vector<Sprite*> objects = frames("hidden_a_%d.png", {1, 2, 3, 4, 5, 6});
-            addActivity(
-                FindHiidenLayer::create(picture("hidden_bg.jpg"), kHiddenBarColor, objects, hiddenCircles));
+        case kHidden:
+            addHiddenObjects(kHiddenBarColor, hiddenCircles);
             break;
-        }
         default:
             break;
     }

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "Classes/effects/BlingBling.h"
-#include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -97,11 +96,8 @@ void GameTamiro03_20::makeBg() {
 }
 
 void GameTamiro03_20::makeStickers() {
-    const StickerFrames f =
-        stickerFrames("sticker_%c_3.png", "sticker_%c_2.png", "sticker_%c_1.png", kLetters);
-    StickerLayer* layer = addActivity(StickerLayer::create(picture("sticker_bg.jpg"), kBarColor, f.icons,
-                                                           f.stickers, f.marks, iconPoints, markPoints));
-    if (layer) layer->setPlayEnable(true, false);  // the child may start before the narration
+    if (StickerLayer* layer = addLetterStickers(kBarColor, kLetters, iconPoints, markPoints))
+        layer->setPlayEnable(true, false);  // the child may start before the narration
     narrateDelayed({gamePath + "narr_1.mp3", "sound/narr/sticker.mp3"}, 2.0f);
 }
 
@@ -141,10 +137,7 @@ SkeletonAnimation* GameTamiro03_20::changeForm(const char* name, int tag, Node* 
 }
 
 void GameTamiro03_20::makeColouring() {
-    const float H = visibleSize.height;
-    const int goal = int(sketchTargets.size()) - kSketchSpare;
-    addActivity(SketchLayer::create(picture("sketch_bg.jpg"), frame("sketch_a_2.png"),
-                                    frame("sketch_a_1.png"), {523, H - 310}, sketchTargets, goal));
+    addSketch(sketchTargets, int(sketchTargets.size()) - kSketchSpare);
     // Play stays off until the squeeze has faded away.
 }
 
