@@ -60,6 +60,11 @@ protected:
         return dialog;
     }
     bool open(Node* dialog) const { return dialog->getParent() == scene; }
+    /// A promotion popup built and never shown, released when its holder goes.
+    using UnshownPromotion = std::unique_ptr<AdAppPopup, void (*)(AdAppPopup*)>;
+    static UnshownPromotion buildPromotion() {
+        return {new AdAppPopup(), [](AdAppPopup* p) { p->release(); }};
+    }
     void setKorean(int value) { UserDefault::getInstance()->setIntegerForKey("is_korean", value); }
     /// A promotion list of n entries whose pictures exist in the writable folder.
     void givePromotions(int n, int pictureWidth = 720, int pictureHeight = 480) {
@@ -369,8 +374,7 @@ TEST_F(Dialogs, PromotionWithNothingToShowBuildsNothing) {
     UserDefault* store = UserDefault::getInstance();
     store->setIntegerForKey("popup_index", 1);
     Util::getInstance()->popupList.clear();
-    std::unique_ptr<AdAppPopup, void (*)(AdAppPopup*)> empty(new AdAppPopup(),
-                                                             [](AdAppPopup* p) { p->release(); });
+    const UnshownPromotion empty = buildPromotion();
     EXPECT_FALSE(empty->hasContent());
     EXPECT_EQ(empty->getChildrenCount(), 0u);
     EXPECT_EQ(store->getIntegerForKey("popup_index", -1), 1) << "the rotation does not move";
@@ -378,8 +382,7 @@ TEST_F(Dialogs, PromotionWithNothingToShowBuildsNothing) {
     // A listed promotion whose picture is missing from the writable folder: nothing either.
     givePromotions(1);
     std::filesystem::remove(dataDir / "promo_0.png");
-    std::unique_ptr<AdAppPopup, void (*)(AdAppPopup*)> missing(new AdAppPopup(),
-                                                               [](AdAppPopup* p) { p->release(); });
+    const UnshownPromotion missing = buildPromotion();
     EXPECT_FALSE(missing->hasContent());
     EXPECT_EQ(missing->getChildrenCount(), 0u);
 }
@@ -396,8 +399,7 @@ TEST_F(Dialogs, PromotionPictureComesOnlyFromTheWritableFolder) {
     for (const std::string& name : std::vector<std::string>{climb, "sub/../" + climb, "..", "."}) {
         givePromotions(1);
         Util::getInstance()->popupList[0].img = name;
-        std::unique_ptr<AdAppPopup, void (*)(AdAppPopup*)> popup(new AdAppPopup(),
-                                                                 [](AdAppPopup* p) { p->release(); });
+        const UnshownPromotion popup = buildPromotion();
         EXPECT_FALSE(popup->hasContent()) << name;
     }
     std::filesystem::remove_all(outside);
