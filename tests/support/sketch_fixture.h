@@ -26,9 +26,7 @@ protected:
     SketchLayer* startSketch(const std::vector<engine::Vec2>& targets, int goal) {
         points.clear();
         for (const engine::Vec2& t : targets) points.emplace_back(PointNode::createWithPoint(t));
-        FormatGameOptions options;
-        options.narrate = false;
-        options.makeActivity = [this, goal]() -> GameFormatLayer* {
+        game = this->hostActivity([this, goal]() -> GameFormatLayer* {
             using rendertest::solidTexture;
             return SketchLayer::create(
                 engine::Sprite::createWithTexture(solidTexture(kBackground, 1024, 614)),
@@ -36,8 +34,7 @@ protected:
                     solidTexture(kPicture, int(kArea.width), int(kArea.height))),
                 engine::Sprite::createWithTexture(solidTexture(kCover, int(kArea.width), int(kArea.height))),
                 kCentre, points, goal);
-        };
-        game = this->startFormatGame(options);
+        });
         return game ? game->template activity<SketchLayer>() : nullptr;
     }
 
