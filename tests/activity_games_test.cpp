@@ -55,15 +55,6 @@ protected:
         run->start(scene);
         return dynamic_cast<ActivityGame*>(scene->getChildren().front());
     }
-    /// Runs game in a new scene.
-    template <class G>
-    G* start(G* game) {
-        if (!game) return nullptr;
-        Scene* scene = Scene::create();
-        scene->addChild(game);
-        run->start(scene);
-        return game;
-    }
     /// Past an opening picture (its tap is enabled after 3 s); a game without one is already playing.
     void pastOpening() {
         run->advance(3.5);
@@ -199,7 +190,7 @@ class FirstGame : public ActivityGames {
 protected:
     void SetUp() override {
         ActivityGames::SetUp();
-        game = start(FriendsProbe::create());
+        game = startInScene(FriendsProbe::create());
         ASSERT_NE(game, nullptr);
         run->advance(0.5);
     }
@@ -293,7 +284,7 @@ class PartyGame : public ActivityGames {
 protected:
     void SetUp() override {
         ActivityGames::SetUp();
-        game = start(PartyProbe::create());
+        game = startInScene(PartyProbe::create());
         ASSERT_NE(game, nullptr);
         pastOpening();
         stickers = dynamic_cast<StickerLayer*>(game->activityLayer());

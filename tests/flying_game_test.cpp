@@ -72,9 +72,7 @@ protected:
         GameFixture::SetUp();
         game = FlyingProbe::create();
         ASSERT_NE(game, nullptr);
-        Scene* scene = Scene::create();
-        scene->addChild(game);
-        run->start(scene);
+        startInScene(game);
     }
 
     /// Taps through the opening; the flight is built with the generator seeded to seed.

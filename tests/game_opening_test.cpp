@@ -143,9 +143,7 @@ TEST_F(GameOpening, WithoutPictureTheGameBeginsDuringCreation) {
     ASSERT_FALSE(musicFiles.empty());
     EXPECT_EQ(musicFiles.back(), "sound/play0.mp3");
 
-    Scene* scene = Scene::create();
-    scene->addChild(game);
-    run->start(scene);
+    startInScene(game);
     std::vector<Node*> fade = childrenAtZ(game, 99);
     ASSERT_EQ(fade.size(), 1u);  // black, fading out over 3 s
     EXPECT_GT(fade[0]->getOpacity(), 240);

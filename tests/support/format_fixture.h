@@ -49,12 +49,7 @@ protected:
 
     /// Creates the hosting test game in a scene and makes it the running scene.
     FormatTestGame* startFormatGame(const FormatGameOptions& options = {}) {
-        FormatTestGame* game = FormatTestGame::create(options);
-        if (!game) return nullptr;
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(game);
-        run->start(scene);
-        return game;
+        return startInScene(FormatTestGame::create(options));
     }
 
     /// The hosting test game with the activity make builds, started by startPlay (unset: play on without

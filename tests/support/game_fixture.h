@@ -97,14 +97,18 @@ protected:
         engine::TextureCache::getInstance().removeAllTextures();
     }
 
-    /// Creates the test game in a scene and makes it the running scene (one frame is stepped).
-    TestGameScene* startGame(const TestGameOptions& options = {}) {
-        TestGameScene* game = TestGameScene::create(options);
+    /// Puts game in a new scene and makes that the running scene (one frame is stepped); null stays null.
+    template <class G>
+    G* startInScene(G* game) {
         if (!game) return nullptr;
         engine::Scene* scene = engine::Scene::create();
         scene->addChild(game);
         run->start(scene);
         return game;
+    }
+    /// Creates the test game in a scene and makes it the running scene (one frame is stepped).
+    TestGameScene* startGame(const TestGameOptions& options = {}) {
+        return startInScene(TestGameScene::create(options));
     }
 
     /// The type name of the running scene's first child (the scene's layer), or "" when there is none.
