@@ -115,3 +115,9 @@ bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& 
     }
     return true;
 }
+
+std::string scriptLine(const ScriptCommand& cmd) {
+    std::string line = cmd.verb;
+    for (const std::string& a : cmd.args) line += " " + a;
+    return line;
+}

@@ -35,3 +35,6 @@ struct ScriptCommand {
 
 /// Parses a whole script. Unknown verbs or wrong argument counts fill error and return false.
 bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error);
+
+/// The command as a script line: its verb and arguments, one space apart.
+std::string scriptLine(const ScriptCommand& cmd);

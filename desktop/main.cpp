@@ -107,14 +107,8 @@ int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
             return 2;
         }
     }
-    if (options.headless && !options.monkey.empty()) {
-        // With a script as well, the script is replayed under the monkey's checks.
-        std::ifstream in(options.script);
-        for (std::string line; in && std::getline(in, line);)
-            if (!line.empty() && line[0] != '#') monkey.replay.push_back(line);
-        return runMonkey(app, bridge, monkey);
-    }
-    if (options.headless) {
+    std::vector<ScriptCommand> commands;
+    if (options.headless && !options.script.empty()) {
         std::ifstream in(options.script);
         if (!in) {
             std::fprintf(stderr, "tamiro: cannot read the script %s\n", options.script.c_str());
@@ -122,12 +116,19 @@ int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
         }
         std::stringstream text;
         text << in.rdbuf();
-        std::vector<ScriptCommand> commands;
         std::string error;
         if (!parseAutomationScript(text.str(), commands, error)) {
             std::fprintf(stderr, "tamiro: %s: %s\n", options.script.c_str(), error.c_str());
             return 2;
         }
+    }
+    if (options.headless && !options.monkey.empty()) {
+        // With a script as well, its commands (repeat blocks unrolled) are replayed under the monkey's
+        // checks.
+        for (const ScriptCommand& cmd : commands) monkey.replay.push_back(scriptLine(cmd));
+        return runMonkey(app, bridge, monkey);
+    }
+    if (options.headless) {
         engine::audio::useVirtualBackend();
         // Seeded play (games seed from the calendar clock) repeats exactly when the clock is pinned.
         if (!options.wallClock.empty()) engine::pinWallClock(std::atoll(options.wallClock.c_str()));

@@ -15,11 +15,7 @@ std::vector<std::string> lines(const std::string& script) {
     std::string error;
     EXPECT_TRUE(parseAutomationScript(script, commands, error)) << error;
     std::vector<std::string> out;
-    for (const ScriptCommand& c : commands) {
-        std::string l = c.verb;
-        for (const std::string& a : c.args) l += " " + a;
-        out.push_back(l);
-    }
+    for (const ScriptCommand& c : commands) out.push_back(scriptLine(c));
     return out;
 }
 
