@@ -83,7 +83,6 @@ protected:
         for (const Node* child : node->getChildren()) n += runningActionsUnder(child);
         return n;
     }
-    static double now() { return Director::getInstance()->getClockTime(); }
 
     /// Taps the colouring's targets one by one, in the game's order, until it is complete; returns how many
     /// targets had been reached. Each tap paints; before the goal play stays on.

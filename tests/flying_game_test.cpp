@@ -82,7 +82,7 @@ protected:
         run->tap({512, 307});
         for (int i = 0; i < 10 && !game->plane; ++i) run->step();
         ASSERT_NE(game->plane, nullptr);
-        begunAt = Director::getInstance()->getClockTime();
+        begunAt = now();
     }
 
     /// begin() with the items cleared and later ones made far ahead: only a test's own items meet the plane.
@@ -104,10 +104,7 @@ protected:
     size_t heard(const char* file) const { return soundsOf(file).size(); }
 
     /// Steps frames until seconds have passed since since (a clock time).
-    void until(double since, double seconds) {
-        run->advance(since + seconds - Director::getInstance()->getClockTime());
-    }
-    static double now() { return Director::getInstance()->getClockTime(); }
+    void until(double since, double seconds) { run->advance(since + seconds - now()); }
 
     FlyingProbe* game = nullptr;
     double begunAt = 0;

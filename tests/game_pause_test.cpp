@@ -141,7 +141,7 @@ TEST_F(GamePause, WhatStartsUnderTheOpenMenuWaitsAndResumeGoesOnExactly) {
     EXPECT_FLOAT_EQ(AudioPlayer::getCurrentTime(narration), heardFor);
 
     press(game, 2);  // the tap's last frame runs after the resume
-    const double resumed = Director::getInstance()->getClockTime() - 1.0 / 60;
+    const double resumed = now() - 1.0 / 60;
     EXPECT_NEAR(AudioPlayer::getCurrentTime(narration), heardFor + 1.0 / 60, 1e-4);
     run->advance(0.45);
     EXPECT_TRUE(soundsOf("sound/ui_base_1.mp3").empty());

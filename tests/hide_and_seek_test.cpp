@@ -69,7 +69,6 @@ protected:
         for (Node* child : game->getChildren()) n += child->getLocalZOrder() == 98;
         return n;
     }
-    static double now() { return Director::getInstance()->getClockTime(); }
     /// The stars of sparkle still shown, and how many of them are paused.
     static std::pair<int, int> shownAndPaused(const BlingBling* sparkle) {
         int shown = 0, paused = 0;

@@ -214,7 +214,7 @@ TEST_F(SqueezeGame, LeavingThroughThePauseMenuMidPressLeavesSilenceAndNothingRun
     RefPtr<Node> content(game->contentLayer(GameTamiro03_20::kSqueeze));
     run->backKey();
     ASSERT_NE(pauseDim(game), nullptr);
-    const double leftAt = Director::getInstance()->getClockTime();
+    const double leftAt = now();
     pressPauseButton(game, 0);
     run->touchUp(0, p);  // the finger lifted after the game has gone
     run->advance(3.2);

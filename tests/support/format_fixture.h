@@ -45,8 +45,6 @@ protected:
         GameFixture::TearDown();
     }
 
-    static double now() { return engine::Director::getInstance()->getClockTime(); }
-
     /// Creates the hosting test game in a scene and makes it the running scene.
     FormatTestGame* startFormatGame(const FormatGameOptions& options = {}) {
         return startInScene(FormatTestGame::create(options));

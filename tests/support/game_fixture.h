@@ -111,6 +111,9 @@ protected:
         return startInScene(TestGameScene::create(options));
     }
 
+    /// The virtual clock's time.
+    static double now() { return engine::Director::getInstance()->getClockTime(); }
+
     /// The type name of the running scene's first child (the scene's layer), or "" when there is none.
     static std::string runningLayerType() {
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
@@ -192,8 +195,7 @@ private:
         lines_.emplace_back(type, line);
         const int id = d.HasMember("id") && d["id"].IsInt() ? d["id"].GetInt() : -1;
         if (type == "sound.play" && id != -1) {
-            sounds_[id] =
-                SoundRecord{id, d["file"].GetString(), engine::Director::getInstance()->getClockTime()};
+            sounds_[id] = SoundRecord{id, d["file"].GetString(), now()};
         } else if (type == "sound.stop" || type == "sound.finish") {
             if (sounds_.count(id)) sounds_[id].playing = false;
         } else if (type == "sound.pause" || type == "sound.resume") {
