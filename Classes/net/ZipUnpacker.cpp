@@ -18,6 +18,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "engine/assets/AssetPath.h"
+
 namespace {
 
 // Staging folders are named this and six letters or digits (mkdtemp's template).
@@ -43,12 +45,7 @@ const char* nameProblem(std::string_view name) {
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return "drive letter";
     if (name.find('\\') != std::string_view::npos) return "backslash in the name";
-    for (size_t start = 0; start <= name.size();) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return "\"..\" in the path";
-        start = end + 1;
-    }
+    if (engine::hasParentSegment(name)) return "\"..\" in the path";
     // The next unpacking would take it for a staging folder left behind and remove it.
     if (isStagingName(name.substr(0, name.find('/')))) return "the name of a staging folder";
     return nullptr;

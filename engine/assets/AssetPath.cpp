@@ -9,16 +9,6 @@ namespace engine {
 namespace fs = std::filesystem;
 namespace {
 
-bool hasParentSegment(std::string_view name) {
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t slash = std::min(name.find('/', start), name.size());
-        if (name.substr(start, slash - start) == "..") return true;
-        start = slash + 1;
-    }
-    return false;
-}
-
 /// True when path, with links followed, lies in folder (also with links followed).
 bool liesIn(const fs::path& path, const std::string& folder) {
     std::error_code ec;

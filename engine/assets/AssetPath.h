@@ -4,9 +4,22 @@
 // our code, so they are only followed where every other asset lies: inside
 // the asset search roots or the app's writable folder.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace engine {
+
+/// True when one of name's '/'-separated segments is "..", which would climb out of the folder it is
+/// read against. Inline, so that code built apart from the engine (the unpacker's thread test) has it too.
+inline bool hasParentSegment(std::string_view name) {
+    for (size_t start = 0; start <= name.size();) {
+        const size_t slash = std::min(name.find('/', start), name.size());
+        if (name.substr(start, slash - start) == "..") return true;
+        start = slash + 1;
+    }
+    return false;
+}
 
 /// The asset name for a file that a file in folder (ending in '/', or "" for a root) refers to by name.
 /// False with the reason in why when name is empty, contains a backslash or a ".." segment, or, being
