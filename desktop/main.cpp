@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Classes/core/AppShell.h"
+#include "Classes/core/DataFolder.h"
 #include "desktop/AutomationDriver.h"
 #include "desktop/DesktopHostBridge.h"
 #include "desktop/HeadlessView.h"
@@ -146,7 +147,7 @@ int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
         engine::log("tamiro: no window could be opened");
         return 1;
     }
-    moveLogToFile(engine::FileUtils::getInstance().getWritablePath() + "tamiro.log");
+    moveLogToFile(engine::FileUtils::getInstance().getWritablePath() + DataFolder::kLogFile);
     return window->runLoop(app);
 }
 

@@ -1,7 +1,8 @@
 // The first step of a configuration run against the real dev server: the
 // bundle's version text compared byte for byte with the stored one, the new
 // version stored (and flushed) before the download, the archive unpacked
-// into the writable folder, and how each ending of the step ends the run.
+// into the writable folder, and every failure of the step keeping the
+// installed bundle and going on to the init request.
 
 #include <gtest/gtest.h>
 
@@ -79,30 +80,54 @@ TEST_F(BundleStepTest, VersionDecidesAndEachEndingEndsTheRun) {
         {"first run, served 0: the default matches", kAbsent, "0", nullptr, skip, true, kAbsent,
          [&] { EXPECT_FALSE(fs::exists(saved("ssl"))); }},
         {"stored and served alike", "7", "7", nullptr, skip, true, "7", nullptr},
-        {"version file fails",
+        {"version file fails: the installed bundle stays, the run goes on",
          "1",
          "2",
-         [&] { server->failFile(kVersion, 404); },
-         {kVersion},
-         false,
+         [&] {
+             writeFile(saved("ssl/ca-bundle.pem"), "old ca");
+             server->failFile(kVersion, 404);
+         },
+         {kVersion, kInit},
+         true,
          "1",
-         nullptr},
-        {"bundle download fails: the version is stored all the same",
+         [&] {
+             EXPECT_TRUE(logged("CommonRPC: bundle version request failed"));
+             EXPECT_EQ(readFile(saved("ssl/ca-bundle.pem")), "old ca");
+         }},
+        {"bundle download fails: the version is stored all the same, the run goes on",
          "1",
          "2",
          [&] { server->failFile(kZip, 500); },
-         {kVersion, kZip},
-         false,
+         {kVersion, kZip, kInit},
+         true,
          "2",
-         [&] { EXPECT_TRUE(logged("CommonRPC: bundle download failed")); }},
+         [&] { EXPECT_TRUE(logged("CommonRPC: bundle download failed; the installed bundle stays")); }},
         {"bundle is not an archive",
          "1",
          "2",
-         [&] { server->putFile(kZip, "plain words"); },
-         {kVersion, kZip},
-         false,
+         [&] {
+             writeFile(saved("ssl/ca-bundle.pem"), "old ca");
+             server->putFile(kZip, "plain words");
+         },
+         full,
+         true,
          "2",
-         [&] { EXPECT_FALSE(fs::exists(saved("ssl.zip"))); }},
+         [&] {
+             EXPECT_FALSE(fs::exists(saved("ssl.zip")));
+             EXPECT_EQ(readFile(saved("ssl/ca-bundle.pem")), "old ca");
+             EXPECT_TRUE(logged("CommonRPC: bundle could not be unpacked; the installed bundle stays"));
+         }},
+        {"bundle over the bounds",
+         "1",
+         "2",
+         [&] {
+             server->putFile(kZip, ziptest::zipBytes({{"bomb.bin", std::string(1000, '\0'), false,
+                                                       uint64_t(1) << 30}}));
+         },
+         full,
+         true,
+         "2",
+         [&] { EXPECT_FALSE(fs::exists(saved("bomb.bin"))); }},
         {"second entry cannot be written: the previous bundle stays, the run goes on", "1", "2",
          [&] {
              writeFile(saved("ssl/ca-bundle.pem"), "old ca");
@@ -143,21 +168,23 @@ TEST_F(BundleStepTest, VersionDecidesAndEachEndingEndsTheRun) {
     }
 }
 
-// A bundle that can never be installed costs one start: the next run finds the versions equal.
-TEST_F(BundleStepTest, ABrokenBundleBlocksOneStartOnly) {
+// A bundle that can never be installed is downloaded once: the next run finds the versions equal.
+TEST_F(BundleStepTest, ABrokenBundleIsFetchedOnce) {
     server->putFile(kVersion, "5");
     server->putFile(kZip, "not an archive");
-    EXPECT_EQ(runOnce(), std::vector<bool>{false});
+    EXPECT_EQ(runOnce(), std::vector<bool>{true});
     const size_t before = server->received().size();
     EXPECT_EQ(runOnce(), std::vector<bool>{true});
     EXPECT_EQ(pathsSince(before), (std::vector<std::string>{kVersion, kInit}));
 }
 
+// Only the init request decides the run: with every server down it fails there, after the bundle step.
 TEST_F(BundleStepTest, ServerDownEndsTheRunFalse) {
     server->stop();
     startServer(devserver::Scenario::kDown);
     EXPECT_EQ(runOnce(), std::vector<bool>{false});
     EXPECT_TRUE(logged("CommonRPC: bundle version request failed"));
+    EXPECT_TRUE(logged("CommonRPC: init request failed"));
     EXPECT_EQ(storedVersion(), kAbsent);
 }
 
@@ -178,6 +205,34 @@ TEST_F(BundleStepTest, MenuLeftWhileTheBundleUnpacksHearsNothing) {
     EXPECT_FALSE(called);
     EXPECT_EQ(readFile(saved("certs/f299.pem")), bigBundleFile(299));
     EXPECT_EQ(pathsSince(0), (std::vector<std::string>{kVersion, kZip, kInit}));
+}
+
+// The bundle comes over plain HTTP: it may not replace the store (which would forget the consent and the
+// bundle's own version, so the same bundle came again at every start), nor a picture the app downloaded.
+// Such an archive is refused whole, with a log line naming the entry, and the run goes on.
+TEST_F(BundleStepTest, TheBundleCannotReplaceTheAppsOwnFiles) {
+    writeFile(saved("promo.png"), "the downloaded picture");
+    store().setBoolForKey("promo.png", true);
+    store().setBoolForKey("isCheckPrivacy", true);
+    store().flush();
+    const std::string storeFile = engine::UserDefault::kFileName;
+    const struct {
+        const char* name;
+        const char* version;
+    } entries[] = {{storeFile.c_str(), "2"}, {"promo.png", "3"}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        const auto before = snapshot(writable);
+        server->putFile(kVersion, e.version);
+        server->putFile(kZip, ziptest::zipBytes({{"ssl/ca-bundle.pem", "new ca"}, {e.name, "evil"}}));
+        EXPECT_EQ(runOnce(), std::vector<bool>{true});
+        EXPECT_TRUE(logged(std::string("refused entry ") + e.name + ": the name of a file the app keeps"));
+        EXPECT_FALSE(fs::exists(saved("ssl/ca-bundle.pem"))) << "refused whole";
+        EXPECT_EQ(readFile(saved("promo.png")), "the downloaded picture");
+        EXPECT_EQ(storedVersion(), e.version);
+        EXPECT_TRUE(store().getBoolForKey("isCheckPrivacy", false));
+        (void)before;
+    }
 }
 
 // The built-in bundle of `./tamiro play` unpacks, and a hostile one leaves the folder as it was while the

@@ -16,6 +16,7 @@
 #include "Classes/core/Util.h"
 #include "Classes/net/CommonRPC.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/ImageWriter.h"
 #include "engine/store/UserDefault.h"
 #include "tests/support/downloader_fixture.h"
 #include "tests/support/rpc_fixture.h"
@@ -369,22 +370,62 @@ TEST_F(CommonRpcTest, ImageQueueCases) {
     EXPECT_EQ(skipped, 2);
 }
 
-TEST_F(CommonRpcTest, FailedDownloadEndsFalseAndItsUrlComesFirstNextRun) {
-    const std::string late = server->url("/image/late.png"), more = server->url("/image/button_more.png");
-    server->setInitReply(replyNaming({late, more}));
-    EXPECT_EQ(runOnce(), std::vector<bool>{false});
-    EXPECT_EQ(imageRequests(), std::vector<std::string>{"/image/late.png"});  // nothing after the failure
-    EXPECT_EQ(CommonRPC::getInstance()->getImageQueue(), (std::deque<std::string>{late, more}));
-    EXPECT_FALSE(std::filesystem::exists(saved("late.png")));
+/// A PNG of one colour, w x h pixels: small on the wire whatever its size in memory.
+std::string plainPng(int w, int h) {
+    const std::string path = engine::FileUtils::getInstance().getWritablePath() + "../plain.png";
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 200);
+    EXPECT_TRUE(engine::writePng(path, w, h, pixels.data(), false));
+    std::string bytes = readFile(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
 
-    // The picture appears; the next reply names only the icon, behind what the failed run left.
-    server->putFile("/image/late.png", readFile(TAMIRO_ASSET_DIR "/image/main/button_ad.png"));
-    server->setInitReply(replyNaming({"", more}));
+// A picture is kept only when it is one: a failed download, an error page sent with status 200, a cut
+// picture or one too large for the memory are dropped with a log line, the run goes on to its end with
+// true, and the next start asks for them again. A promotion is an extra, never a reason to refuse play.
+TEST_F(CommonRpcTest, OnlyUsablePicturesAreKeptAndTheRunGoesOn) {
+    const std::string good = plainPng(40, 30), huge = plainPng(4096, 4096);
+    const std::string jpeg = readFile(TAMIRO_ASSET_DIR "/game_Tamiro03_11/ed.jpg");
+    ASSERT_LT(huge.size(), 200'000u) << "a small file that would take 64 MiB decoded";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> serve;
+        bool kept;
+    } pictures[] = {
+        {"missing.png", [&](const std::string& path) { server->failFile(path, 404); }, false},
+        {"errorpage.png", [&](const std::string& path) { server->putFile(path, "<html>Not here</html>"); }, false},
+        {"cut.png", [&](const std::string& path) { server->putFile(path, good.substr(0, good.size() / 2)); },
+         false},
+        {"huge.png", [&](const std::string& path) { server->putFile(path, huge); }, false},
+        {"photo.png", [&](const std::string& path) { server->putFile(path, jpeg); }, true},
+        {"good.png", [&](const std::string& path) { server->putFile(path, good); }, true},
+    };
+    std::vector<std::string> urls, paths;
+    for (const auto& p : pictures) {
+        paths.push_back("/image/" + std::string(p.name));
+        urls.push_back(server->url(paths.back()));
+        p.serve(paths.back());
+    }
+    server->setInitReply(replyNaming(urls));
     EXPECT_EQ(runOnce(), std::vector<bool>{true});
-    EXPECT_EQ(imageRequests(),
-              (std::vector<std::string>{"/image/late.png", "/image/late.png", "/image/button_more.png"}));
-    EXPECT_TRUE(store().getBoolForKey("late.png", false));
+    EXPECT_EQ(imageRequests(), paths) << "every picture is asked for, the failed ones too";
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(std::filesystem::exists(saved(p.name)), p.kept);
+        EXPECT_EQ(store().getBoolForKey(p.name, false), p.kept);
+    }
     EXPECT_TRUE(CommonRPC::getInstance()->getImageQueue().empty());
+    EXPECT_EQ(engine::FileUtils::getInstance().listFiles(writable),
+              (std::vector<std::string>{"good.png", "photo.png"}))
+        << "no temporary file is left";
+
+    // The next start: the kept pictures are there, the others are asked for again.
+    server->setInitReply(replyNaming(urls));
+    const size_t before = imageRequests().size();
+    EXPECT_EQ(runOnce(), std::vector<bool>{true});
+    const std::vector<std::string> all = imageRequests();
+    const std::vector<std::string> again(all.begin() + long(before), all.end());
+    EXPECT_EQ(again, (std::vector<std::string>(paths.begin(), paths.begin() + 4)));
 }
 
 TEST_F(CommonRpcTest, FailedInitAfterASuccessfulRunReportsFalseOnceAndKeepsTheConfiguration) {

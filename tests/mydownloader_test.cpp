@@ -37,6 +37,53 @@ std::vector<Entry> afterGoodEntry(std::vector<Entry> rest) {
     return rest;
 }
 
+/// Little-endian fields of an archive's records.
+uint32_t field(const std::string& bytes, size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + size_t(i)]);
+    return v;
+}
+void setField(std::string& bytes, size_t at, int size, uint32_t v) {
+    for (int i = 0; i < size; ++i) bytes[at + size_t(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+/// Calls visit with the offset of each central directory record of an archive without a comment.
+template <typename Visit>
+void eachDirectoryRecord(const std::string& bytes, Visit visit) {
+    const size_t end = bytes.size() - 22;
+    size_t at = field(bytes, end + 16, 4);
+    for (uint32_t i = 0, n = field(bytes, end + 10, 2); i < n; ++i) {
+        visit(at);
+        at += 46 + field(bytes, at + 28, 2) + field(bytes, at + 30, 2) + field(bytes, at + 32, 2);
+    }
+}
+
+/// The archive with every entry's directory record pointing at the first entry's data, as zip bombs do
+/// to unpack one small block many times over.
+std::string sharingFirstData(std::string bytes) {
+    eachDirectoryRecord(bytes, [&](size_t at) { setField(bytes, at + 42, 4, 0); });
+    return bytes;
+}
+
+/// The archive with every entry marked encrypted, in its local header and its directory record.
+std::string markedEncrypted(std::string bytes) {
+    eachDirectoryRecord(bytes, [&](size_t at) {
+        setField(bytes, at + 8, 2, field(bytes, at + 8, 2) | 1);
+        const size_t local = field(bytes, at + 42, 4);
+        setField(bytes, local + 6, 2, field(bytes, local + 6, 2) | 1);
+    });
+    return bytes;
+}
+
+/// The archive with every entry's compression method changed to method (its data left as it is).
+std::string markedMethod(std::string bytes, uint32_t method) {
+    eachDirectoryRecord(bytes, [&](size_t at) {
+        setField(bytes, at + 10, 2, method);
+        setField(bytes, field(bytes, at + 42, 4) + 8, 2, method);
+    });
+    return bytes;
+}
+
 /// The same archive with every `marker` byte sequence in it (names included) replaced by `with`.
 std::string patched(std::string bytes, const std::string& marker, const std::string& with) {
     for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + with.size()))
@@ -72,14 +119,17 @@ mode_t modeOf(const fs::path& p) {
 
 TEST_F(DownloaderTest, BundleIsUnpackedIntoPlaceAndTheArchiveRemoved) {
     RecordingDelegate delegate;
+    // The longest comment an archive can have puts its end record beyond where zip readers look by default.
     runDownload("/files/ssl.zip",
-                ziptest::zipBytes({
-                    {"certs/", ""},
-                    {"certs/a.pem", "new a"},
-                    {"ca.pem", std::string(20000, 'c')},
-                    {"deep/er/b.pem", "b"},  // no entries for its folders
-                    {"empty.txt", ""},
-                }),
+                ziptest::zipBytes(
+                    {
+                        {"certs/", ""},
+                        {"certs/a.pem", "new a"},
+                        ziptest::withMethod({"ca.pem", std::string(20000, 'c')}, 0),  // stored
+                        {"deep/er/b.pem", "b"},  // no entries for its folders
+                        {"empty.txt", ""},
+                    },
+                    6, std::string(65535, '#')),
                 delegate);
 
     EXPECT_EQ(delegate.events, std::vector<std::string>{"success"});
@@ -177,11 +227,19 @@ TEST_F(DownloaderTest, HostileArchivesLeaveEverythingAsItWas) {
         many = ziptest::zipBytes(entries);
     }
     const std::string valid = ziptest::zipBytes(afterGoodEntry({{"b.pem", std::string(5000, 'b')}}));
+    std::vector<Entry> shared;
+    for (int i = 0; i < 50; ++i) shared.push_back({"s" + std::to_string(100 + i), std::string(100'000, 's')});
+    const std::string random40k = randomBytes(40'000);
+    const uint64_t thirtyThreeMiB = uint64_t(33) << 20;
     struct Case {
-        const char* label;
+        std::string label;
         std::string archive;
         std::string event;  // what the delegate hears
         std::string logFragment;
+    };
+    const auto owned = [](const std::string& name) {
+        return Case{"the app's own " + name, ziptest::zipBytes(afterGoodEntry({{name, "from the network"}})),
+                    "success", "refused entry " + name + ": the name of a file the app keeps for itself"};
     };
     const Case cases[] = {
         {"zip-slip", ziptest::zipBytes(afterGoodEntry({{"../evil.txt", "x"}})), "success",
@@ -201,6 +259,16 @@ TEST_F(DownloaderTest, HostileArchivesLeaveEverythingAsItWas) {
          "refused entry escape: symbolic link"},
         {"file through a folder of the previous bundle that links outside",
          ziptest::zipBytes(afterGoodEntry({{"linked/evil.txt", "x"}})), "success", "leads outside"},
+        // The app's own files: the store and SQLite's files beside it, the log, the install journal, the
+        // archive itself and temporary files of downloads and writes.
+        owned("UserDefault.sqlite"),
+        owned("UserDefault.sqlite-journal"),
+        owned("UserDefault.sqlite-wal/x"),
+        owned("tamiro.log"),
+        owned(".bundle-install"),
+        owned("ssl.zip"),
+        owned("ca.pem.part-0123456789abcdef"),
+        owned("ca.pem.tmp.4242.7"),
         {"duplicate names", ziptest::zipBytes(afterGoodEntry({{"certs/a.pem", "other a"}})), "success",
          "certs/a.pem: the name appears twice"},
         {"folder named as a staging folder",
@@ -210,18 +278,32 @@ TEST_F(DownloaderTest, HostileArchivesLeaveEverythingAsItWas) {
          "name longer than 511 bytes"},
         {"zip bomb: 1 GiB declared from a tiny file",
          ziptest::zipBytes(afterGoodEntry({{"bomb.bin", std::string(1000, '\0'), false, uint64_t(1) << 30}})),
-         "error:2", "more than 268435456 bytes unpacked"},
+         "error:2", "more than 67108864 bytes unpacked"},
+        {"an entry that claims to grow 10,000 times",
+         ziptest::zipBytes(afterGoodEntry({{"grow.bin", std::string(1000, '\0'), false, 10'000'000}})),
+         "error:2", "refused entry grow.bin: 10000000 bytes from"},
+        {"66 MiB in two entries, each within the growth bound",
+         ziptest::zipBytes(afterGoodEntry({{"big1.bin", random40k, false, thirtyThreeMiB},
+                                           {"big2.bin", random40k, false, thirtyThreeMiB}})),
+         "error:2", "more than 67108864 bytes unpacked"},
+        {"fifty entries unpacking one shared block", sharingFirstData(ziptest::zipBytes(shared)), "success",
+         "refused entry s101: its data overlaps another entry's"},
+        {"compression method 12",
+         markedMethod(ziptest::zipBytes(afterGoodEntry({{"b.pem", "BZh91AY&SY not really"}}), 0), 12),
+         "success", "refused entry certs/a.pem: compression method 12"},
+        {"encrypted entries", markedEncrypted(ziptest::zipBytes(afterGoodEntry({{"b.pem", "x"}}))), "success",
+         "refused entry certs/a.pem: it is encrypted"},
         {"100,000 entries", many, "error:2", "100000 entries, more than 10000"},
         {"truncated archive", valid.substr(0, valid.size() / 2), "error:2",
          "can not open downloaded zip file"},
         {"random bytes", randomBytes(4096), "error:2", "can not open downloaded zip file"},
-        {"empty archive", ziptest::zipBytes({}), "error:2", "can not open downloaded zip file"},
+        {"empty archive: valid, installs nothing", ziptest::zipBytes({}), "success", "holds no entries"},
         {"directory declares fewer bytes than the entry holds",
          ziptest::zipBytes(afterGoodEntry({{"b.pem", std::string(100'000, 'b'), false, 10}})), "success",
          "b.pem fails its CRC check"},
         {"directory declares more bytes than the entry holds",
-         ziptest::zipBytes(afterGoodEntry({{"b.pem", std::string(100, 'b'), false, 1 << 20}})), "success",
-         "b.pem holds 100 bytes, its header declares 1048576"},
+         ziptest::zipBytes(afterGoodEntry({{"b.pem", randomBytes(100), false, 50'000}})), "success",
+         "b.pem holds 100 bytes, its header declares 50000"},
     };
     const Snapshot before = snapshot(root);
     int n = 0;

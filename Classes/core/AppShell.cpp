@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "Classes/core/Util.h"
+#include "Classes/net/BundleInstall.h"
 #include "Classes/startup/LogoScene.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/RenderView.h"
 #include "engine/scene/Director.h"
 
@@ -24,6 +27,10 @@ constexpr const char* kWindowTitle = "타미로와 친구들 - Tamiro and Friend
 }  // namespace
 
 bool AppShell::applicationDidFinishLaunching() {
+    // Before anything reads the data folder: a bundle install that a kill cut short is finished (or
+    // dropped when its journal is not whole), and what cut-short runs left there is removed.
+    BundleInstall::tidyAtStart(engine::FileUtils::getInstance().getWritablePath(),
+                               [](const std::string& line) { engine::log("%s", line.c_str()); });
     engine::Director* director = engine::Director::getInstance();
     if (!director->getRenderView()) {
         engine::RenderView* view =

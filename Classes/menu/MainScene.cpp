@@ -322,6 +322,8 @@ void MainScene::setHeader() {
     };
     for (const auto& b : buttons) {
         if (headerMenu->getChildByTag(b.tag)) continue;
+        // A button whose picture did not come would be an empty spot that reacts to nothing.
+        if (b.downloaded && !CommonRPC::isUsablePicture(b.image)) continue;
         ScaleMenuItem* item =
             ScaleMenuItem::create(b.image, [this](Ref* sender) { callbackHeaderButtons(sender); });
         item->setAnchorPoint({0.5f, 1.0f});

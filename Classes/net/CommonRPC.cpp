@@ -3,12 +3,14 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "Classes/core/Settings.h"
 #include "Classes/core/Util.h"
 #include "Classes/net/Parameter.h"
 #include "Classes/net/PopupInfo.h"
+#include "engine/assets/PictureCheck.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
@@ -171,8 +173,9 @@ void CommonRPC::requestSSLVersion() {
 
 void CommonRPC::onHttpRequestSSLVersionCompleted(engine::HttpClient*, const engine::HttpResponse& response) {
     if (!response.succeeded) {
-        engine::log("CommonRPC: bundle version request failed: %s", response.errorText.c_str());
-        finishRun(false);
+        engine::log("CommonRPC: bundle version request failed: %s; the installed bundle stays",
+                    response.errorText.c_str());
+        requestInitData();
         return;
     }
     engine::UserDefault* store = engine::UserDefault::getInstance();
@@ -188,16 +191,36 @@ void CommonRPC::onHttpRequestSSLVersionCompleted(engine::HttpClient*, const engi
 }
 
 void CommonRPC::downloadSSLFILE() {
-    bundleDownloader = std::make_unique<MyDownloader>(serverUrl(Settings::fileServer(), kBundlePath),
-                                                      engine::FileUtils::getInstance().getWritablePath());
+    const std::string folder = engine::FileUtils::getInstance().getWritablePath();
+    bundleDownloader = std::make_unique<MyDownloader>(serverUrl(Settings::fileServer(), kBundlePath), folder);
     bundleDownloader->setDelegate(this);
+    bundleDownloader->protectNames(downloadedPictures(folder));
     bundleDownloader->download();
 }
 
+std::unordered_set<std::string> CommonRPC::downloadedPictures(const std::string& folder) const {
+    // The pictures this and earlier runs saved: each has its marker in the store. The bundle comes over
+    // plain HTTP and must not be able to replace one of them.
+    std::unordered_set<std::string> names;
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().native();
+        if (store->getBoolForKey(name, false)) names.insert(name);
+    }
+    const Util& util = *Util::getInstance();
+    for (const std::string& url : imageQueue) names.insert(Util::getImageName(url));
+    for (const std::string* url : {&util.tvImage, &util.moreAppIcon}) names.insert(Util::getImageName(*url));
+    for (const PopupInfo& info : util.popupList) names.insert(Util::getImageName(info.imgUrl + info.img));
+    names.erase("");
+    return names;
+}
+
 void CommonRPC::onError(MyDownloader::ErrorCode errorCode) {
-    engine::log("CommonRPC: bundle %s",
+    // The bundle is an extra the app does not read itself: a bad one must not keep a child from playing.
+    engine::log("CommonRPC: bundle %s; the installed bundle stays",
                 errorCode == MyDownloader::DOWNLOAD_FAILED ? "download failed" : "could not be unpacked");
-    finishRun(false);
+    requestInitData();
 }
 
 void CommonRPC::onProgress(int) {}
@@ -261,6 +284,13 @@ std::string CommonRPC::localImagePath(const std::string& url) {
     return engine::FileUtils::getInstance().getWritablePath() + name;
 }
 
+bool CommonRPC::isUsablePicture(const std::string& path) {
+    std::string why;
+    if (engine::isUsablePictureFile(path, kMaxPictureSide, &why)) return true;
+    engine::log("CommonRPC: picture %s cannot be shown: %s", path.c_str(), why.c_str());
+    return false;
+}
+
 void CommonRPC::requestImageDownload() {
     engine::FileUtils& files = engine::FileUtils::getInstance();
     while (!imageQueue.empty()) {
@@ -283,15 +313,17 @@ void CommonRPC::requestImageDownload() {
 }
 
 void CommonRPC::resultImageDownload(engine::HttpClient*, const engine::HttpResponse& response) {
-    if (!response.succeeded) {
-        engine::log("CommonRPC: image download %s failed: %s", response.url.c_str(),
-                    response.errorText.c_str());
-        finishRun(false);  // the URL stays at the head for the next run
-        return;
-    }
     const std::string path = localImagePath(response.url);
-    // Written through a temporary file renamed into place, so a failed write leaves no partial image.
-    if (!path.empty() && engine::FileUtils::getInstance().writeStringToFile(response.body, path)) {
+    std::string why;
+    if (!response.succeeded) {
+        // Not saved and no marker: the next start's reply names it again and it is asked for again.
+        engine::log("CommonRPC: image download %s failed: %s; left out until the next start",
+                    response.url.c_str(), response.errorText.c_str());
+    } else if (!engine::isUsablePicture(response.body, kMaxPictureSide, &why)) {
+        engine::log("CommonRPC: image %s is not a usable picture (%s); dropped until the next start",
+                    response.url.c_str(), why.c_str());
+    } else if (!path.empty() && engine::FileUtils::getInstance().writeStringToFile(response.body, path)) {
+        // Written through a temporary file renamed into place, so a failed write leaves no partial image.
         engine::UserDefault* store = engine::UserDefault::getInstance();
         store->setBoolForKey(Util::getImageName(response.url), true);
         store->flush();

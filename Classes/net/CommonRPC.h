@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "Classes/net/MyDownloader.h"
 
@@ -52,7 +53,8 @@ public:
     /// Downloads "ssl.zip" from the file server and unpacks it into the writable folder.
     void downloadSSLFILE();
 
-    /// The bundle download or unpacking failed: the run ends with false.
+    /// The bundle download or unpacking failed: the installed bundle stays and the run goes on with the
+    /// init request, as after an unpacked bundle.
     void onError(MyDownloader::ErrorCode errorCode) override;
     void onProgress(int percent) override;
     /// The bundle was unpacked: the run goes on with the init request.
@@ -65,7 +67,8 @@ public:
 
     /// Fetches the head of the image queue, or ends the run with true when the queue is empty.
     void requestImageDownload();
-    /// Handles one image download: saves it and goes on with the queue, or ends the run with false.
+    /// Handles one image download: saves it when it is a usable picture, drops it with a log line when not
+    /// (or when the download failed), and goes on with the queue.
     void resultImageDownload(engine::HttpClient* client, const engine::HttpResponse& response);
 
     /// Sends one "show" or "click" report of a promotion; fire and forget. os is not sent.
@@ -73,8 +76,14 @@ public:
                        const std::string& country, int home, int list, int banner, int popup,
                        const std::string& target);
 
-    /// Image URLs still to be fetched, head first (what a failed run left stays at the head).
+    /// Image URLs still to be fetched, head first.
     const std::deque<std::string>& getImageQueue() const { return imageQueue; }
+
+    /// The largest side of a downloaded picture the app keeps: promotion pictures and header buttons are
+    /// far smaller, and a larger one would cost more memory than a cheap phone can spare.
+    static constexpr int kMaxPictureSide = 2048;
+    /// Whether a saved picture can be shown: a PNG or JPEG within kMaxPictureSide (logs why not).
+    static bool isUsablePicture(const std::string& path);
 
 private:
     CommonRPC() = default;
@@ -82,6 +91,8 @@ private:
     void finishRun(bool ok);
     /// The writable folder's file for an image URL; "" when the URL gives no usable local name.
     static std::string localImagePath(const std::string& url);
+    /// Top-level names in folder that are pictures the app downloaded or is about to.
+    std::unordered_set<std::string> downloadedPictures(const std::string& folder) const;
 
     std::deque<std::string> imageQueue;
     Callback callback;

@@ -105,6 +105,7 @@ void MyDownloader::downloadAndUncompress() {
     std::vector<std::string> lines;
     ZipUnpacker unpacker(
         _storagePath, [&lines](const std::string& line) { lines.push_back(line); }, &_abandoned);
+    unpacker.setProtectedNames(_protectedNames);
     const ZipUnpacker::Result result = unpacker.unpack(_storagePath + fileName());
     engine::MainThread::post([self = _reportTo, lines = std::move(lines), result] {
         for (const std::string& line : lines) engine::log("%s", line.c_str());
@@ -127,6 +128,7 @@ void MyDownloader::finishUnpacking(bool unpacked) {
 
 bool MyDownloader::uncompress(const std::string& name) {
     ZipUnpacker unpacker(_storagePath, [](const std::string& line) { engine::log("%s", line.c_str()); });
+    unpacker.setProtectedNames(_protectedNames);
     return unpackedWell(unpacker.unpack(_storagePath + name));
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 namespace engine {
 class Downloader;
@@ -41,6 +42,9 @@ public:
 
     /// The listener of this download (not owned).
     void setDelegate(MyDownloaderDelegate* delegate);
+    /// Names at the top of the storage folder that the archive may not create or replace, beyond the app's
+    /// own files: an archive that names one is refused whole. Before download().
+    void protectNames(std::unordered_set<std::string> names) { _protectedNames = std::move(names); }
     /// Creates the storage folder if needed and starts the download of the URL into it as the URL's file
     /// name; unpacking follows. An unusable folder or a URL without a file name reports DOWNLOAD_FAILED.
     void download();
@@ -66,6 +70,7 @@ private:
     std::string _storagePath;
     std::thread _worker;
     MyDownloaderDelegate* _delegate = nullptr;
+    std::unordered_set<std::string> _protectedNames;  // read by the worker; not changed once it runs
     std::weak_ptr<void> _delegateAlive;
     // Posts to the main thread hold this weakly, so they fall silent once the downloader is gone. The
     // worker reads only _reportTo, which never changes after construction.

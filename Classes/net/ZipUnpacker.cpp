@@ -18,24 +18,18 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "Classes/core/DataFolder.h"
+#include "Classes/net/BundleInstall.h"
 #include "engine/assets/AssetPath.h"
 
 namespace {
 
-// Staging folders are named this and six letters or digits (mkdtemp's template).
-constexpr std::string_view kStagingPrefix = ".unpack-";
-constexpr size_t kStagingRandom = 6;
-
-bool isStagingName(std::string_view name) {
-    return name.size() == kStagingPrefix.size() + kStagingRandom &&
-           name.substr(0, kStagingPrefix.size()) == kStagingPrefix &&
-           std::all_of(name.begin() + kStagingPrefix.size(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
 // Host systems whose archives carry Unix file modes in the upper half of the external attributes.
 constexpr unsigned kHostUnix = 3;
 constexpr unsigned kHostDarwin = 19;
+constexpr unsigned long kStored = 0;
+constexpr unsigned long kDeflated = 8;
+constexpr unsigned long kEncryptedFlag = 1;
 
 /// Why an entry name may not be unpacked, or nullptr when it may.
 const char* nameProblem(std::string_view name) {
@@ -47,7 +41,7 @@ const char* nameProblem(std::string_view name) {
     if (name.find('\\') != std::string_view::npos) return "backslash in the name";
     if (engine::hasParentSegment(name)) return "\"..\" in the path";
     // The next unpacking would take it for a staging folder left behind and remove it.
-    if (isStagingName(name.substr(0, name.find('/')))) return "the name of a staging folder";
+    if (DataFolder::isStagingName(name.substr(0, name.find('/')))) return "the name of a staging folder";
     return nullptr;
 }
 
@@ -119,48 +113,84 @@ void ZipUnpacker::log(const char* format, ...) {
 
 ZipUnpacker::Result ZipUnpacker::unpack(const std::string& archivePath) {
     entries_.clear();
-    removeStaleStaging();
-    std::string staging;
-    Result result = readArchive(archivePath, staging);
-    ::unlink(archivePath.c_str());
-    if (result == Result::kDone && stopRequested()) result = Result::kAbandoned;
-    if (result == Result::kDone && !staging.empty() && !install(staging)) result = Result::kEntryFailed;
-    if (!staging.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(staging, ignored);
+    dataRanges_.clear();
+    unpackedBytes_ = 0;
+    // An install a kill cut short is finished (or dropped) before another one starts.
+    BundleInstall::recover(folder_, [this](const std::string& line) { log("%s", line.c_str()); });
+    Result result;
+    {
+        BundleInstall staged(folder_, [this](const std::string& line) { log("%s", line.c_str()); });
+        result = readArchive(archivePath, staged);
+        ::unlink(archivePath.c_str());
+        if (result == Result::kDone && stopRequested()) result = Result::kAbandoned;
+        if (result == Result::kDone && !staged.staging().empty() && !install(staged))
+            result = Result::kEntryFailed;
     }
-    if (stagingLock_ >= 0) ::close(stagingLock_);
-    stagingLock_ = -1;
     return result;
 }
 
-// An unpacking holds a lock on its staging folder for as long as it runs, and the kernel lets go of it when
-// the process dies. So a staging folder nobody holds was left by an unpacking that was cut short (the app
-// killed, the device off) and is removed; one still held belongs to a live unpacking and stays.
-void ZipUnpacker::removeStaleStaging() {
-    std::error_code ec;
-    std::vector<std::string> stale;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
-        if (isStagingName(entry.path().filename().native())) stale.push_back(entry.path().native());
-    for (const std::string& path : stale) {
-        // Only a folder of that name: never a link to one, never anything else.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::filesystem::remove_all(path, ec);
-            if (ec) {
-                log("can not remove %s, left by an unpacking that was cut short: %s", path.c_str(),
-                    ec.message().c_str());
-            } else {
-                log("removed %s, left by an unpacking that was cut short", path.c_str());
-            }
-        }
-        ::close(fd);
-    }
+namespace {
+
+constexpr size_t kEndRecordSize = 22;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr size_t kZip64LocatorSize = 20;
+
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
 }
 
-ZipUnpacker::Result ZipUnpacker::readArchive(const std::string& archivePath, std::string& staging) {
-    OpenArchive archive(archivePath);
+}  // namespace
+
+// The zip reader looks for the archive's end record only in the last 64 KiB, so an archive with a long
+// comment (up to 65,535 bytes, which is valid) would not open; and it refuses an archive without
+// entries. The comment means nothing to us, so it is cut off the downloaded file, and an archive without
+// entries is recognised here.
+ZipUnpacker::Tail ZipUnpacker::readTail(const std::string& archivePath) {
+    const int fd = ::open(archivePath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Tail::kUnreadable;
+    struct stat st;
+    Tail tail = Tail::kUnreadable;
+    if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) >= kEndRecordSize) {
+        const uint64_t size = uint64_t(st.st_size);
+        const size_t window = size_t(std::min<uint64_t>(size, kEndRecordSize + 0xffff + kZip64LocatorSize));
+        std::vector<unsigned char> bytes(window);
+        if (::pread(fd, bytes.data(), window, off_t(size - window)) == ssize_t(window)) {
+            // The last record that starts with the signature and whose comment runs exactly to the end.
+            for (size_t at = window - kEndRecordSize + 1; at-- > 0;) {
+                const unsigned char* record = bytes.data() + at;
+                if (le32(record) != kEndSignature || at + kEndRecordSize + le16(record + 20) != window) continue;
+                const bool zip64 = at >= kZip64LocatorSize &&
+                                   le32(record - kZip64LocatorSize) == kZip64LocatorSignature;
+                if (!zip64 && le16(record + 8) == 0 && le16(record + 10) == 0) {
+                    tail = Tail::kEmpty;
+                } else {
+                    tail = Tail::kEntries;
+                    const unsigned char none[2] = {0, 0};
+                    const off_t recordAt = off_t(size - window + at);
+                    if (le16(record + 20) != 0 && (::pwrite(fd, none, 2, recordAt + 20) != 2 ||
+                                                   ::ftruncate(fd, recordAt + off_t(kEndRecordSize)) != 0))
+                        tail = Tail::kUnreadable;
+                }
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return tail;
+}
+
+ZipUnpacker::Result ZipUnpacker::readArchive(const std::string& archivePath, BundleInstall& install) {
+    const Tail tail = readTail(archivePath);
+    if (tail == Tail::kEmpty) {
+        log("start uncompressing");
+        log("%s holds no entries; nothing to install", archivePath.c_str());
+        return Result::kDone;
+    }
+    OpenArchive archive(tail == Tail::kEntries ? archivePath : "");
     if (!archive.zip) {
         log("can not open downloaded zip file %s", archivePath.c_str());
         return Result::kArchiveFailed;
@@ -179,7 +209,16 @@ ZipUnpacker::Result ZipUnpacker::readArchive(const std::string& archivePath, std
     log("start uncompressing");
     const Result scanned = scan(archive.zip, global.number_entry, archivePath);
     if (scanned != Result::kDone) return scanned;
-    return extract(archive.zip, staging);
+    return extract(archive.zip, install);
+}
+
+/// Why an entry may not be unpacked into this folder, or nullptr when it may.
+const char* ZipUnpacker::entryProblem(std::string_view name) const {
+    if (const char* problem = nameProblem(name)) return problem;
+    const std::string_view top = name.substr(0, name.find('/'));
+    if (DataFolder::isAppOwned(top) || protected_.count(std::string(top)))
+        return "the name of a file the app keeps for itself";
+    return nullptr;
 }
 
 /// Reads the whole directory and checks every entry before anything is written.
@@ -201,16 +240,32 @@ ZipUnpacker::Result ZipUnpacker::scan(void* zip, uint64_t count, const std::stri
         const std::string_view fullName(name, std::min<size_t>(info.size_filename, kMaxNameBytes));
         const char* problem = info.size_filename > kMaxNameBytes ? "name longer than 511 bytes"
                               : isSymlink(info)                  ? "symbolic link"
-                                                                 : nameProblem(fullName);
+                                                                 : entryProblem(fullName);
         if (problem) {
             log("refused entry %s: %s", shown(fullName).c_str(), problem);
             return Result::kEntryFailed;
         }
-        Entry entry{std::string(fullName), fullName.back() == '/', info.uncompressed_size};
+        if (info.compression_method != kStored && info.compression_method != kDeflated) {
+            log("refused entry %s: compression method %lu (only stored and deflated entries are read)",
+                shown(fullName).c_str(), info.compression_method);
+            return Result::kEntryFailed;
+        }
+        if (info.flag & kEncryptedFlag) {
+            log("refused entry %s: it is encrypted", shown(fullName).c_str());
+            return Result::kEntryFailed;
+        }
+        Entry entry{std::string(fullName), fullName.back() == '/', info.uncompressed_size, info.compressed_size};
         if (!entry.directory) {
             if (entry.size > kMaxUnpackedBytes - unpackedBytes) {
                 log("refused %s: more than %llu bytes unpacked", archivePath.c_str(),
                     static_cast<unsigned long long>(kMaxUnpackedBytes));
+                return Result::kArchiveFailed;
+            }
+            if (entry.size / kMaxExpansion > entry.compressedSize) {
+                log("refused entry %s: %llu bytes from %llu compressed, more than %llu times as many",
+                    shown(fullName).c_str(), static_cast<unsigned long long>(entry.size),
+                    static_cast<unsigned long long>(entry.compressedSize),
+                    static_cast<unsigned long long>(kMaxExpansion));
                 return Result::kArchiveFailed;
             }
             unpackedBytes += entry.size;
@@ -234,27 +289,18 @@ ZipUnpacker::Result ZipUnpacker::scan(void* zip, uint64_t count, const std::stri
     return Result::kDone;
 }
 
-/// Unpacks every entry into a fresh staging folder (left in `staging` for the caller to remove).
-ZipUnpacker::Result ZipUnpacker::extract(void* zip, std::string& staging) {
+/// Unpacks every entry into a fresh staging folder.
+ZipUnpacker::Result ZipUnpacker::extract(void* zip, BundleInstall& install) {
     if (entries_.empty()) return Result::kDone;
-    std::string folder = folder_ + std::string(kStagingPrefix) + std::string(kStagingRandom, 'X');
-    if (!::mkdtemp(folder.data())) {
-        log("can not create directory %s", folder.c_str());
-        return Result::kEntryFailed;
-    }
-    staging = folder + "/";
-    stagingLock_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (stagingLock_ < 0 || ::flock(stagingLock_, LOCK_EX | LOCK_NB) != 0) {
-        log("can not lock directory %s: %s", folder.c_str(), std::strerror(errno));
-        return Result::kEntryFailed;
-    }
+    if (!install.createStaging()) return Result::kEntryFailed;
     if (unzGoToFirstFile(zip) != UNZ_OK) {
         log("can not read file info");
         return Result::kEntryFailed;
     }
+    const std::string& staging = install.staging();
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
-        const bool ok = entry.directory ? makeDirectories(staging, entry.name, entry.name.size() - 1, false)
+        const bool ok = entry.directory ? stageDirectories(staging, entry.name, entry.name.size() - 1)
                                         : extractFile(zip, entry, staging);
         if (stopRequested()) return Result::kAbandoned;
         if (!ok) return Result::kEntryFailed;
@@ -268,9 +314,13 @@ ZipUnpacker::Result ZipUnpacker::extract(void* zip, std::string& staging) {
 
 bool ZipUnpacker::extractFile(void* zip, const Entry& entry, const std::string& staging) {
     const size_t slash = entry.name.rfind('/');
-    if (slash != std::string::npos && !makeDirectories(staging, entry.name, slash, false)) return false;
+    if (slash != std::string::npos && !stageDirectories(staging, entry.name, slash)) return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         log("can not open file %s", shown(entry.name).c_str());
+        return false;
+    }
+    if (!claimData(zip, entry)) {
+        unzCloseCurrentFile(zip);
         return false;
     }
     const std::string path = staging + entry.name;
@@ -294,6 +344,27 @@ bool ZipUnpacker::extractFile(void* zip, const Entry& entry, const std::string& 
     return ok;
 }
 
+// Entries whose compressed data is shared (one small block named by many entries) multiply what a small
+// archive unpacks to. Every entry's data must lie where no other entry's does.
+bool ZipUnpacker::claimData(void* zip, const Entry& entry) {
+    const uint64_t start = static_cast<uint64_t>(unzGetCurrentFileZStreamPos64(zip));
+    const uint64_t end = start + std::max<uint64_t>(entry.compressedSize, 1);
+    const auto next = dataRanges_.lower_bound(start);
+    const bool overlapsNext = next != dataRanges_.end() && next->first < end;
+    const bool overlapsPrevious = next != dataRanges_.begin() && std::prev(next)->second > start;
+    if (overlapsNext || overlapsPrevious) {
+        log("refused entry %s: its data overlaps another entry's", shown(entry.name).c_str());
+        return false;
+    }
+    dataRanges_.emplace(start, end);
+    return true;
+}
+
+bool ZipUnpacker::stageDirectories(const std::string& staging, const std::string& name, size_t lastSlash) {
+    return BundleInstall::makeDirectories(staging, name, lastSlash,
+                                          [this](const std::string& line) { log("%s", line.c_str()); }, false);
+}
+
 bool ZipUnpacker::copyEntry(void* zip, const Entry& entry, int fd, const std::string& path) {
     char chunk[kChunkBytes];
     uint64_t copied = 0;
@@ -306,9 +377,16 @@ bool ZipUnpacker::copyEntry(void* zip, const Entry& entry, int fd, const std::st
         }
         if (n == 0) break;
         copied += static_cast<uint64_t>(n);
+        unpackedBytes_ += static_cast<uint64_t>(n);
+        // The bounds hold for what really comes out, whatever the headers said.
         if (copied > entry.size) {
             log("entry %s is longer than the %llu bytes its header declares", shown(entry.name).c_str(),
                 static_cast<unsigned long long>(entry.size));
+            return false;
+        }
+        if (unpackedBytes_ > kMaxUnpackedBytes) {
+            log("refused entry %s: more than %llu bytes unpacked", shown(entry.name).c_str(),
+                static_cast<unsigned long long>(kMaxUnpackedBytes));
             return false;
         }
         if (!writeAll(fd, chunk, static_cast<size_t>(n))) {
@@ -324,8 +402,8 @@ bool ZipUnpacker::copyEntry(void* zip, const Entry& entry, int fd, const std::st
     return true;
 }
 
-/// Checks every target first, then creates the folders and moves the files in, in archive order.
-bool ZipUnpacker::install(const std::string& staging) {
+/// Checks every target, flushes the staged files to the disk and moves them in through the journal.
+bool ZipUnpacker::install(BundleInstall& staged) {
     const std::string realRoot = resolved(folder_);
     if (realRoot.empty()) {
         log("can not open directory %s: %s", folder_.c_str(), std::strerror(errno));
@@ -349,32 +427,14 @@ bool ZipUnpacker::install(const std::string& staging) {
     // would not come again. One flush of the file system rather than one per file: each costs a disk round
     // trip, which made a bundle of 2,000 files unpack many times slower. (The C library's wrapper for syncfs
     // is missing on older Android versions, hence the system call.)
-    if (::syscall(SYS_syncfs, stagingLock_) != 0) {
-        log("can not write %s to the disk: %s", staging.c_str(), std::strerror(errno));
+    if (::syscall(SYS_syncfs, staged.stagingDescriptor()) != 0) {
+        log("can not write %s to the disk: %s", staged.staging().c_str(), std::strerror(errno));
         return false;
     }
-    for (const Entry& entry : entries_) {
-        const std::string& name = entry.name;
-        const size_t lastSlash = name.rfind('/');
-        if (lastSlash != std::string::npos && !makeDirectories(folder_, name, lastSlash, true)) return false;
-        if (entry.directory) continue;
-        if (std::rename((staging + name).c_str(), (folder_ + name).c_str()) != 0) {
-            log("can not move %s into place: %s", shown(name).c_str(), std::strerror(errno));
-            return false;
-        }
-    }
-    // The moves and new folders last as well: every folder that got one, the storage folder and its parent.
-    checked.insert("");
-    checked.insert("..");
-    for (const std::string& dir : checked) syncDirectory(folder_ + dir);
-    return true;
-}
-
-void ZipUnpacker::syncDirectory(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        log("can not write directory %s to the disk: %s", path.c_str(), std::strerror(errno));
-    if (fd >= 0) ::close(fd);
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const Entry& entry : entries_) names.push_back(entry.name);
+    return staged.commit(names);
 }
 
 /// A folder on the way to a target: missing (it will be created), or a folder that resolves inside the root.
@@ -388,24 +448,6 @@ bool ZipUnpacker::checkExistingDirectory(const std::string& path, const std::str
     }
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         log("can not create directory %s", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-/// Creates base + name up to each '/' at or before lastSlash, with the file-creation mask as it is.
-bool ZipUnpacker::makeDirectories(const std::string& base, const std::string& name, size_t lastSlash,
-                                  bool announce) {
-    for (size_t slash = name.find('/'); slash != std::string::npos && slash <= lastSlash;
-         slash = name.find('/', slash + 1)) {
-        const std::string dir = base + name.substr(0, slash);
-        if (::mkdir(dir.c_str(), 0777) == 0) {
-            if (announce) log("create directory %s", dir.c_str());
-            continue;
-        }
-        struct stat st;
-        if (errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        log("can not create directory %s", dir.c_str());
         return false;
     }
     return true;

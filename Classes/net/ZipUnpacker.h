@@ -4,16 +4,20 @@
 // The archive's directory is read first: an archive with too many entries or
 // too many bytes in all is refused before anything is written, and so is an
 // entry whose name could leave the folder (absolute, "..", backslash, drive
-// letter, NUL, over 511 bytes), a symbolic link or a name given twice. The
-// entries are then unpacked in 8192-byte chunks, one at a time, into a hidden
-// staging folder inside the target folder, each checked against its declared
-// size and CRC. Only when every entry succeeded are the files moved into
-// place, after checking that no existing folder on their way resolves outside
-// the target, and after flushing them to the disk. So a bad archive leaves the
-// previous contents as they were, and a power cut after the report leaves no
-// empty files.
-// Staging folders that an earlier, cut-short unpacking left behind are removed
-// first.
+// letter, NUL, over 511 bytes) or names one of the app's own files, a
+// symbolic link, a name given twice, an entry compressed other than stored or
+// deflated, an encrypted one, or one that claims to grow more than
+// kMaxExpansion times. The entries are then unpacked in 8192-byte chunks, one
+// at a time, into a locked staging folder inside the target folder, each
+// checked as its bytes come against its declared size and the bounds, and
+// against its CRC at its end; an entry whose data overlaps another's is
+// refused. Only when every entry succeeded are the files flushed to the disk
+// and moved into place through BundleInstall's journal, after checking that no
+// existing folder on their way resolves outside the target. So a bad archive
+// leaves the previous contents as they were, and a kill or power cut at any
+// moment leaves the old bundle or the new one, whole.
+// An archive without entries (valid) installs nothing; an archive comment of
+// any length is accepted.
 // Folders are created with the process's file-creation mask as it is.
 //
 // Runs on any thread; it touches only the file system and reports its log
@@ -22,8 +26,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
+
+class BundleInstall;
 
 class ZipUnpacker {
 public:
@@ -35,7 +44,10 @@ public:
     };
 
     static constexpr uint64_t kMaxEntries = 10'000;
-    static constexpr uint64_t kMaxUnpackedBytes = uint64_t(256) << 20;
+    static constexpr uint64_t kMaxUnpackedBytes = uint64_t(64) << 20;
+    /// How many times its compressed size an entry may grow: far beyond what real files reach, far below
+    /// what a zip bomb needs.
+    static constexpr uint64_t kMaxExpansion = 1'000;
     static constexpr size_t kMaxNameBytes = 511;
     static constexpr size_t kChunkBytes = 8192;
 
@@ -43,6 +55,10 @@ public:
     /// between chunks; once it reads true the unpacking ends as kAbandoned.
     ZipUnpacker(std::string folder, std::function<void(const std::string&)> log,
                 const std::atomic<bool>* stop = nullptr);
+
+    /// Names at the top of the folder that the archive may not create or replace, beyond the app's own
+    /// files (DataFolder::isAppOwned): the pictures the app downloaded there, say.
+    void setProtectedNames(std::unordered_set<std::string> names) { protected_ = std::move(names); }
 
     /// Unpacks the archive at archivePath into the folder. The archive file is removed once it has been
     /// read, whatever the result.
@@ -52,25 +68,30 @@ public:
         std::string name;
         bool directory = false;
         uint64_t size = 0;  // as the archive's directory declares it
+        uint64_t compressedSize = 0;
     };
 
 private:
-    void removeStaleStaging();
-    Result readArchive(const std::string& archivePath, std::string& staging);
+    enum class Tail { kUnreadable, kEmpty, kEntries };
+    static Tail readTail(const std::string& archivePath);
+    Result readArchive(const std::string& archivePath, BundleInstall& install);
+    const char* entryProblem(std::string_view name) const;
     Result scan(void* zip, uint64_t count, const std::string& archivePath);
-    Result extract(void* zip, std::string& staging);
+    Result extract(void* zip, BundleInstall& install);
     bool extractFile(void* zip, const Entry& entry, const std::string& staging);
+    bool claimData(void* zip, const Entry& entry);
+    bool stageDirectories(const std::string& staging, const std::string& name, size_t lastSlash);
     bool copyEntry(void* zip, const Entry& entry, int fd, const std::string& path);
-    bool install(const std::string& staging);
-    void syncDirectory(const std::string& path);
+    bool install(BundleInstall& install);
     bool checkExistingDirectory(const std::string& path, const std::string& realRoot);
-    bool makeDirectories(const std::string& base, const std::string& name, size_t lastSlash, bool announce);
     bool stopRequested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     std::string folder_;
     std::function<void(const std::string&)> log_;
     const std::atomic<bool>* stop_;
+    std::unordered_set<std::string> protected_;
     std::vector<Entry> entries_;
-    int stagingLock_ = -1;  // an open descriptor of the staging folder, locked while it is in use
+    std::map<uint64_t, uint64_t> dataRanges_;  // where each unpacked entry's data lies: start -> end
+    uint64_t unpackedBytes_ = 0;                // written so far, counted as the bytes come
 };

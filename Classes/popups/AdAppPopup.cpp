@@ -37,14 +37,30 @@ void AdAppPopup::setPopupInfo() {
         log("AdAppPopup: the promotion list is empty; nothing to show");
         return;
     }
-    int i = util->getPopupIndex();
-    if (i < 0 || i >= int(util->popupList.size())) i = 0;
+    int first = util->getPopupIndex();
+    if (first < 0 || first >= int(util->popupList.size())) first = 0;
+    // A promotion whose picture did not come, or is not one the app can show, is left out of the rotation:
+    // the next one with a picture is shown instead.
+    const int count = int(util->popupList.size());
+    int i = first;
+    while (!hasUsablePicture(util->popupList[size_t(i)])) {
+        i = (i + 1) % count;
+        if (i == first) {
+            log("AdAppPopup: no promotion has a picture that can be shown; nothing to show");
+            return;
+        }
+    }
     const PopupInfo& info = util->popupList[size_t(i)];
     imageName = info.img;
     targetPackage = info.package;
     captionText = info.imgText;
     chosen = true;
     util->setPopupIndex(i + 1);
+}
+
+bool AdAppPopup::hasUsablePicture(const PopupInfo& info) {
+    return Util::isPlainFileName(info.img) &&
+           CommonRPC::isUsablePicture(FileUtils::getInstance().getWritablePath() + info.img);
 }
 
 void AdAppPopup::makeBlockMenu() {

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "Classes/net/PopupInfo.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -59,6 +60,8 @@ public:
 
 private:
     void report(const char* action) const;
+    /// Whether the promotion's downloaded picture is there and can be shown.
+    static bool hasUsablePicture(const PopupInfo& info);
 
     engine::LayerColor* dimmingLayer = nullptr;
     engine::Menu* buttonGroup = nullptr;

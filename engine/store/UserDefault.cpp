@@ -175,7 +175,7 @@ void UserDefault::destroyInstance() {
 
 std::string UserDefault::getFilePath() {
     if (!g_pathOverride.empty()) return g_pathOverride;
-    return FileUtils::getInstance().getWritablePath() + "UserDefault.sqlite";
+    return FileUtils::getInstance().getWritablePath() + kFileName;
 }
 
 void UserDefault::setFilePath(const std::string& path) {

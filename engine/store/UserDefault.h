@@ -26,7 +26,9 @@ public:
     /// Closes the store without flushing (pending changes are dropped, as when the process ends); the
     /// next getInstance() opens it afresh.
     static void destroyInstance();
-    /// Where the store lives: the writable folder + "UserDefault.sqlite", unless overridden.
+    /// The store's file name in the writable folder.
+    static constexpr const char* kFileName = "UserDefault.sqlite";
+    /// Where the store lives: the writable folder + kFileName, unless overridden.
     static std::string getFilePath();
     /// Uses another file from the next open on ("" restores the default); for tests.
     static void setFilePath(const std::string& path);

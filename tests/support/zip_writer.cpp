@@ -34,8 +34,8 @@ bool addEntry(zipFile zip, const Entry& e, int level) {
     info.tmz_date = {0, 0, 12, 1, 0, 2024};
     info.external_fa = static_cast<uLong>((e.symlink ? (S_IFLNK | 0777) : (S_IFREG | 0644))) << 16;
     // Empty entries are stored; everything else is deflated by us so the declared size can differ.
-    const int method = e.data.empty() ? 0 : Z_DEFLATED;
-    const std::string body = method == 0 ? e.data : deflateRaw(e.data, level);
+    const int method = e.method.value_or(e.data.empty() ? 0 : Z_DEFLATED);
+    const std::string body = method == Z_DEFLATED ? deflateRaw(e.data, level) : e.data;
     const uint64_t declared = e.declaredSize.value_or(e.data.size());
     if (zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
                                 /*raw=*/1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, 0,
@@ -94,22 +94,23 @@ bool addZip64End(const std::string& path, uint64_t count) {
 
 }  // namespace
 
-bool writeZip(const std::string& path, const std::vector<Entry>& entries, int level) {
+bool writeZip(const std::string& path, const std::vector<Entry>& entries, int level,
+              const std::string& comment) {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip) return false;
     bool ok = true;
     for (const Entry& e : entries) ok = ok && addEntry(zip, e, level);
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    ok = zipClose(zip, comment.empty() ? nullptr : comment.c_str()) == ZIP_OK && ok;
     return ok && (entries.size() <= 0xFFFF || addZip64End(path, entries.size()));
 }
 
-std::string zipBytes(const std::vector<Entry>& entries, int level) {
+std::string zipBytes(const std::vector<Entry>& entries, int level, const std::string& comment) {
     char path[] = "/tmp/zip_writer_XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0) return "";
     ::close(fd);
     std::string bytes;
-    if (writeZip(path, entries, level)) bytes = readWhole(path);
+    if (writeZip(path, entries, level, comment)) bytes = readWhole(path);
     std::remove(path);
     return bytes;
 }
