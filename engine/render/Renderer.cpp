@@ -495,6 +495,7 @@ void Renderer::flush() {
     glDrawElements(GL_TRIANGLES, GLsizei(quadCount_ * 6), GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
     stats_.quads += int(quadCount_);
+    stats_.triangles += int(quadCount_ * 2);
     quadCount_ = 0;
 }
 

@@ -47,6 +47,7 @@ public:
     struct Stats {
         int drawCalls = 0;
         int quads = 0;
+        int triangles = 0;
     };
 
     /// Where drawing goes: a framebuffer, its pixel size, and whether its first row is the picture's top
@@ -129,8 +130,8 @@ public:
     uint32_t prepareTexture(Texture2D* texture);
 
     // --- counters ----------------------------------------------------------------------
-    /// Draw calls and quads of the last render() / renderNode(), including render-texture drawing since
-    /// the frame before it.
+    /// Draw calls, quads and triangles of the last render() / renderNode(), including render-texture
+    /// drawing since the frame before it.
     const Stats& getFrameStats() const { return frameStats_; }
     /// Counters since the last frame ended.
     const Stats& getPendingStats() const { return stats_; }

@@ -39,6 +39,9 @@ public:
     float getWidth() const { return width_; }
     float getHeight() const { return height_; }
     float getFps() const { return fps_; }
+    /// What the file holds that this runtime could not use, one entry per kind with its count
+    /// ("mesh attachments x3"); empty when everything was used.
+    const std::vector<std::string>& getSkipped() const { return skipped_; }
 
     const std::vector<BoneData>& getBones() const { return bones_; }
     const std::vector<SlotData>& getSlots() const { return slots_; }
@@ -70,6 +73,7 @@ private:
 
     std::string fileName_, version_, hash_;
     float x_ = 0, y_ = 0, width_ = 0, height_ = 0, fps_ = 30;
+    std::vector<std::string> skipped_;
     std::vector<BoneData> bones_;
     std::vector<SlotData> slots_;
     std::vector<std::unique_ptr<Skin>> skins_;

@@ -193,8 +193,9 @@ SkeletonData* SkeletonJsonReader::read(const std::string& json) {
     if (!skipped_.empty()) {
         std::string list;
         for (const auto& [what, count] : skipped_) {
+            data_->skipped_.push_back(what + " x" + std::to_string(count));
             if (!list.empty()) list += ", ";
-            list += what + " x" + std::to_string(count);
+            list += data_->skipped_.back();
         }
         log("Spine: %s: skipped what this runtime does not support: %s", file_.c_str(), list.c_str());
     }
