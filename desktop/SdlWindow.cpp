@@ -240,7 +240,8 @@ int SdlWindow::runLoop(Application& app) {
     bool quit = false;
     while (!quit) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e, app, quit);
+        while (SDL_PollEvent(&e))
+            if (!eventHook_ || !eventHook_(e)) handle(e, app, quit);
         const auto now = clock::now();
         const double dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
         last = now;

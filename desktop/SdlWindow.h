@@ -4,6 +4,7 @@
 // 0, SDL finger events are touches, Escape and Backspace are the back key,
 // F11 toggles full screen; minimising sends the app to the background.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ public:
     /// Runs the frame loop until the window closes. Returns the exit status.
     int runLoop(engine::Application& app);
 
+    /// Sees every SDL event before the window does (keys the engine has no code for, the wheel); returning
+    /// true keeps the window from handling it. Null = none.
+    using EventHook = std::function<bool(const SDL_Event& event)>;
+    void setEventHook(EventHook hook) { eventHook_ = std::move(hook); }
+
 private:
     SdlWindow() = default;
     bool open(const std::string& title, int width, int height);
@@ -44,6 +50,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<engine::Renderer> renderer_;
+    EventHook eventHook_;
     std::string title_;
     int windowW_ = 1, windowH_ = 1;
     int drawableW_ = 0, drawableH_ = 0;

@@ -8,6 +8,9 @@
 //   tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] [--assets DIR] [--data
 //   DIR]
 //       seeded random play with checks as it goes (desktop/Monkey.h)
+//   tamiro [--headless] --view SKELETON.json [--atlas ATLAS] [--skin NAME] [--animation NAME [--at SECONDS]]
+//          [--scale S] [--size WxH] [--background RRGGBBAA] [--screenshot OUT.png]
+//       the skeleton viewer (desktop/SkeletonViewer.h): a window, or headless one frame and one JSON line
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "desktop/HeadlessView.h"
 #include "desktop/Monkey.h"
 #include "desktop/SdlWindow.h"
+#include "desktop/SkeletonViewer.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -37,6 +41,7 @@ struct Options {
     bool headless = false;
     std::string script, trace, assets, data, wallClock;
     std::string monkey, monkeyEvents = "1000", monkeyChecks = "clock,sound,pause,escape";
+    ViewerArgs view;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -66,6 +71,24 @@ bool parse(int argc, char** argv, Options& o) {
             ok = value(o.monkeyEvents);
         else if (a == "--monkey-checks")
             ok = value(o.monkeyChecks);
+        else if (a == "--view")
+            ok = value(o.view.json);
+        else if (a == "--atlas")
+            ok = value(o.view.atlas);
+        else if (a == "--skin")
+            ok = value(o.view.skin);
+        else if (a == "--animation")
+            ok = value(o.view.animation);
+        else if (a == "--at")
+            ok = value(o.view.at);
+        else if (a == "--scale")
+            ok = value(o.view.scale);
+        else if (a == "--size")
+            ok = value(o.view.size);
+        else if (a == "--background")
+            ok = value(o.view.background);
+        else if (a == "--screenshot")
+            ok = value(o.view.screenshot);
         else
             ok = false;
         if (!ok) {
@@ -73,8 +96,14 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    if (o.headless && o.script.empty() && o.monkey.empty()) {
-        std::fprintf(stderr, "tamiro: --headless needs --script FILE or --monkey SEED\n");
+    const ViewerArgs& v = o.view;
+    if (v.json.empty() &&
+        !(v.atlas + v.skin + v.animation + v.at + v.scale + v.size + v.background + v.screenshot).empty()) {
+        std::fprintf(stderr, "tamiro: the viewer's options need --view SKELETON\n");
+        return false;
+    }
+    if (o.headless && o.script.empty() && o.monkey.empty() && o.view.json.empty()) {
+        std::fprintf(stderr, "tamiro: --headless needs --script FILE, --monkey SEED or --view SKELETON\n");
         return false;
     }
     return true;
@@ -161,7 +190,10 @@ int main(int argc, char** argv) {
             "usage: tamiro [--assets DIR] [--data DIR]\n"
             "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n"
             "                [--wall-clock SECONDS]\n"
-            "       tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] ...\n");
+            "       tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] ...\n"
+            "       tamiro [--headless] --view SKELETON.json [--atlas ATLAS] [--skin NAME]\n"
+            "                [--animation NAME [--at SECONDS]] [--scale S] [--size WxH]\n"
+            "                [--background RRGGBBAA] [--screenshot OUT.png]\n");
         return 2;
     }
     engine::FileUtils& files = engine::FileUtils::getInstance();
@@ -173,6 +205,13 @@ int main(int argc, char** argv) {
     if (!options.trace.empty() && !engine::trace::open(options.trace)) {
         std::fprintf(stderr, "tamiro: cannot write the trace %s\n", options.trace.c_str());
         return 2;
+    }
+
+    if (!options.view.json.empty()) {
+        // The viewer needs no host, no app and no writable folder: only the engine.
+        const int status = runSkeletonViewer(options.view, options.headless);
+        engine::shutdownEngine(status);
+        return status;
     }
 
     auto bridgeOwner = std::make_unique<DesktopHostBridge>(options.headless);
