@@ -118,7 +118,7 @@ RefPtr<SkeletonViewer> makeViewer(const ViewerOptions& o, std::string& why) {
     Director::getInstance()->setDesignResolutionSize(float(o.width), float(o.height));
     RefPtr<SkeletonAnimation> skeleton(SkeletonAnimation::create(o.json, o.atlas, 1));
     if (!skeleton) {
-        why = "cannot load " + o.json + " with the atlas " + o.atlas + " (the line above says why)";
+        why = "cannot load " + o.json + " with the atlas " + o.atlas + " (the lines above say why)";
         return nullptr;
     }
     RefPtr<SkeletonViewer> viewer(SkeletonViewer::create(skeleton.get()));
@@ -144,6 +144,7 @@ std::string frameLine(const Rect& bounds, const Renderer::Stats& stats,
                       const std::vector<std::string>& skipped) {
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    w.SetMaxDecimalPlaces(4);
     w.StartObject();
     w.Key("bounds");
     w.StartObject();
@@ -363,7 +364,10 @@ void SkeletonViewer::togglePause() {
 }
 
 void SkeletonViewer::setZoom(float zoom) {
+    const float before = zoom_;
     zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+    // The point of the skeleton at the canvas centre stays there.
+    pan_ = pan_ * (zoom_ / before);
     layout();
     refreshText();
 }
@@ -448,7 +452,7 @@ void SkeletonViewer::refreshText() {
     char text[512];
     const std::string animation = animation_ < 0 ? "(setup pose)" : animations_[size_t(animation_)];
     const std::string skin = skin_ < 0 ? "(none)" : skins_[size_t(skin_)];
-    std::snprintf(text, sizeof text, "%s  (%d of %zu)    skin %s  (%d of %zu)    zoom %g%%",
+    std::snprintf(text, sizeof text, "animation %s  (%d of %zu)    skin %s  (%d of %zu)    zoom %g%%",
                   animation.c_str(), animation_ + 1, animations_.size(), skin.c_str(), skin_ + 1,
                   skins_.size(), std::round(zoom_ * 1000) / 10);
     status_->setString(text);
