@@ -15,4 +15,10 @@ void drawQuads(Renderer& renderer, const AffineTransform& world, Texture2D* text
     renderer.drawQuads(world, texture, quads, count, blend);
 }
 
+void drawTriangles(Renderer& renderer, const AffineTransform& world, Texture2D* texture,
+                   const QuadVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
+                   const BlendFunc& blend) {
+    renderer.drawTriangles(world, texture, vertices, vertexCount, indices, indexCount, blend);
+}
+
 }  // namespace engine

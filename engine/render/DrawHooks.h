@@ -3,6 +3,7 @@
 // implements them; without a renderer (headless runs) nothing is drawn.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/base/AffineTransform.h"
 #include "engine/base/Types.h"
@@ -21,5 +22,10 @@ void drawColorRect(Renderer& renderer, const AffineTransform& world, const Rect&
 /// into one draw call. Vertex colours are premultiplied by the caller.
 void drawQuads(Renderer& renderer, const AffineTransform& world, Texture2D* texture, const Quad* quads,
                size_t count, const BlendFunc& blend);
+
+/// Queues indexed triangles (node-space vertices, premultiplied colours) in the same batches as quads.
+void drawTriangles(Renderer& renderer, const AffineTransform& world, Texture2D* texture,
+                   const QuadVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
+                   const BlendFunc& blend);
 
 }  // namespace engine

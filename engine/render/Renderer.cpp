@@ -180,6 +180,7 @@ Renderer::~Renderer() {
     }
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
+    glDeleteBuffers(1, &dynamicIndexBuffer_);
     textured_.reset();
     plain_.reset();
     alphaTest_.reset();
@@ -221,8 +222,9 @@ bool Renderer::init() {
         return false;
     }
 
-    vertices_ = std::make_unique<QuadVertex[]>(kMaxQuads * 4);
-    std::vector<uint16_t> indices(kMaxQuads * 6);
+    vertices_ = std::make_unique<QuadVertex[]>(kMaxVertices);
+    std::vector<uint16_t>& indices = quadIndices_;
+    indices.resize(kMaxQuads * 6);
     for (size_t q = 0; q < kMaxQuads; ++q) {
         const auto base = uint16_t(q * 4);
         // bl, br, tl and tl, br, tr
@@ -236,6 +238,7 @@ bool Renderer::init() {
     }
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
+    glGenBuffers(1, &dynamicIndexBuffer_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(QuadVertex)), nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
@@ -371,7 +374,7 @@ void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
     const uint32_t name = prepareTexture(texture);
     const Program* program = (maskPass_ && maskThreshold_ < 1) ? alphaTest_.get() : textured_.get();
     const float threshold = program == alphaTest_.get() ? maskThreshold_ : 1.f;
-    if (quadCount_ > 0 && (name != batch_.texture || program != batch_.program || !(blend == batch_.blend) ||
+    if (vertexCount_ > 0 && (name != batch_.texture || program != batch_.program || !(blend == batch_.blend) ||
                            threshold != batch_.threshold)) {
         flush();
     }
@@ -383,11 +386,10 @@ void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
 }
 
 // Inlined into drawQuads: for the one quad of a sprite the call and the loop cost as much as the corners.
-[[gnu::always_inline]] inline void Renderer::appendQuads(const AffineTransform& m, const Quad* quads,
-                                                         size_t count, bool zeroAlpha) {
-    const QuadVertex* __restrict in = &quads[0].bl;
-    QuadVertex* __restrict out = vertices_.get() + quadCount_ * 4;
-    const size_t corners = count * 4;
+[[gnu::always_inline]] inline void Renderer::appendVertices(const AffineTransform& m,
+                                                            const QuadVertex* __restrict in, size_t corners,
+                                                            bool zeroAlpha) {
+    QuadVertex* __restrict out = vertices_.get() + vertexCount_;
     // Held in registers: as far as the compiler knows, a store into the vertices could change the transform.
     const float a = m.a, b = m.b, c = m.c, d = m.d, tx = m.tx, ty = m.ty;
     // The texture coordinates and the four colour bytes move as whole words; all of them 255 in every corner
@@ -425,30 +427,83 @@ void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
             maskMaxY_ = std::max(maskMaxY_, out[i].y);
         }
     }
-    quadCount_ += count;
+    vertexCount_ += corners;
+}
+
+[[gnu::always_inline]] inline void Renderer::appendQuads(const AffineTransform& m, const Quad* quads,
+                                                         size_t count, bool zeroAlpha) {
+    const size_t first = vertexCount_;
+    appendVertices(m, &quads[0].bl, count * 4, zeroAlpha);
+    batchQuads_ += count;
+    if (batchIndexed_) {
+        // The pattern's indices start at 0: shifted to where these quads begin.
+        const uint16_t* pattern = quadIndices_.data();
+        uint16_t* out = indices_.get() + indexCount_;
+        const size_t n = count * 6;
+        for (size_t i = 0; i < n; ++i) out[i] = uint16_t(pattern[i] + first);
+        indexCount_ += n;
+    }
+}
+
+void Renderer::beginIndexedBatch() {
+    if (!indices_) indices_ = std::make_unique<uint16_t[]>(kMaxIndices);
+    const size_t quads = vertexCount_ / 4;
+    std::memcpy(indices_.get(), quadIndices_.data(), quads * 6 * sizeof(uint16_t));
+    indexCount_ = quads * 6;
+    batchIndexed_ = true;
+}
+
+inline bool Renderer::selectBatch(Texture2D* texture, const BlendFunc& blend, bool& zeroAlpha) {
+    if (!texture) texture = white_.get();
+    // Adding premultiplied colour is the premultiplied blend with alpha 0: the same colour on a target
+    // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
+    zeroAlpha = blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
+    const BlendFunc& batchBlend = zeroAlpha ? kPremultiplied : blend;
+    if (texture != batchTexture_ || !(batchBlend == batch_.blend)) {
+        setBatch(texture, batchBlend);
+        if (!batch_.texture) return false;
+    }
+    return true;
 }
 
 void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                          const BlendFunc& blend) {
     if (!ready_ || count == 0 || targets_.empty()) return;
-    if (!texture) texture = white_.get();
-    // Adding premultiplied colour is the premultiplied blend with alpha 0: the same colour on a target
-    // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
-    const bool additiveAsPremultiplied =
-        blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
-    const BlendFunc& batchBlend = additiveAsPremultiplied ? kPremultiplied : blend;
-    if (texture != batchTexture_ || !(batchBlend == batch_.blend)) {
-        setBatch(texture, batchBlend);
-        if (!batch_.texture) return;
-    }
+    bool additiveAsPremultiplied;
+    if (!selectBatch(texture, blend, additiveAsPremultiplied)) return;
     const AffineTransform m = projection_ * world;
     while (count > 0) {
-        if (quadCount_ == kMaxQuads) flush();
-        const size_t n = std::min(count, kMaxQuads - quadCount_);
+        if (vertexCount_ + 4 > kMaxVertices || (batchIndexed_ && indexCount_ + 6 > kMaxIndices)) flush();
+        size_t n = std::min(count, (kMaxVertices - vertexCount_) / 4);
+        if (batchIndexed_) n = std::min(n, (kMaxIndices - indexCount_) / 6);
         appendQuads(m, quads, n, additiveAsPremultiplied);
         quads += n;
         count -= n;
     }
+}
+
+void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, const QuadVertex* vertices,
+                             size_t vertexCount, const uint16_t* indices, size_t indexCount,
+                             const BlendFunc& blend) {
+    if (!ready_ || vertexCount == 0 || indexCount < 3 || targets_.empty() || vertexCount > kMaxVertices ||
+        indexCount > kMaxIndices / 2)
+        return;
+    bool additiveAsPremultiplied;
+    if (!selectBatch(texture, blend, additiveAsPremultiplied)) return;
+    indexCount -= indexCount % 3;
+    if (vertexCount_ + vertexCount > kMaxVertices || indexCount_ + indexCount > kMaxIndices ||
+        (!batchIndexed_ && vertexCount_ / 4 * 6 + indexCount > kMaxIndices))
+        flush();
+    if (!batchIndexed_) beginIndexedBatch();
+    const size_t first = vertexCount_;
+    appendVertices(projection_ * world, vertices, vertexCount, additiveAsPremultiplied);
+    uint16_t* out = indices_.get() + indexCount_;
+    for (size_t i = 0; i < indexCount; ++i) {
+        // An index past the vertices given would read another node's corners: it points at the first one.
+        const size_t k = indices[i] < vertexCount ? indices[i] : 0;
+        out[i] = uint16_t(first + k);
+    }
+    indexCount_ += indexCount;
 }
 
 void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
@@ -469,7 +524,7 @@ void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, con
 }
 
 void Renderer::flush() {
-    if (quadCount_ == 0) return;
+    if (vertexCount_ == 0) return;
     Program* program = const_cast<Program*>(batch_.program);
     if (program == textured_.get() && !batchTinted_) program = plain_.get();
     batchTinted_ = false;
@@ -490,13 +545,25 @@ void Renderer::flush() {
         applied_.blend = batch_.blend;
     }
     // Orphan and refill: the driver never waits for the previous draw that read this buffer.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount_ * 4 * sizeof(QuadVertex)), vertices_.get(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(QuadVertex)), vertices_.get(),
                  GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, GLsizei(quadCount_ * 6), GL_UNSIGNED_SHORT, nullptr);
+    if (batchIndexed_) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBuffer_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount_ * sizeof(uint16_t)), indices_.get(),
+                     GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, GLsizei(indexCount_), GL_UNSIGNED_SHORT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        stats_.triangles += int(indexCount_ / 3);
+    } else {
+        glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_SHORT, nullptr);
+        stats_.triangles += int(batchQuads_ * 2);
+    }
     ++stats_.drawCalls;
-    stats_.quads += int(quadCount_);
-    stats_.triangles += int(quadCount_ * 2);
-    quadCount_ = 0;
+    stats_.quads += int(batchQuads_);
+    vertexCount_ = 0;
+    batchQuads_ = 0;
+    indexCount_ = 0;
+    batchIndexed_ = false;
 }
 
 // --- textures --------------------------------------------------------------------------

@@ -41,12 +41,16 @@ class Renderer {
 public:
     /// Quads of one batch at most (16-bit indices: 4 corners each).
     static constexpr size_t kMaxQuads = 16384;
+    /// Vertices of one batch at most (what 16-bit indices reach), and triangle indices.
+    static constexpr size_t kMaxVertices = kMaxQuads * 4;
+    static constexpr size_t kMaxIndices = kMaxVertices * 3;
     /// Nested clipping levels (one stencil bit each).
     static constexpr int kMaxClipDepth = 8;
 
     struct Stats {
         int drawCalls = 0;
         int quads = 0;
+        /// Triangles submitted (a quad counts 2).
         int triangles = 0;
     };
 
@@ -95,6 +99,11 @@ public:
     /// Appends quads (node space, premultiplied colours); null texture = white.
     void drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                    const BlendFunc& blend);
+    /// Appends indexed triangles (node-space vertices, premultiplied colours; indices into vertices) to the
+    /// same batch as quads: with the texture and blend of the quads around them they share one draw call.
+    /// Null texture = white. At most kMaxVertices vertices per call.
+    void drawTriangles(const AffineTransform& world, Texture2D* texture, const QuadVertex* vertices,
+                       size_t vertexCount, const uint16_t* indices, size_t indexCount, const BlendFunc& blend);
     /// Appends a solid rectangle in node space; colour is straight alpha.
     void drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
                        const BlendFunc& blend);
@@ -130,8 +139,8 @@ public:
     uint32_t prepareTexture(Texture2D* texture);
 
     // --- counters ----------------------------------------------------------------------
-    /// Draw calls, quads and triangles of the last render() / renderNode(), including render-texture
-    /// drawing since the frame before it.
+    /// Draw calls and quads of the last render() / renderNode(), including render-texture drawing since
+    /// the frame before it.
     const Stats& getFrameStats() const { return frameStats_; }
     /// Counters since the last frame ended.
     const Stats& getPendingStats() const { return stats_; }
@@ -165,7 +174,13 @@ private:
     uint32_t expectedClipBits(const Target& t, int depth) const;
     void applyClipTest();
     void setBatch(Texture2D* texture, const BlendFunc& blend);
+    /// Picks the batch for texture and blend (flushing when it changes); false when the texture cannot be
+    /// used. zeroAlpha: additive drawn as premultiplied with alpha 0.
+    bool selectBatch(Texture2D* texture, const BlendFunc& blend, bool& zeroAlpha);
+    void appendVertices(const AffineTransform& m, const QuadVertex* in, size_t count, bool zeroAlpha);
     void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
+    /// Turns the pending batch into an indexed one: the quads already in it get their indices written out.
+    void beginIndexedBatch();
     void finishFrame();
     static void releaseTexture(uint32_t name);
     uint32_t framebufferFor(Texture2D* target);
@@ -177,7 +192,15 @@ private:
     std::unique_ptr<Program> textured_, plain_, alphaTest_;
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     std::unique_ptr<QuadVertex[]> vertices_;
-    size_t quadCount_ = 0;
+    size_t vertexCount_ = 0;
+    size_t batchQuads_ = 0;  // quads among the pending vertices
+    // A batch with triangles in it draws from indices written per batch (quads' included); quad-only batches
+    // use the fixed quad pattern in indexBuffer_.
+    bool batchIndexed_ = false;
+    std::vector<uint16_t> quadIndices_;  // the pattern, kept to copy from
+    std::unique_ptr<uint16_t[]> indices_;  // made with the first triangles
+    size_t indexCount_ = 0;
+    uint32_t dynamicIndexBuffer_ = 0;
     bool batchTinted_ = false;  // some corner of the pending batch is not opaque white
 
     // The batch being filled and the GL state last applied.

@@ -7,18 +7,17 @@
 
 #include "engine/base/Types.h"
 #include "engine/spine/Atlas.h"
+#include "engine/spine/Attachment.h"
 
 namespace engine::spine {
 
-class RegionAttachment {
+class RegionAttachment : public Attachment {
 public:
+    RegionAttachment() : Attachment(AttachmentType::Region) {}
     /// Corner indices into getLocalCorners() / getUVs().
     enum Corner { BL = 0, TL = 1, TR = 2, BR = 3 };
 
-    /// The skin key that slots and attachment timelines use.
-    std::string key;
-    /// The attachment's own name (defaults to the key) and its atlas region (defaults to the name).
-    std::string name;
+    /// The atlas region (defaults to the name).
     std::string path;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
     Color4F color{1, 1, 1, 1};

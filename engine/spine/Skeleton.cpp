@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/spine/MeshAttachment.h"
+
 namespace engine::spine {
 
 Skeleton::Skeleton(SkeletonData* data) : data_(data) {
@@ -45,6 +47,7 @@ void Skeleton::setSlotsToSetupPose() {
         const SlotData& data = slot.getData();
         slot.color = data.color;
         slot.darkColor = data.darkColor;
+        slot.deform.clear();
         setSlotAttachment(int(i), data.attachmentName.empty() ? nullptr : &data.attachmentName);
         drawOrder_[i] = &slot;
     }
@@ -59,16 +62,30 @@ bool Skeleton::setSkin(const std::string& name) {
     skin_ = skin;
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = slots_[i];
-        slot.attachment_ = slot.attachmentName_ ? getAttachment(int(i), *slot.attachmentName_) : nullptr;
+        showAttachment(slot, slot.attachmentName_,
+                       slot.attachmentName_ ? getAttachment(int(i), *slot.attachmentName_) : nullptr);
     }
     return true;
 }
 
-const RegionAttachment* Skeleton::getAttachment(int slot, const std::string& key) const {
+const Attachment* Skeleton::getAttachment(int slot, const std::string& key) const {
     if (skin_)
-        if (const RegionAttachment* a = skin_->getAttachment(slot, key)) return a;
+        if (const Attachment* a = skin_->findAttachment(slot, key)) return a;
     const Skin* fallback = data_->getDefaultSkin();
-    return fallback ? fallback->getAttachment(slot, key) : nullptr;
+    return fallback ? fallback->findAttachment(slot, key) : nullptr;
+}
+
+void Skeleton::showAttachment(Slot& slot, const std::string* name, const Attachment* attachment) {
+    if (attachment != slot.attachment_) {
+        auto source = [](const Attachment* a) -> const VertexAttachment* {
+            if (!a || a->getType() == AttachmentType::Region || a->getType() == AttachmentType::Point)
+                return nullptr;
+            return static_cast<const VertexAttachment*>(a)->getDeformSource();
+        };
+        if (!source(attachment) || source(attachment) != source(slot.attachment_)) slot.deform.clear();
+    }
+    slot.attachmentName_ = name;
+    slot.attachment_ = attachment;
 }
 
 bool Skeleton::setAttachment(const std::string& slotName, const std::string& attachmentName) {
@@ -79,10 +96,9 @@ bool Skeleton::setAttachment(const std::string& slotName, const std::string& att
             return true;
         }
         // The slot keeps a pointer to a name owned by the data: the attachment's own copy of its key.
-        const RegionAttachment* a = getAttachment(int(i), attachmentName);
+        const Attachment* a = getAttachment(int(i), attachmentName);
         if (!a) return false;
-        slots_[i].attachmentName_ = &a->key;
-        slots_[i].attachment_ = a;
+        showAttachment(slots_[i], &a->key, a);
         return true;
     }
     return false;
@@ -95,23 +111,32 @@ void Skeleton::setSlotAttachment(int index, const std::string* name) {
         slot.attachmentName_ = name;
         return;
     }
-    slot.attachmentName_ = name;
-    slot.attachment_ = name ? getAttachment(index, *name) : nullptr;
+    showAttachment(slot, name, name ? getAttachment(index, *name) : nullptr);
 }
 
 Rect Skeleton::computeBounds() const {
     float minX = std::numeric_limits<float>::max(), minY = minX;
     float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
     bool any = false;
+    auto add = [&](float x, float y) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+        any = true;
+    };
     for (const Slot* slot : drawOrder_) {
-        const RegionAttachment* a = slot->getAttachment();
+        const Attachment* a = slot->getAttachment();
         if (!a) continue;
-        const float* corners = a->getLocalCorners();
-        for (int k = 0; k < 4; ++k) {
-            const Vec2 p = slot->getBone().localToWorld({corners[k * 2], corners[k * 2 + 1]});
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-            any = true;
+        if (a->getType() == AttachmentType::Region) {
+            const float* corners = static_cast<const RegionAttachment*>(a)->getLocalCorners();
+            for (int k = 0; k < 4; ++k) {
+                const Vec2 p = slot->getBone().localToWorld({corners[k * 2], corners[k * 2 + 1]});
+                add(p.x, p.y);
+            }
+        } else if (a->getType() == AttachmentType::Mesh) {
+            const auto* mesh = static_cast<const MeshAttachment*>(a);
+            scratch_.resize(size_t(mesh->getVertexCount()) * 2);
+            mesh->computeWorldVertices(*this, *slot, scratch_.data());
+            for (size_t i = 0; i + 1 < scratch_.size(); i += 2) add(scratch_[i], scratch_[i + 1]);
         }
     }
     if (!any) return {};

@@ -47,13 +47,15 @@ public:
     bool setSkin(const std::string& name);
     const Skin* getSkin() const { return skin_; }
     /// The attachment named key for a slot: active skin first, then the default skin; null if neither has it.
-    const RegionAttachment* getAttachment(int slot, const std::string& key) const;
+    const Attachment* getAttachment(int slot, const std::string& key) const;
     /// Shows an attachment on a slot by name; an empty name hides it. False if the slot or name is unknown.
     bool setAttachment(const std::string& slotName, const std::string& attachmentName);
     /// Shows the attachment keyed name (a string owned by the skeleton data), or none for null.
     void setSlotAttachment(int slot, const std::string* name);
 
-    /// Axis-aligned bounds of the region quads of the current pose (skeleton space); empty rect when none.
+    /// Axis-aligned bounds (skeleton space) of every drawn attachment's geometry in the current pose:
+    /// region quads and mesh vertices after deform and weights; clipping does not shrink them, and bounding
+    /// boxes, points and paths are not drawn. Empty rect when nothing is drawn.
     Rect computeBounds() const;
 
     /// Skeleton placement and flip (negative scale) applied at the root.
@@ -61,11 +63,16 @@ public:
     Color4F color{1, 1, 1, 1};
 
 private:
+    /// Shows attachment (named by name, which the data owns) on a slot; a deform the new attachment does
+    /// not share is dropped.
+    void showAttachment(Slot& slot, const std::string* name, const Attachment* attachment);
+
     RefPtr<SkeletonData> data_;
     std::vector<Bone> bones_;
     std::vector<Slot> slots_;
     std::vector<Slot*> drawOrder_;
     const Skin* skin_ = nullptr;
+    mutable std::vector<float> scratch_;  // world vertices while measuring
 };
 
 }  // namespace engine::spine

@@ -5,6 +5,8 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/render/DrawHooks.h"
+#include "engine/render/Renderer.h"
+#include "engine/spine/MeshAttachment.h"
 #include "engine/spine/SkeletonDataCache.h"
 
 namespace engine {
@@ -253,46 +255,138 @@ void SkeletonAnimation::update(float dt) {
     skeleton_->updateWorldTransform();
 }
 
+bool SkeletonAnimation::joinsLastRun(bool triangles, Texture2D* texture, const BlendFunc& blend,
+                                     size_t vertexCount) const {
+    if (batches_.empty()) return false;
+    const Batch& last = batches_.back();
+    // A run's indices are 16-bit, counted from its first vertex.
+    return last.triangles == triangles && last.texture == texture && last.blend == blend &&
+           (!triangles || last.count + vertexCount <= Renderer::kMaxVertices);
+}
+
+void SkeletonAnimation::addRun(bool triangles, Texture2D* texture, const BlendFunc& blend, size_t vertexCount,
+                               size_t indexCount) {
+    if (joinsLastRun(triangles, texture, blend, vertexCount)) {
+        Batch& last = batches_.back();
+        last.count += triangles ? vertexCount : 1;
+        last.indexCount += indexCount;
+        return;
+    }
+    if (triangles)
+        batches_.push_back({texture, blend, vertices_.size() - vertexCount, vertexCount, true,
+                            indices_.size() - indexCount, indexCount});
+    else
+        batches_.push_back({texture, blend, quads_.size() - 1, 1});
+}
+
 void SkeletonAnimation::updateQuads() {
     quads_.clear();
+    vertices_.clear();
+    indices_.clear();
     batches_.clear();
     const Color3B nodeColor = getDisplayedColor();
     const float nodeAlpha = getDisplayedOpacity() / 255.f;
     const Color4F& sk = skeleton_->color;
     for (const spine::Slot* slot : skeleton_->getDrawOrder()) {
-        const spine::RegionAttachment* att = slot->getAttachment();
-        if (!att || !att->getTexture()) continue;
+        const spine::Attachment* att = slot->getAttachment();
+        if (!att) continue;
+        const spine::RegionAttachment* region = nullptr;
+        const spine::MeshAttachment* mesh = nullptr;
+        Texture2D* texture = nullptr;
+        const Color4F* ac = nullptr;
+        if (att->getType() == spine::AttachmentType::Region) {
+            region = static_cast<const spine::RegionAttachment*>(att);
+            texture = region->getTexture();
+            ac = &region->color;
+        } else if (att->getType() == spine::AttachmentType::Mesh) {
+            mesh = static_cast<const spine::MeshAttachment*>(att);
+            texture = mesh->getTexture();
+            ac = &mesh->color;
+        }
+        if (!texture) continue;
         const Color4F& sc = slot->color;
-        const Color4F& ac = att->color;
-        const float a = sk.a * sc.a * ac.a * nodeAlpha;
+        const float a = sk.a * sc.a * ac->a * nodeAlpha;
         if (a <= 0) continue;
-        const float r = sk.r * sc.r * ac.r * nodeColor.r / 255.f;
-        const float g = sk.g * sc.g * ac.g * nodeColor.g / 255.f;
-        const float b = sk.b * sc.b * ac.b * nodeColor.b / 255.f;
+        const float r = sk.r * sc.r * ac->r * nodeColor.r / 255.f;
+        const float g = sk.g * sc.g * ac->g * nodeColor.g / 255.f;
+        const float b = sk.b * sc.b * ac->b * nodeColor.b / 255.f;
         const uint8_t R = toByte(r * a), G = toByte(g * a), B = toByte(b * a), A = toByte(a);
-
-        const spine::Bone& bone = slot->getBone();
-        const float* corners = att->getLocalCorners();
-        const float* uvs = att->getUVs();
-        auto vertex = [&](int corner) {
-            const Vec2 p = bone.localToWorld({corners[corner * 2], corners[corner * 2 + 1]}) - origin_;
-            return QuadVertex{p.x, p.y, uvs[corner * 2], uvs[corner * 2 + 1], R, G, B, A};
-        };
-        using C = spine::RegionAttachment::Corner;
-        quads_.push_back(Quad{vertex(C::BL), vertex(C::BR), vertex(C::TL), vertex(C::TR)});
-
         const BlendFunc blend = blendFor(slot->getData().blendMode);
-        if (!batches_.empty() && batches_.back().texture == att->getTexture() &&
-            batches_.back().blend == blend)
-            ++batches_.back().count;
-        else
-            batches_.push_back({att->getTexture(), blend, quads_.size() - 1, 1});
+
+        if (region) {
+            const spine::Bone& bone = slot->getBone();
+            const float* corners = region->getLocalCorners();
+            const float* uvs = region->getUVs();
+            auto vertex = [&](int corner) {
+                const Vec2 p = bone.localToWorld({corners[corner * 2], corners[corner * 2 + 1]}) - origin_;
+                return QuadVertex{p.x, p.y, uvs[corner * 2], uvs[corner * 2 + 1], R, G, B, A};
+            };
+            using C = spine::RegionAttachment::Corner;
+            quads_.push_back(Quad{vertex(C::BL), vertex(C::BR), vertex(C::TL), vertex(C::TR)});
+            addRun(false, texture, blend, 4, 0);
+            continue;
+        }
+        const size_t n = size_t(mesh->getVertexCount());
+        if (n == 0 || mesh->triangles.empty() || mesh->getUVs().size() < n * 2) continue;
+        world_.resize(n * 2);
+        mesh->computeWorldVertices(*skeleton_, *slot, world_.data());
+        const size_t base = joinsLastRun(true, texture, blend, n) ? vertices_.size() - batches_.back().first : 0;
+        const float* uvs = mesh->getUVs().data();
+        for (size_t i = 0; i < n; ++i)
+            vertices_.push_back(QuadVertex{world_[i * 2] - origin_.x, world_[i * 2 + 1] - origin_.y, uvs[i * 2],
+                                           uvs[i * 2 + 1], R, G, B, A});
+        for (uint16_t t : mesh->triangles) indices_.push_back(uint16_t(base + t));
+        addRun(true, texture, blend, n, mesh->triangles.size());
     }
 }
 
 void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
     updateQuads();
-    for (const Batch& b : batches_) drawQuads(renderer, world, b.texture, &quads_[b.first], b.count, b.blend);
+    for (const Batch& b : batches_) {
+        if (b.triangles)
+            drawTriangles(renderer, world, b.texture, &vertices_[b.first], b.count, &indices_[b.firstIndex],
+                          b.indexCount, b.blend);
+        else
+            drawQuads(renderer, world, b.texture, &quads_[b.first], b.count, b.blend);
+    }
+}
+
+const spine::Slot* SkeletonAnimation::findShown(spine::AttachmentType type, const std::string& name) const {
+    for (const spine::Slot& slot : skeleton_->getSlots()) {
+        const spine::Attachment* a = slot.getAttachment();
+        if (a && a->getType() == type && (a->name == name || a->key == name)) return &slot;
+    }
+    return nullptr;
+}
+
+bool SkeletonAnimation::containsPoint(const std::string& boundingBoxName, const Vec2& nodePoint) {
+    const Vec2 p = nodePoint + origin_;
+    for (const spine::Slot& slot : skeleton_->getSlots()) {
+        const spine::Attachment* a = slot.getAttachment();
+        if (!a || a->getType() != spine::AttachmentType::BoundingBox ||
+            (a->name != boundingBoxName && a->key != boundingBoxName))
+            continue;
+        const auto* box = static_cast<const spine::BoundingBoxAttachment*>(a);
+        const size_t n = size_t(box->getVertexCount());
+        world_.resize(n * 2);
+        box->computeWorldVertices(*skeleton_, slot, world_.data());
+        // Even-odd: a ray to the right crosses the outline an odd number of times from inside.
+        bool inside = false;
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const float xi = world_[i * 2], yi = world_[i * 2 + 1], xj = world_[j * 2], yj = world_[j * 2 + 1];
+            if ((yi > p.y) != (yj > p.y) && p.x < (xj - xi) * (p.y - yi) / (yj - yi) + xi) inside = !inside;
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
+bool SkeletonAnimation::getPointPosition(const std::string& pointName, Vec2* nodePoint) {
+    const spine::Slot* slot = findShown(spine::AttachmentType::Point, pointName);
+    if (!slot) return false;
+    const auto* point = static_cast<const spine::PointAttachment*>(slot->getAttachment());
+    if (nodePoint) *nodePoint = point->computeWorldPosition(slot->getBone()) - origin_;
+    return true;
 }
 
 std::string SkeletonAnimation::getDumpInfo() const {

@@ -1,8 +1,8 @@
 #pragma once
 // A scene node that shows and plays a skeleton (Spine JSON + atlas). It
 // advances its animation state on the scheduler while it is running (so it
-// pauses with its node), poses the skeleton each frame and draws the region
-// quads of the pose, batched by texture and blend mode.
+// pauses with its node), poses the skeleton each frame and draws the pose:
+// region quads and mesh triangles, batched by texture and blend mode.
 //
 // Node space: the content rectangle is the setup pose's bounds, and the
 // anchor point sits on the skeleton's origin, so setPosition() places the
@@ -75,6 +75,12 @@ public:
     spine::AnimationState& getState() { return *state_; }
     /// Converts a skeleton-space point (y up, origin at the skeleton's root) to node space.
     Vec2 skeletonToNodeSpace(const Vec2& p) const { return p - origin_; }
+    /// Whether a node-space point lies inside the bounding-box attachment of that name (or key) shown on
+    /// some slot in the current pose (even-odd rule); false when none is shown.
+    bool containsPoint(const std::string& boundingBoxName, const Vec2& nodePoint);
+    /// The node-space position of the point attachment of that name (or key) shown on some slot in the
+    /// current pose; false (and nodePoint untouched) when none is shown.
+    bool getPointPosition(const std::string& pointName, Vec2* nodePoint);
 
     // --- listeners (called with the entry; its getTrackIndex() tells the track) ----------------
     void setStartListener(TrackListener listener);
@@ -86,15 +92,22 @@ public:
     void setEventListener(EventListener listener);
 
     // --- drawing and inspection --------------------------------------------------------------
+    /// A run of consecutive quads, or of triangles, sharing texture and blend. Quads: first and count
+    /// index getQuads(). Triangles: first and count index getVertices(), firstIndex and indexCount index
+    /// getIndices() (indices count from the run's first vertex). Runs of one texture and blend next to
+    /// each other go out in one draw call.
     struct Batch {
         Texture2D* texture;
         BlendFunc blend;
         size_t first, count;
+        bool triangles = false;
+        size_t firstIndex = 0, indexCount = 0;
     };
-    /// Rebuilds the quads of the current pose (node space, premultiplied colours); draw() calls it.
+    /// Rebuilds the geometry of the current pose (node space, premultiplied colours); draw() calls it.
     void updateQuads();
     const std::vector<Quad>& getQuads() const { return quads_; }
-    /// Runs of consecutive quads sharing texture and blend: one draw call each.
+    const std::vector<QuadVertex>& getVertices() const { return vertices_; }
+    const std::vector<uint16_t>& getIndices() const { return indices_; }
     const std::vector<Batch>& getBatches() const { return batches_; }
     const std::string& getJsonFile() const { return jsonFile_; }
     /// Name of the animation current on a track, or "" when the track is empty.
@@ -110,6 +123,11 @@ public:
 private:
     void onStateEvent(spine::EventType type, spine::TrackEntry* entry, const spine::Event* event);
     void fitContentToSetupPose();
+    /// The slot showing an attachment of that kind named (or keyed) name, or null.
+    const spine::Slot* findShown(spine::AttachmentType type, const std::string& name) const;
+    bool joinsLastRun(bool triangles, Texture2D* texture, const BlendFunc& blend, size_t vertexCount) const;
+    void addRun(bool triangles, Texture2D* texture, const BlendFunc& blend, size_t vertexCount,
+                size_t indexCount);
 
     std::unique_ptr<spine::Skeleton> skeleton_;
     std::unique_ptr<spine::AnimationState> state_;
@@ -117,7 +135,10 @@ private:
     Vec2 origin_;  // skeleton-space point at the node's content origin
     float timeScale_ = 1;
     std::vector<Quad> quads_;
+    std::vector<QuadVertex> vertices_;
+    std::vector<uint16_t> indices_;
     std::vector<Batch> batches_;
+    std::vector<float> world_;  // an attachment's skeleton-space vertices while drawing or testing
     // Shared so a listener may replace itself while it runs.
     std::shared_ptr<const TrackListener> start_, interrupt_, end_, dispose_, complete_;
     std::shared_ptr<const EventListener> event_;

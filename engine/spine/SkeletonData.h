@@ -40,7 +40,7 @@ public:
     float getHeight() const { return height_; }
     float getFps() const { return fps_; }
     /// What the file holds that this runtime could not use, one entry per kind with its count
-    /// ("mesh attachments x3"); empty when everything was used.
+    /// ("unknown attachment type foo x2"); empty when everything was used.
     const std::vector<std::string>& getSkipped() const { return skipped_; }
 
     const std::vector<BoneData>& getBones() const { return bones_; }

@@ -13,6 +13,8 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/spine/BoneTimelines.h"
+#include "engine/spine/DeformTimeline.h"
+#include "engine/spine/MeshAttachment.h"
 #include "engine/spine/SkeletonData.h"
 #include "engine/spine/SkeletonTimelines.h"
 #include "engine/spine/SlotTimelines.h"
@@ -86,6 +88,15 @@ private:
     bool readSkins(const Value& root);
     bool readSkin(const std::string& name, const Value& attachments);
     bool readAttachment(Skin& skin, int slot, const std::string& key, const Value& map);
+    bool bindRegion(const std::string& path, const std::string& key, const AtlasRegion*& region,
+                    const AtlasPage*& page);
+    bool readAttachmentColor(const Value& map, const std::string& key, Color4F& out);
+    bool readFloats(const Value& map, const char* field, float scale, std::vector<float>& out);
+    bool readMesh(const Value& map, const std::string& key, MeshAttachment& mesh);
+    bool readVertices(const std::vector<float>& values, int count, const std::string& key,
+                      VertexAttachment& out);
+    bool resolveLinkedMeshes();
+    bool readDeformTimelines(Animation& anim, const Value& deform);
     bool readEvents(const Value& root);
     bool readAnimation(const std::string& name, const Value& map);
     bool readBoneTimelines(Animation& anim, const Value& bones);
@@ -103,6 +114,16 @@ private:
     std::string file_;
     SkeletonData* data_ = nullptr;
     std::map<std::string, int> skipped_;
+    struct LinkedMesh {
+        MeshAttachment* mesh;
+        std::string skin;
+        int slot;
+        std::string parent;
+        bool deform;
+    };
+    std::vector<LinkedMesh> linkedMeshes_;
+    // Triangle indices are 16-bit.
+    static constexpr int kMaxVertices = 65535;
 };
 
 bool SkeletonJsonReader::fail(const char* format, ...) {
@@ -190,12 +211,12 @@ SkeletonData* SkeletonJsonReader::read(const std::string& json) {
         delete data_;
         return nullptr;
     }
+    for (const auto& [what, count] : skipped_) data_->skipped_.push_back(what + " x" + std::to_string(count));
     if (!skipped_.empty()) {
         std::string list;
-        for (const auto& [what, count] : skipped_) {
-            data_->skipped_.push_back(what + " x" + std::to_string(count));
+        for (const std::string& entry : data_->skipped_) {
             if (!list.empty()) list += ", ";
-            list += data_->skipped_.back();
+            list += entry;
         }
         log("Spine: %s: skipped what this runtime does not support: %s", file_.c_str(), list.c_str());
     }
@@ -310,7 +331,7 @@ bool SkeletonJsonReader::readSkins(const Value& root) {
         return fail("\"skins\" is neither an array nor an object");
     }
     data_->defaultSkin_ = data_->findSkin("default");
-    return true;
+    return resolveLinkedMeshes();
 }
 
 bool SkeletonJsonReader::readSkin(const std::string& name, const Value& attachments) {
@@ -332,33 +353,209 @@ bool SkeletonJsonReader::readSkin(const std::string& name, const Value& attachme
     return true;
 }
 
+bool SkeletonJsonReader::bindRegion(const std::string& path, const std::string& key,
+                                    const AtlasRegion*& region, const AtlasPage*& page) {
+    region = atlas_->findRegion(path);
+    if (!region)
+        return fail("region \"%s\" (attachment \"%s\") is missing from atlas %s", path.c_str(), key.c_str(),
+                    atlas_->getFileName().c_str());
+    page = &atlas_->getPages()[size_t(region->page)];
+    return true;
+}
+
+bool SkeletonJsonReader::readAttachmentColor(const Value& map, const std::string& key, Color4F& out) {
+    if (const char* color = getString(map, "color", nullptr); color && !parseColor(color, out))
+        return fail("attachment \"%s\": bad colour \"%s\"", key.c_str(), color);
+    return true;
+}
+
 bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string& key, const Value& map) {
     const std::string type = getString(map, "type", "region");
-    if (type != "region") {
-        skip(type + " attachments");
+    const std::string name = getString(map, "name", key.c_str());
+    std::unique_ptr<Attachment> made;
+    if (type == "region") {
+        auto a = std::make_unique<RegionAttachment>();
+        a->path = getString(map, "path", name.c_str());
+        a->x = getFloat(map, "x", 0) * scale_;
+        a->y = getFloat(map, "y", 0) * scale_;
+        a->rotation = getFloat(map, "rotation", 0);
+        a->scaleX = getFloat(map, "scaleX", 1);
+        a->scaleY = getFloat(map, "scaleY", 1);
+        if (!getMember(map, "width") || !getMember(map, "height"))
+            return fail("region attachment \"%s\" has no width or height", key.c_str());
+        a->width = getFloat(map, "width", 0) * scale_;
+        a->height = getFloat(map, "height", 0) * scale_;
+        const AtlasRegion* region;
+        const AtlasPage* page;
+        if (!readAttachmentColor(map, key, a->color) || !bindRegion(a->path, key, region, page)) return false;
+        a->setRegion(*region, *page);
+        made = std::move(a);
+    } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh") {
+        auto a = std::make_unique<MeshAttachment>();
+        a->path = getString(map, "path", name.c_str());
+        a->width = getFloat(map, "width", 0) * scale_;
+        a->height = getFloat(map, "height", 0) * scale_;
+        const AtlasRegion* region;
+        const AtlasPage* page;
+        if (!readAttachmentColor(map, key, a->color) || !bindRegion(a->path, key, region, page)) return false;
+        if (type == "linkedmesh") {
+            const char* parent = getString(map, "parent", nullptr);
+            if (!parent) return fail("linked mesh \"%s\" names no parent", key.c_str());
+            a->setRegion(*region, *page);
+            linkedMeshes_.push_back({a.get(), getString(map, "skin", "default"), slot, parent,
+                                     getBool(map, "deform", true)});
+        } else {
+            if (!readMesh(map, key, *a)) return false;
+            a->setRegion(*region, *page);
+        }
+        made = std::move(a);
+    } else if (type == "boundingbox" || type == "clipping" || type == "path") {
+        std::unique_ptr<VertexAttachment> a;
+        if (type == "boundingbox") {
+            a = std::make_unique<BoundingBoxAttachment>();
+        } else if (type == "clipping") {
+            auto clip = std::make_unique<ClippingAttachment>();
+            if (const char* end = getString(map, "end", nullptr)) {
+                clip->endSlot = data_->findSlotIndex(end);
+                if (clip->endSlot < 0)
+                    return fail("clipping attachment \"%s\": unknown end slot \"%s\"", key.c_str(), end);
+            }
+            a = std::move(clip);
+        } else {
+            auto path = std::make_unique<PathAttachment>();
+            path->closed = getBool(map, "closed", false);
+            path->constantSpeed = getBool(map, "constantSpeed", true);
+            if (!readFloats(map, "lengths", scale_, path->lengths)) return false;
+            a = std::move(path);
+        }
+        int count;
+        if (!readInt(map, "vertexCount", 0, 0, kMaxVertices, count)) return false;
+        std::vector<float> values;
+        if (!readAttachmentColor(map, key, a->color) || !readFloats(map, "vertices", 1, values) ||
+            !readVertices(values, count, key, *a))
+            return false;
+        if (type == "path") {
+            auto& path = static_cast<PathAttachment&>(*a);
+            // Each curve is a point and the handles on either side: three vertices per curve.
+            const size_t curves = size_t(count / 3) - (path.closed ? 0 : 1);
+            if (count % 3 != 0 || count < 6 || path.lengths.size() != curves)
+                return fail("path attachment \"%s\": %d vertices and %zu lengths do not make curves",
+                            key.c_str(), count, path.lengths.size());
+        }
+        made = std::move(a);
+    } else if (type == "point") {
+        auto a = std::make_unique<PointAttachment>();
+        a->x = getFloat(map, "x", 0) * scale_;
+        a->y = getFloat(map, "y", 0) * scale_;
+        a->rotation = getFloat(map, "rotation", 0);
+        if (!readAttachmentColor(map, key, a->color)) return false;
+        made = std::move(a);
+    } else {
+        skip("unknown attachment type " + type);
         return true;
     }
-    auto a = std::make_unique<RegionAttachment>();
-    a->key = key;
-    a->name = getString(map, "name", key.c_str());
-    a->path = getString(map, "path", a->name.c_str());
-    a->x = getFloat(map, "x", 0) * scale_;
-    a->y = getFloat(map, "y", 0) * scale_;
-    a->rotation = getFloat(map, "rotation", 0);
-    a->scaleX = getFloat(map, "scaleX", 1);
-    a->scaleY = getFloat(map, "scaleY", 1);
-    if (!getMember(map, "width") || !getMember(map, "height"))
-        return fail("region attachment \"%s\" has no width or height", key.c_str());
-    a->width = getFloat(map, "width", 0) * scale_;
-    a->height = getFloat(map, "height", 0) * scale_;
-    if (const char* color = getString(map, "color", nullptr); color && !parseColor(color, a->color))
-        return fail("attachment \"%s\": bad colour \"%s\"", key.c_str(), color);
-    const AtlasRegion* region = atlas_->findRegion(a->path);
-    if (!region)
-        return fail("region \"%s\" (attachment \"%s\") is missing from atlas %s", a->path.c_str(),
-                    key.c_str(), atlas_->getFileName().c_str());
-    a->setRegion(*region, atlas_->getPages()[size_t(region->page)]);
-    skin.addAttachment(slot, key, std::move(a));
+    made->key = key;
+    made->name = name;
+    skin.addAttachment(slot, key, std::move(made));
+    return true;
+}
+
+// An array of numbers (absent = empty), each multiplied by scale.
+bool SkeletonJsonReader::readFloats(const Value& map, const char* field, float scale, std::vector<float>& out) {
+    out.clear();
+    const Value* v = getMember(map, field);
+    if (!v) return true;
+    if (!v->IsArray()) return fail("\"%s\" is not an array", field);
+    out.reserve(v->Size());
+    for (const Value& x : v->GetArray()) {
+        if (!x.IsNumber()) return fail("\"%s\" holds something that is not a number", field);
+        out.push_back(x.GetFloat() * scale);
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readMesh(const Value& map, const std::string& key, MeshAttachment& mesh) {
+    std::vector<float> values, triangles;
+    if (!readFloats(map, "uvs", 1, mesh.regionUVs) || !readFloats(map, "vertices", 1, values) ||
+        !readFloats(map, "triangles", 1, triangles))
+        return false;
+    if (mesh.regionUVs.size() % 2 != 0 || mesh.regionUVs.size() / 2 > size_t(kMaxVertices))
+        return fail("mesh \"%s\": %zu uv values are not x, y pairs of at most %d vertices", key.c_str(),
+                    mesh.regionUVs.size(), kMaxVertices);
+    const int count = int(mesh.regionUVs.size() / 2);
+    if (!readVertices(values, count, key, mesh)) return false;
+    if (triangles.size() % 3 != 0) return fail("mesh \"%s\": triangles are not index triples", key.c_str());
+    mesh.triangles.reserve(triangles.size());
+    for (float t : triangles) {
+        if (!(t >= 0 && t < float(count)) || t != std::floor(t))
+            return fail("mesh \"%s\": triangle index %g is not one of its %d vertices", key.c_str(), t, count);
+        mesh.triangles.push_back(uint16_t(t));
+    }
+    int hull;
+    if (!readInt(map, "hull", 0, 0, count, hull)) return false;
+    mesh.hullLength = hull * 2;
+    return true;
+}
+
+// Vertex values: 2 per vertex when unweighted; weighted (more values than that) per vertex a bone count,
+// then bone index, bind x, bind y and weight per bone. Positions are scaled; bones must exist.
+bool SkeletonJsonReader::readVertices(const std::vector<float>& values, int count, const std::string& key,
+                                      VertexAttachment& out) {
+    out.vertexCount = count;
+    if (values.size() == size_t(count) * 2) {
+        out.vertices.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i) out.vertices[i] = values[i] * scale_;
+        return true;
+    }
+    const int boneCount = int(data_->bones_.size());
+    size_t i = 0;
+    for (int v = 0; v < count; ++v) {
+        if (i >= values.size()) return fail("attachment \"%s\": fewer vertex values than vertices", key.c_str());
+        const float n = values[i++];
+        if (!(n >= 1 && n <= float(boneCount)) || n != std::floor(n) || values.size() - i < size_t(n) * 4)
+            return fail("attachment \"%s\": vertex %d has a bad bone count %g", key.c_str(), v, n);
+        out.bones.push_back(int(n));
+        for (int k = 0; k < int(n); ++k, i += 4) {
+            const float bone = values[i];
+            if (!(bone >= 0 && bone < float(boneCount)) || bone != std::floor(bone))
+                return fail("attachment \"%s\": vertex %d names bone %g of %d", key.c_str(), v, bone, boneCount);
+            out.bones.push_back(int(bone));
+            out.vertices.push_back(values[i + 1] * scale_);
+            out.vertices.push_back(values[i + 2] * scale_);
+            out.vertices.push_back(values[i + 3]);
+        }
+    }
+    if (i != values.size())
+        return fail("attachment \"%s\": %zu vertex values do not make %d vertices", key.c_str(), values.size(),
+                    count);
+    return true;
+}
+
+// Linked meshes take their parent's geometry once every skin is read; a parent may itself be linked, so
+// passes repeat while they make progress.
+bool SkeletonJsonReader::resolveLinkedMeshes() {
+    std::vector<bool> done(linkedMeshes_.size(), false);
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (size_t i = 0; i < linkedMeshes_.size(); ++i) {
+            if (done[i]) continue;
+            const LinkedMesh& link = linkedMeshes_[i];
+            const Skin* skin = data_->findSkin(link.skin);
+            const Attachment* parent = skin ? skin->findAttachment(link.slot, link.parent) : nullptr;
+            if (!parent || parent->getType() != AttachmentType::Mesh)
+                return fail("linked mesh \"%s\": no mesh \"%s\" in skin \"%s\"", link.mesh->key.c_str(),
+                            link.parent.c_str(), link.skin.c_str());
+            const auto* parentMesh = static_cast<const MeshAttachment*>(parent);
+            auto pending = std::find_if(linkedMeshes_.begin(), linkedMeshes_.end(),
+                                        [&](const LinkedMesh& l) { return l.mesh == parentMesh; });
+            if (pending != linkedMeshes_.end() && !done[size_t(pending - linkedMeshes_.begin())]) continue;
+            link.mesh->copyGeometryFrom(*parentMesh);
+            link.mesh->setDeformSource(link.deform ? parentMesh->getDeformSource() : link.mesh);
+            done[i] = progress = true;
+        }
+    }
+    for (size_t i = 0; i < linkedMeshes_.size(); ++i)
+        if (!done[i]) return fail("linked mesh \"%s\" is linked in a loop", linkedMeshes_[i].mesh->key.c_str());
     return true;
 }
 
@@ -430,7 +627,9 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
     if (order && !readDrawOrder(*anim, *order)) return false;
     if (const Value* events = getMember(map, "events"); events && !readEventKeys(*anim, *events))
         return false;
-    for (const char* kind : {"ik", "transform", "path", "paths", "deform"}) {
+    if (const Value* deform = getMember(map, "deform"); deform && !readDeformTimelines(*anim, *deform))
+        return false;
+    for (const char* kind : {"ik", "transform", "path", "paths"}) {
         const Value* v = getMember(map, kind);
         if (v && ((v->IsObject() && v->MemberCount() > 0) || (v->IsArray() && v->Size() > 0)))
             skip(std::string(kind) + " timelines");
@@ -542,6 +741,52 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                 if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
             } else {
                 return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
+            }
+        }
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readDeformTimelines(Animation& anim, const Value& deform) {
+    const char* animName = anim.getName().c_str();
+    if (!deform.IsObject()) return fail("animation \"%s\": \"deform\" is not an object", animName);
+    for (auto sk = deform.MemberBegin(); sk != deform.MemberEnd(); ++sk) {
+        const Skin* skin = data_->findSkin(sk->name.GetString());
+        if (!skin || !sk->value.IsObject())
+            return fail("animation \"%s\": deform of unknown skin \"%s\"", animName, sk->name.GetString());
+        for (auto s = sk->value.MemberBegin(); s != sk->value.MemberEnd(); ++s) {
+            const int slot = data_->findSlotIndex(s->name.GetString());
+            if (slot < 0 || !s->value.IsObject())
+                return fail("animation \"%s\": deform of unknown slot \"%s\"", animName, s->name.GetString());
+            for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a) {
+                const Attachment* found = skin->findAttachment(slot, a->name.GetString());
+                if (!found || found->getType() == AttachmentType::Region ||
+                    found->getType() == AttachmentType::Point || !a->value.IsArray())
+                    return fail("animation \"%s\": deform of \"%s\", which is no vertex attachment", animName,
+                                a->name.GetString());
+                const auto& attachment = static_cast<const VertexAttachment&>(*found);
+                const size_t n = size_t(attachment.getDeformLength());
+                auto timeline = std::make_unique<DeformTimeline>(slot, attachment);
+                std::vector<float> values, given;
+                for (const Value& key : a->value.GetArray()) {
+                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                    float time;
+                    Curve curve;
+                    int offset;
+                    if (!readTime(key, time) || !readCurve(key, curve) ||
+                        !readInt(key, "offset", 0, 0, int(n), offset) || !readFloats(key, "vertices", scale_, given))
+                        return false;
+                    if (size_t(offset) + given.size() > n)
+                        return fail("animation \"%s\": deform key of \"%s\" holds %zu values past offset %d of %zu",
+                                    animName, a->name.GetString(), given.size(), offset, n);
+                    // Keys give offsets from the setup pose; unweighted vertices are stored as positions.
+                    values.assign(n, 0.f);
+                    std::copy(given.begin(), given.end(), values.begin() + offset);
+                    if (!attachment.isWeighted())
+                        for (size_t k = 0; k < n; ++k) values[k] += attachment.vertices[k];
+                    timeline->addFrame(time, values.data(), curve);
+                }
+                if (timeline->getFrameCount() > 0 && n > 0) anim.addTimeline(std::move(timeline));
             }
         }
     }

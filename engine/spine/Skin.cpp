@@ -2,7 +2,7 @@
 
 namespace engine::spine {
 
-RegionAttachment* Skin::addAttachment(int slot, const std::string& key, std::unique_ptr<RegionAttachment> a) {
+Attachment* Skin::addAttachment(int slot, const std::string& key, std::unique_ptr<Attachment> a) {
     if (slot < 0) return nullptr;
     if (size_t(slot) >= slots_.size()) slots_.resize(size_t(slot) + 1);
     auto& stored = slots_[size_t(slot)][key];
@@ -10,11 +10,20 @@ RegionAttachment* Skin::addAttachment(int slot, const std::string& key, std::uni
     return stored.get();
 }
 
-const RegionAttachment* Skin::getAttachment(int slot, const std::string& key) const {
+Attachment* Skin::findAttachment(int slot, const std::string& key) {
     if (slot < 0 || size_t(slot) >= slots_.size()) return nullptr;
-    const auto& map = slots_[size_t(slot)];
+    auto& map = slots_[size_t(slot)];
     auto it = map.find(key);
     return it == map.end() ? nullptr : it->second.get();
+}
+
+const Attachment* Skin::findAttachment(int slot, const std::string& key) const {
+    return const_cast<Skin*>(this)->findAttachment(slot, key);
+}
+
+const RegionAttachment* Skin::getAttachment(int slot, const std::string& key) const {
+    const Attachment* a = findAttachment(slot, key);
+    return a && a->getType() == AttachmentType::Region ? static_cast<const RegionAttachment*>(a) : nullptr;
 }
 
 }  // namespace engine::spine

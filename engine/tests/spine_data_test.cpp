@@ -32,6 +32,13 @@ protected:
     RefPtr<Atlas> atlas_;
 };
 
+// The region a slot shows (tests of region attachments).
+const RegionAttachment& regionOf(const Slot* slot) {
+    static const RegionAttachment none;
+    const Attachment* a = slot ? slot->getAttachment() : nullptr;
+    return a && a->getType() == AttachmentType::Region ? static_cast<const RegionAttachment&>(*a) : none;
+}
+
 void expectSameCurveTimeline(const CurveTimeline& a, const CurveTimeline& b) {
     EXPECT_EQ(a.getTimes(), b.getTimes());
     EXPECT_EQ(a.getValues(), b.getValues());
@@ -129,7 +136,9 @@ TEST_F(SpineData, ThreeSevenAndThreeEightStylesLoadToTheSameModel) {
     ASSERT_TRUE(a->getDefaultSkin());
     ASSERT_TRUE(b->getDefaultSkin());
     int attachments = 0;
-    a->getDefaultSkin()->forEach([&](int slot, const std::string& key, const RegionAttachment& x) {
+    a->getDefaultSkin()->forEach([&](int slot, const std::string& key, const Attachment& any) {
+        ASSERT_EQ(any.getType(), AttachmentType::Region);
+        const auto& x = static_cast<const RegionAttachment&>(any);
         const RegionAttachment* y = b->getDefaultSkin()->getAttachment(slot, key);
         ASSERT_TRUE(y) << key;
         EXPECT_EQ(x.path, y->path);
@@ -225,7 +234,7 @@ TEST_F(SpineData, SetupPoseRegionQuadsHonourTrimAndRotation) {
     Skeleton skeleton(data.get());
     const Slot* hand = skeleton.findSlot("hand");
     ASSERT_TRUE(hand && hand->getAttachment());
-    const float* c = hand->getAttachment()->getLocalCorners();
+    const float* c = regionOf(hand).getLocalCorners();
     const Vec2 expected[4] = {{0, 16}, {0, 28}, {8, 28}, {8, 16}};  // BL, TL, TR, BR
     for (int k = 0; k < 4; ++k) {
         const Vec2 p = hand->getBone().localToWorld({c[k * 2], c[k * 2 + 1]});
@@ -253,46 +262,37 @@ TEST_F(SpineData, SkinsResolveActiveSkinFirstThenDefault) {
                  {"name":"red","attachments":{"s1":{"pic":{"name":"redpic","path":"hand","width":10,"height":14}}}}]})");
     ASSERT_TRUE(data);
     Skeleton skeleton(data.get());
-    EXPECT_EQ(skeleton.findSlot("s1")->getAttachment()->path, "body");
+    EXPECT_EQ(regionOf(skeleton.findSlot("s1")).path, "body");
     ASSERT_TRUE(skeleton.setSkin("red"));
-    EXPECT_EQ(skeleton.findSlot("s1")->getAttachment()->path, "hand") << "the active skin wins";
+    EXPECT_EQ(regionOf(skeleton.findSlot("s1")).path, "hand") << "the active skin wins";
     EXPECT_EQ(skeleton.findSlot("s1")->getAttachment()->name, "redpic");
-    EXPECT_EQ(skeleton.findSlot("s2")->getAttachment()->path, "body") << "missing in the skin: default";
+    EXPECT_EQ(regionOf(skeleton.findSlot("s2")).path, "body") << "missing in the skin: default";
     EXPECT_FALSE(skeleton.setSkin("blue"));
     ASSERT_TRUE(skeleton.setAttachment("s2", ""));
     EXPECT_EQ(skeleton.findSlot("s2")->getAttachment(), nullptr);
     skeleton.setSlotsToSetupPose();
-    EXPECT_EQ(skeleton.findSlot("s2")->getAttachment()->path, "body");
+    EXPECT_EQ(regionOf(skeleton.findSlot("s2")).path, "body");
     ASSERT_TRUE(skeleton.setSkin(""));
-    EXPECT_EQ(skeleton.findSlot("s1")->getAttachment()->path, "body");
+    EXPECT_EQ(regionOf(skeleton.findSlot("s1")).path, "body");
 }
 
-TEST_F(SpineData, UnsupportedContentIsSkippedWithOneLogLine) {
+TEST_F(SpineData, UnsupportedContentIsListedAndLoggedOnce) {
     spinetest::LogCapture logs;
     RefPtr<SkeletonData> data = parse(R"({"skeleton":{"spine":"3.8.99"},
-        "bones":[{"name":"root"},{"name":"a","parent":"root"}],
-        "slots":[{"name":"s","bone":"a","attachment":"pic"},{"name":"m","bone":"a","attachment":"mesh"}],
-        "ik":[{"name":"ik1","bones":["a"],"target":"root"}],
-        "path":[{"name":"p1","bones":["a"],"target":"s"}],
-        "skins":[{"name":"default","attachments":{
-            "s":{"pic":{"path":"body","width":16,"height":16}},
-            "m":{"mesh":{"type":"mesh","uvs":[0,0,1,0,1,1],"triangles":[0,1,2],"vertices":[0,0,1,0,1,1],"hullLength":3},
-                 "clip":{"type":"clipping","end":"s","vertexCount":3,"vertices":[0,0,1,0,1,1]},
-                 "box":{"type":"boundingbox","vertexCount":3,"vertices":[0,0,1,0,1,1]}}}}],
-        "animations":{"1":{"bones":{"a":{"rotate":[{"angle":10},{"time":1,"angle":20}]}},
-                           "ik":{"ik1":[{"mix":0.5}]},
-                           "deform":{"default":{"m":{"mesh":[{"time":0}]}}}}}})");
+        "bones":[{"name":"root"}],
+        "slots":[{"name":"s","bone":"root","attachment":"pic"}],
+        "skins":[{"name":"default","attachments":{"s":{
+            "pic":{"path":"body","width":16,"height":16},
+            "odd":{"type":"foo"},"odder":{"type":"foo"}}}}]})");
     ASSERT_TRUE(data);
+    EXPECT_EQ(data->getSkipped(), std::vector<std::string>{"unknown attachment type foo x2"});
     ASSERT_EQ(logs.lines.size(), 1u);
-    const std::string& line = logs.lines[0];
-    EXPECT_NE(line.find("inline.json"), std::string::npos);
-    for (const char* what :
-         {"mesh", "clipping", "boundingbox", "ik constraints", "path constraints", "deform"})
-        EXPECT_NE(line.find(what), std::string::npos) << what << " in: " << line;
-    ASSERT_TRUE(data->findAnimation("1"));
-    EXPECT_EQ(data->findAnimation("1")->getTimelines().size(), 1u);
-    Skeleton skeleton(data.get());
-    EXPECT_EQ(skeleton.findSlot("m")->getAttachment(), nullptr) << "the skipped mesh shows nothing";
+    EXPECT_NE(logs.lines[0].find("inline.json"), std::string::npos);
+    EXPECT_NE(logs.lines[0].find("unknown attachment type foo x2"), std::string::npos) << logs.lines[0];
+
+    RefPtr<SkeletonData> clean = SkeletonData::createFromFiles("spine/hero.json", "spine/hero.atlas", 1);
+    ASSERT_TRUE(clean);
+    EXPECT_TRUE(clean->getSkipped().empty());
 }
 
 TEST_F(SpineData, BadInputReturnsNullWithALogLineNamingTheFile) {

@@ -65,3 +65,51 @@ TEST_F(SpineRender, RegionsLandUprightWithSlotColourAndBlend) {
     EXPECT_TRUE(rendertest::near(p.at(500, 300), {0, 0, 0, 255})) << "left of the hand stays clear";
     EXPECT_TRUE(rendertest::near(p.at(512, 172), {128, 128, 128, 255})) << "middle of the body";
 }
+
+// A region (body, x -8..8, y 0..16) and a mesh quad over the whole untrimmed hand image (10 × 14 at
+// x 20..30, y 0..14) on one page: one draw call of 2 + 2 triangles. The hand region is stored turned and
+// trimmed to 8 × 12 with 1 stripped on the left and 2 at the bottom, so its pixels land at x 21..29,
+// y 2..14, corners red TL, green TR, blue BR, white BL as on the upright image.
+TEST_F(SpineRender, MeshesShareTheQuadsDrawCallAndMapTrimmedTurnedRegions) {
+    RefPtr<spine::Atlas> atlas = spine::Atlas::createFromFile("spine/hero.atlas");
+    ASSERT_TRUE(atlas);
+    RefPtr<spine::SkeletonData> data = spine::SkeletonData::createFromJson(R"({"skeleton":{"spine":"3.8.99"},
+        "bones":[{"name":"root"},{"name":"side","parent":"root","x":20}],
+        "slots":[{"name":"body","bone":"root","attachment":"body"},{"name":"m","bone":"side","attachment":"m"}],
+        "skins":[{"name":"default","attachments":{
+          "body":{"body":{"y":8,"width":16,"height":16}},
+          "m":{"m":{"type":"mesh","path":"hand","width":10,"height":14,"uvs":[0,1,1,1,1,0,0,0],
+                    "triangles":[0,1,2,0,2,3],"vertices":[0,0,10,0,10,14,0,14],"hull":4}}}}]})",
+                                                                           atlas.get(), 1, "mesh.json");
+    ASSERT_TRUE(data);
+    Scene* scene = Scene::create();
+    SkeletonAnimation* node = SkeletonAnimation::createWithData(data.get());
+    node->setPosition(412, 100);
+    node->setScale(9);
+    scene->addChild(node);
+    const rendertest::Picture p = draw(scene);
+    rendertest::savePicture(p, "spine_mesh_and_region");
+    EXPECT_EQ(renderer().getFrameStats().drawCalls, 1);
+    EXPECT_EQ(renderer().getFrameStats().triangles, 4);
+    EXPECT_EQ(renderer().getFrameStats().quads, 1);
+
+    const int left = 412 + 21 * 9, right = 412 + 29 * 9, bottom = 100 + 2 * 9, top = 100 + 14 * 9;
+    struct Probe {
+        const char* what;
+        int x, y;
+        Color4B expected;
+    };
+    const Probe probes[] = {
+        {"top-left", left + 4, top - 5, {255, 0, 0, 255}},
+        {"top-right", right - 5, top - 5, {0, 255, 0, 255}},
+        {"bottom-right", right - 5, bottom + 4, {0, 0, 255, 255}},
+        {"bottom-left", left + 4, bottom + 4, {255, 255, 255, 255}},
+        {"inside", (left + right) / 2, (top + bottom) / 2, {128, 128, 128, 255}},
+        {"body's top-left", 412 - 72 + 4, 100 + 144 - 5, {255, 0, 0, 255}},
+    };
+    for (const Probe& probe : probes) {
+        const Color4B got = p.at(probe.x, probe.y);
+        EXPECT_TRUE(rendertest::near(got, probe.expected, 3))
+            << probe.what << ": got " << rendertest::str(got) << ", want " << rendertest::str(probe.expected);
+    }
+}
