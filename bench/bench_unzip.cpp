@@ -1,5 +1,6 @@
 // Unpacking a bundle: MyDownloader::uncompress side by side with Info-ZIP's
-// `unzip` on the same archive (64 MiB in 2,000 files, and a quarter of that to
+// `unzip` on the same archive (62 MiB in 2,000 files, just under the 64 MiB an
+// archive may unpack to, and a quarter of that to
 // show that memory does not grow with the archive). Prints the median wall
 // time of each over several alternating runs, their ratio (target: at most
 // 1.2), and the peak resident memory growth while unpacking (target: under
@@ -146,9 +147,9 @@ int main() {
     char tmpl[] = "/tmp/bench_unzip_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const fs::path work = tmpl;
-    // PEM text deflates to about three quarters, so 2,000 files of 42 KiB make an archive of about 64 MiB.
-    benchArchive(work, 500, 42 * 1024);
-    benchArchive(work, 2000, 42 * 1024);
+    // The larger archive stays just under the bound on what a bundle may unpack to (64 MiB).
+    benchArchive(work, 500, 32 * 1024);
+    benchArchive(work, 2000, 32 * 1024);
     fs::remove_all(work);
     return 0;
 }

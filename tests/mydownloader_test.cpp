@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 
+#include "Classes/net/BundleInstall.h"
 #include "Classes/net/ZipUnpacker.h"
 #include "tests/support/downloader_fixture.h"
 
@@ -363,6 +364,74 @@ TEST_F(DownloaderTest, NextUnpackRemovesStagingFoldersLeftBehind) {
         fs::remove(storage / ".unpack-Link01");
         clearLog();
     }
+}
+
+// What a start does before anything reads the data folder: an install whose journal is whole is finished
+// (also when part of it had moved before the kill), one whose journal was cut short is dropped, one a live
+// install still holds is left to it; and the archive and temporary files of runs cut short are removed,
+// while names that only look like them stay.
+TEST_F(DownloaderTest, StartFinishesOrDropsAnInstallAndRemovesLeftovers) {
+    const std::string staged = ".unpack-Kill01";
+    const std::string whole =
+        "bundle-install 1\nstaging " + staged + "\n6 ca.pem\n6 certs/\n11 certs/a.pem\n11 new/b c.pem\nend 4\n";
+    const auto stageNew = [&](bool partlyMoved) {
+        writeFile(storage / (partlyMoved ? "" : staged) / "ca.pem", "new ca");
+        writeFile(storage / staged / "certs" / "a.pem", "new a");
+        writeFile(storage / staged / "new" / "b c.pem", "new b");
+    };
+    struct Case {
+        const char* label;
+        std::string journal;
+        bool partlyMoved;  // ca.pem had moved into place before the kill
+        bool held;         // a live install holds the staging folder
+        std::map<std::string, std::string> expected;  // besides the previous bundle's certs/old.pem
+        std::string logFragment;
+    };
+    const Case cases[] = {
+        {"whole journal: finished", whole, true, false,
+         {{"ca.pem", "new ca"}, {"certs/a.pem", "new a"}, {"new/b c.pem", "new b"}},
+         "finished the bundle install that was cut short (4 entries)"},
+        {"journal cut short: dropped", whole.substr(0, whole.size() - 6), false, false,
+         {{"ca.pem", "old ca"}, {"certs/a.pem", "old a"}}, "dropped " + storagePath + ".bundle-install"},
+        {"journal of a live install: left to it", whole, true, true,
+         {{"ca.pem", "new ca"}, {"certs/a.pem", "old a"}, {".bundle-install", whole},
+          {staged + "/certs/a.pem", "new a"}, {staged + "/new/b c.pem", "new b"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writePreviousBundle();
+        fs::remove_all(storage / staged);
+        stageNew(c.partlyMoved);
+        writeFile(storage / ".bundle-install", c.journal);
+        const int held = ::open((storage / staged).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (c.held) ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        BundleInstall::tidyAtStart(storagePath, [this](const std::string& line) { engine::log("%s", line.c_str()); });
+        ::close(held);
+        Snapshot files;
+        for (const auto& [name, content] : snapshot(storage))
+            if (content != "dir") files[name] = content;
+        std::map<std::string, std::string> expected = c.expected;
+        expected["certs/old.pem"] = "old cert";
+        EXPECT_EQ(files, expected);
+        if (!c.logFragment.empty()) EXPECT_TRUE(logged(c.logFragment)) << allLog();
+        clearLog();
+    }
+
+    writePreviousBundle();
+    const char* const leftovers[] = {"ssl.zip", "ssl.zip.part-0123456789abcdef", "promo.png.tmp.77.3",
+                                     ".bundle-install.tmp"};
+    const char* const lookalikes[] = {"notes.part-12", "ssl.zip.old", "x.tmp.a.1", "certs/ssl.zip",
+                                      "ssl.zip.part-0123456789abcdeg"};
+    for (const char* name : leftovers) writeFile(storage / name, "left");
+    for (const char* name : lookalikes) writeFile(storage / name, "kept");
+    BundleInstall::tidyAtStart(storagePath, [this](const std::string& line) { engine::log("%s", line.c_str()); });
+    for (const char* name : leftovers) {
+        EXPECT_FALSE(fs::exists(storage / name)) << name;
+        EXPECT_TRUE(logged("removed " + storagePath + name + ", left by a run that was cut short")) << name;
+    }
+    for (const char* name : lookalikes) EXPECT_EQ(readFile(storage / name), "kept") << name;
+    EXPECT_EQ(readFile(storage / "certs" / "a.pem"), "old a");
 }
 
 // The bundle counts as installed only once every file of it is on the disk, so a power cut just after
