@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/spine/Skeleton.h"
+#include "engine/spine/Timeline.h"
 
 namespace engine::spine {
 namespace {
@@ -37,6 +38,13 @@ float Bone::getWorldScaleY() const {
 }
 
 void Bone::updateWorldTransform(const Skeleton& skeleton) {
+    updateWorldTransformWith(skeleton, x, y, rotation, scaleX, scaleY, shearX, shearY);
+}
+
+void Bone::updateWorldTransformWith(const Skeleton& skeleton, float x, float y, float rotation, float scaleX,
+                                    float scaleY, float shearX, float shearY) {
+    ax = x, ay = y, arotation = rotation, ascaleX = scaleX, ascaleY = scaleY, ashearX = shearX, ashearY = shearY;
+    appliedValid = true;
     const float sx = skeleton.scaleX, sy = skeleton.scaleY;
     const float rotX = rotation + shearX, rotY = rotation + 90 + shearY;
     if (!parent_) {
@@ -122,6 +130,56 @@ void Bone::updateWorldTransform(const Skeleton& skeleton) {
     b *= sx;
     c *= sy;
     d *= sy;
+}
+
+Vec2 Bone::worldToLocal(const Vec2& world) const {
+    const float det = a * d - b * c;
+    if (det == 0) return {};
+    const float x = world.x - worldX, y = world.y - worldY;
+    return {(x * d - y * b) / det, (y * a - x * c) / det};
+}
+
+void Bone::rotateWorld(float degrees) {
+    const float cs = cosDeg(degrees), sn = sinDeg(degrees);
+    const float na = cs * a - sn * c, nb = cs * b - sn * d, nc = sn * a + cs * c, nd = sn * b + cs * d;
+    a = na, b = nb, c = nc, d = nd;
+    appliedValid = false;
+}
+
+// The local matrix is the parent's inverse times the world matrix (the root: the skeleton scale divided
+// out); it splits into rotation, scale x (the x axis), scale y and the y axis's shear from 90°.
+void Bone::updateAppliedTransform(const Skeleton& skeleton) {
+    appliedValid = true;
+    float la, lb, lc, ld;
+    if (!parent_) {
+        const float sx = skeleton.scaleX != 0 ? skeleton.scaleX : 1, sy = skeleton.scaleY != 0 ? skeleton.scaleY : 1;
+        ax = (worldX - skeleton.x) / sx;
+        ay = (worldY - skeleton.y) / sy;
+        la = a / sx, lb = b / sx, lc = c / sy, ld = d / sy;
+    } else {
+        const Bone& p = *parent_;
+        const float det = p.a * p.d - p.b * p.c;
+        const float inv = det != 0 ? 1 / det : 0;
+        const float ia = p.d * inv, ib = -p.b * inv, ic = -p.c * inv, id = p.a * inv;
+        const float dx = worldX - p.worldX, dy = worldY - p.worldY;
+        ax = ia * dx + ib * dy;
+        ay = ic * dx + id * dy;
+        la = ia * a + ib * c, lb = ia * b + ib * d;
+        lc = ic * a + id * c, ld = ic * b + id * d;
+    }
+    ashearX = 0;
+    ascaleX = std::sqrt(la * la + lc * lc);
+    const float det = la * ld - lb * lc;
+    ascaleY = std::sqrt(lb * lb + ld * ld) * (det < 0 ? -1.f : 1.f);
+    if (ascaleX > 0.0001f) {
+        arotation = radiansToDegrees(std::atan2(lc, la));
+    } else {
+        ascaleX = 0;
+        arotation = 0;
+    }
+    // The y axis points at rotation + 90 + shearY, turned round when scale y is negative.
+    const float yAngle = ascaleY != 0 ? radiansToDegrees(std::atan2(ld / ascaleY, lb / ascaleY)) : arotation + 90;
+    ashearY = wrapDegrees(yAngle - arotation - 90);
 }
 
 }  // namespace engine::spine

@@ -20,13 +20,29 @@ public:
 
     /// Local transform back to the setup values.
     void setToSetupPose();
-    /// Computes the world transform from the local one; the parent must be up to date.
+    /// Computes the world transform from the local one; the parent must be up to date. The local pose
+    /// becomes the applied one.
     void updateWorldTransform(const Skeleton& skeleton);
+    /// Computes the world transform from the given local values (what constraints pose), which become the
+    /// applied pose; the parent must be up to date.
+    void updateWorldTransformWith(const Skeleton& skeleton, float x, float y, float rotation, float scaleX,
+                                  float scaleY, float shearX, float shearY);
+    /// Works the applied pose out from the world transform again (after a constraint changed the world
+    /// transform directly): position, rotation, scale and shear y; shear x becomes 0.
+    void updateAppliedTransform(const Skeleton& skeleton);
+    /// The applied pose, brought up to date first when a constraint moved the bone in world space.
+    void ensureApplied(const Skeleton& skeleton) {
+        if (!appliedValid) updateAppliedTransform(skeleton);
+    }
+    /// Rotates the world transform by degrees (counter-clockwise) about the bone's origin.
+    void rotateWorld(float degrees);
 
     /// A point in this bone's space to skeleton space.
     Vec2 localToWorld(const Vec2& local) const {
         return {a * local.x + b * local.y + worldX, c * local.x + d * local.y + worldY};
     }
+    /// A skeleton-space point to this bone's space (the origin when the world transform is singular).
+    Vec2 worldToLocal(const Vec2& world) const;
     float getWorldX() const { return worldX; }
     float getWorldY() const { return worldY; }
     /// Direction of the bone's x axis in skeleton space, degrees counter-clockwise.
@@ -39,8 +55,16 @@ public:
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // World transform: x' = a·x + b·y + worldX, y' = c·x + d·y + worldY.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    // Applied pose: the local values the world transform was last computed from (constraints change it).
+    float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
+    /// False once a constraint changed the world transform directly, until updateAppliedTransform().
+    bool appliedValid = true;
+    /// False for a bone only a skin uses while that skin is not worn (it is then neither posed nor drawn).
+    bool active = true;
 
 private:
+    friend class Skeleton;
+    bool sorted_ = false;  // placed in the skeleton's update order
     const BoneData* data_;
     Bone* parent_;
 };

@@ -16,6 +16,8 @@ struct BoneData {
     float length = 0;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     TransformMode transformMode = TransformMode::Normal;
+    /// Posed and drawn only while a skin that lists it is worn.
+    bool skinRequired = false;
 };
 
 }  // namespace engine::spine

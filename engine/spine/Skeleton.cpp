@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/spine/MeshAttachment.h"
+#include "engine/spine/VertexAttachment.h"
 
 namespace engine::spine {
 
@@ -14,8 +15,114 @@ Skeleton::Skeleton(SkeletonData* data) : data_(data) {
     slots_.reserve(data->getSlots().size());
     for (const SlotData& s : data->getSlots()) slots_.emplace_back(s, bones_[size_t(s.bone)]);
     drawOrder_.resize(slots_.size());
+    for (const IkConstraintData& c : data->getIkConstraints()) ik_.emplace_back(c);
+    for (const TransformConstraintData& c : data->getTransformConstraints()) transform_.emplace_back(c);
+    for (const PathConstraintData& c : data->getPathConstraints()) path_.emplace_back(c);
+    children_.resize(bones_.size());
+    for (const BoneData& b : data->getBones())
+        if (b.parent >= 0) children_[size_t(b.parent)].push_back(b.index);
+    updateCache();
     setToSetupPose();
     updateWorldTransform();
+}
+
+void Skeleton::sortBone(Bone& bone) {
+    if (bone.sorted_) return;
+    if (Bone* parent = bone.getParent()) sortBone(*parent);
+    updates_.push_back({Update::Kind::Bone, bone.getData().index});
+    bone.sorted_ = true;
+}
+
+void Skeleton::resetChildren(const Bone& bone) {
+    for (int child : children_[size_t(bone.getData().index)]) {
+        Bone& c = bones_[size_t(child)];
+        // An unsorted bone's descendants are unsorted too; inactive bones stay out.
+        if (!c.sorted_ || !c.active) continue;
+        c.sorted_ = false;
+        resetChildren(c);
+    }
+}
+
+void Skeleton::sortPathAttachmentBones(const Skin* skin, int slot) {
+    if (!skin) return;
+    skin->forEach([&](int s, const std::string&, const Attachment& a) {
+        if (s != slot || a.getType() != AttachmentType::Path) return;
+        const auto& path = static_cast<const PathAttachment&>(a);
+        for (size_t i = 0; i < path.bones.size();) {
+            const int n = path.bones[i++];
+            for (int k = 0; k < n; ++k, ++i) sortBone(bones_[size_t(path.bones[i])]);
+        }
+    });
+}
+
+void Skeleton::updateCache() {
+    updates_.clear();
+    auto worn = [&](bool required, const std::vector<int> Skin::*list, int index) {
+        if (!required) return true;
+        if (!skin_) return false;
+        const std::vector<int>& l = skin_->*list;
+        return std::find(l.begin(), l.end(), index) != l.end();
+    };
+    for (Bone& b : bones_) {
+        b.active = worn(b.getData().skinRequired, &Skin::bones, b.getData().index) &&
+                   (!b.getParent() || b.getParent()->active);
+        b.sorted_ = !b.active;  // an inactive bone is never updated
+    }
+    // Every constraint in ascending order, kinds mixed; equal orders keep the kinds' file order.
+    struct Item {
+        int order;
+        Update::Kind kind;
+        int index;
+    };
+    std::vector<Item> items;
+    for (size_t i = 0; i < ik_.size(); ++i) items.push_back({ik_[i].getData().order, Update::Kind::Ik, int(i)});
+    for (size_t i = 0; i < transform_.size(); ++i)
+        items.push_back({transform_[i].getData().order, Update::Kind::Transform, int(i)});
+    for (size_t i = 0; i < path_.size(); ++i)
+        items.push_back({path_[i].getData().order, Update::Kind::Path, int(i)});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    for (const Item& item : items) {
+        const ConstraintData* data;
+        bool* active;
+        const std::vector<int> Skin::*list;
+        Bone* target;
+        switch (item.kind) {
+            case Update::Kind::Ik:
+                data = &ik_[size_t(item.index)].getData();
+                active = &ik_[size_t(item.index)].active;
+                list = &Skin::ikConstraints;
+                target = &bones_[size_t(data->target)];
+                break;
+            case Update::Kind::Transform:
+                data = &transform_[size_t(item.index)].getData();
+                active = &transform_[size_t(item.index)].active;
+                list = &Skin::transformConstraints;
+                target = &bones_[size_t(data->target)];
+                break;
+            default:
+                data = &path_[size_t(item.index)].getData();
+                active = &path_[size_t(item.index)].active;
+                list = &Skin::pathConstraints;
+                target = &slots_[size_t(data->target)].getBone();
+                break;
+        }
+        *active = worn(data->skinRequired, list, item.index) && target->active;
+        for (int b : data->bones) *active = *active && bones_[size_t(b)].active;
+        if (!*active) continue;
+        // What the constraint reads is up to date before it: the target (a path's weighting bones too)
+        // and the constrained bones with their parents.
+        if (item.kind == Update::Kind::Path) {
+            sortPathAttachmentBones(skin_, data->target);
+            sortPathAttachmentBones(data_->getDefaultSkin(), data->target);
+        }
+        sortBone(*target);
+        for (int b : data->bones) sortBone(bones_[size_t(b)]);
+        updates_.push_back({item.kind, item.index});
+        // What hangs below the constrained bones moves with them: updated again after the constraint.
+        for (int b : data->bones) resetChildren(bones_[size_t(b)]);
+        for (int b : data->bones) bones_[size_t(b)].sorted_ = true;
+    }
+    for (Bone& b : bones_) sortBone(b);
 }
 
 Bone* Skeleton::findBone(const std::string& name) {
@@ -29,7 +136,22 @@ Slot* Skeleton::findSlot(const std::string& name) {
 }
 
 void Skeleton::updateWorldTransform() {
-    for (Bone& b : bones_) b.updateWorldTransform(*this);
+    for (const Update& u : updates_) {
+        switch (u.kind) {
+            case Update::Kind::Bone:
+                bones_[size_t(u.index)].updateWorldTransform(*this);
+                break;
+            case Update::Kind::Ik:
+                ik_[size_t(u.index)].apply(*this);
+                break;
+            case Update::Kind::Transform:
+                transform_[size_t(u.index)].apply(*this);
+                break;
+            case Update::Kind::Path:
+                path_[size_t(u.index)].apply(*this);
+                break;
+        }
+    }
 }
 
 void Skeleton::setToSetupPose() {
@@ -39,6 +161,9 @@ void Skeleton::setToSetupPose() {
 
 void Skeleton::setBonesToSetupPose() {
     for (Bone& b : bones_) b.setToSetupPose();
+    for (IkConstraint& c : ik_) c.setToSetupPose();
+    for (TransformConstraint& c : transform_) c.setToSetupPose();
+    for (PathConstraint& c : path_) c.setToSetupPose();
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -60,6 +185,7 @@ bool Skeleton::setSkin(const std::string& name) {
         if (!skin) return false;
     }
     skin_ = skin;
+    updateCache();
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = slots_[i];
         showAttachment(slot, slot.attachmentName_,
@@ -125,7 +251,7 @@ Rect Skeleton::computeBounds() const {
     };
     for (const Slot* slot : drawOrder_) {
         const Attachment* a = slot->getAttachment();
-        if (!a) continue;
+        if (!a || !slot->getBone().active) continue;
         if (a->getType() == AttachmentType::Region) {
             const float* corners = static_cast<const RegionAttachment*>(a)->getLocalCorners();
             for (int k = 0; k < 4; ++k) {

@@ -1,7 +1,16 @@
 #pragma once
-// A posed instance of skeleton data: bones, slots, draw order and the active
-// skin. Animations write local poses; updateWorldTransform() turns them into
-// world transforms (skeleton space, y up, degrees counter-clockwise).
+// A posed instance of skeleton data: bones, slots, constraints, draw order
+// and the active skin. Animations write local poses; updateWorldTransform()
+// turns them into world transforms (skeleton space, y up, degrees
+// counter-clockwise), applying the constraints on the way.
+//
+// The update order is worked out when the skeleton is made and when its skin
+// changes: constraints in ascending `order` (whatever their kind); before
+// each, the bones it reads (target, constrained bones and their parents) are
+// updated; after it, the constrained bones' descendants are updated again
+// (the constraint moved them); bones no constraint touches follow in file
+// order. A bone or constraint only a skin uses takes part while that skin is
+// worn.
 
 #include <string>
 #include <vector>
@@ -9,6 +18,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/spine/Bone.h"
+#include "engine/spine/Constraints.h"
 #include "engine/spine/SkeletonData.h"
 #include "engine/spine/Slot.h"
 
@@ -35,9 +45,18 @@ public:
     /// The slot of a name, or null.
     Slot* findSlot(const std::string& name);
 
-    /// Bones in file order (parents first).
+    /// Bones and constraints in the update order (see above).
     void updateWorldTransform();
-    /// Bones, slot colours, setup attachments and draw order back to the setup pose.
+    std::vector<IkConstraint>& getIkConstraints() { return ik_; }
+    std::vector<TransformConstraint>& getTransformConstraints() { return transform_; }
+    std::vector<PathConstraint>& getPathConstraints() { return path_; }
+    /// One step of the update order: a bone's world transform or a constraint.
+    struct Update {
+        enum class Kind : unsigned char { Bone, Ik, Transform, Path } kind;
+        int index;
+    };
+    const std::vector<Update>& getUpdateOrder() const { return updates_; }
+    /// Bones, constraints, slot colours, setup attachments and draw order back to the setup pose.
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
@@ -63,6 +82,12 @@ public:
     Color4F color{1, 1, 1, 1};
 
 private:
+    /// Works out which bones and constraints are active and the update order.
+    void updateCache();
+    void sortBone(Bone& bone);
+    void sortPathAttachmentBones(const Skin* skin, int slot);
+    /// Marks the descendants of a bone for another update later in the order.
+    void resetChildren(const Bone& bone);
     /// Shows attachment (named by name, which the data owns) on a slot; a deform the new attachment does
     /// not share is dropped.
     void showAttachment(Slot& slot, const std::string* name, const Attachment* attachment);
@@ -71,6 +96,11 @@ private:
     std::vector<Bone> bones_;
     std::vector<Slot> slots_;
     std::vector<Slot*> drawOrder_;
+    std::vector<IkConstraint> ik_;
+    std::vector<TransformConstraint> transform_;
+    std::vector<PathConstraint> path_;
+    std::vector<Update> updates_;
+    std::vector<std::vector<int>> children_;  // bone index -> its children's indices
     const Skin* skin_ = nullptr;
     mutable std::vector<float> scratch_;  // world vertices while measuring
 };

@@ -289,7 +289,7 @@ void SkeletonAnimation::updateQuads() {
     const Color4F& sk = skeleton_->color;
     for (const spine::Slot* slot : skeleton_->getDrawOrder()) {
         const spine::Attachment* att = slot->getAttachment();
-        if (!att) continue;
+        if (!att || !slot->getBone().active) continue;
         const spine::RegionAttachment* region = nullptr;
         const spine::MeshAttachment* mesh = nullptr;
         Texture2D* texture = nullptr;
@@ -354,7 +354,8 @@ void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
 const spine::Slot* SkeletonAnimation::findShown(spine::AttachmentType type, const std::string& name) const {
     for (const spine::Slot& slot : skeleton_->getSlots()) {
         const spine::Attachment* a = slot.getAttachment();
-        if (a && a->getType() == type && (a->name == name || a->key == name)) return &slot;
+        if (a && slot.getBone().active && a->getType() == type && (a->name == name || a->key == name))
+            return &slot;
     }
     return nullptr;
 }
@@ -363,7 +364,7 @@ bool SkeletonAnimation::containsPoint(const std::string& boundingBoxName, const 
     const Vec2 p = nodePoint + origin_;
     for (const spine::Slot& slot : skeleton_->getSlots()) {
         const spine::Attachment* a = slot.getAttachment();
-        if (!a || a->getType() != spine::AttachmentType::BoundingBox ||
+        if (!a || !slot.getBone().active || a->getType() != spine::AttachmentType::BoundingBox ||
             (a->name != boundingBoxName && a->key != boundingBoxName))
             continue;
         const auto* box = static_cast<const spine::BoundingBoxAttachment*>(a);

@@ -13,6 +13,7 @@
 #include "engine/spine/Animation.h"
 #include "engine/spine/Atlas.h"
 #include "engine/spine/BoneData.h"
+#include "engine/spine/ConstraintData.h"
 #include "engine/spine/Event.h"
 #include "engine/spine/Skin.h"
 #include "engine/spine/SlotData.h"
@@ -47,6 +48,9 @@ public:
     const std::vector<SlotData>& getSlots() const { return slots_; }
     const std::vector<std::unique_ptr<Skin>>& getSkins() const { return skins_; }
     const Skin* getDefaultSkin() const { return defaultSkin_; }
+    const std::vector<IkConstraintData>& getIkConstraints() const { return ik_; }
+    const std::vector<TransformConstraintData>& getTransformConstraints() const { return transform_; }
+    const std::vector<PathConstraintData>& getPathConstraints() const { return path_; }
     const std::vector<std::unique_ptr<EventData>>& getEvents() const { return events_; }
     const std::vector<std::unique_ptr<Animation>>& getAnimations() const { return animations_; }
     Atlas* getAtlas() const { return atlas_.get(); }
@@ -76,6 +80,9 @@ private:
     std::vector<std::string> skipped_;
     std::vector<BoneData> bones_;
     std::vector<SlotData> slots_;
+    std::vector<IkConstraintData> ik_;
+    std::vector<TransformConstraintData> transform_;
+    std::vector<PathConstraintData> path_;
     std::vector<std::unique_ptr<Skin>> skins_;
     const Skin* defaultSkin_ = nullptr;
     std::vector<std::unique_ptr<EventData>> events_;

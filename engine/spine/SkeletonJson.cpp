@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/spine/BoneTimelines.h"
+#include "engine/spine/ConstraintTimelines.h"
 #include "engine/spine/DeformTimeline.h"
 #include "engine/spine/MeshAttachment.h"
 #include "engine/spine/SkeletonData.h"
@@ -97,6 +99,12 @@ private:
                       VertexAttachment& out);
     bool resolveLinkedMeshes();
     bool readDeformTimelines(Animation& anim, const Value& deform);
+    bool readConstraints(const Value& root);
+    bool readConstraint(const Value& c, const char* kind, bool boneTarget, ConstraintData& out);
+    bool readSkinLists(Skin& skin, const Value& map);
+    bool readConstraintTimelines(Animation& anim, const Value& map);
+    template <class Timeline, class Fill>
+    bool readKeys(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline, Fill fill);
     bool readEvents(const Value& root);
     bool readAnimation(const std::string& name, const Value& map);
     bool readBoneTimelines(Animation& anim, const Value& bones);
@@ -188,14 +196,7 @@ SkeletonData* SkeletonJsonReader::read(const std::string& json) {
     // 4.x changed the timeline and curve layout; older 3.x and 2.x files read like 3.7.
     if (!version.empty() && version[0] >= '4' && version[0] <= '9')
         ok = fail("version %s is not supported (3.x only)", version.c_str());
-    ok = ok && readBones(doc) && readSlots(doc);
-    if (ok) {
-        for (const char* kind : {"ik", "transform", "path"}) {
-            if (const Value* v = getMember(doc, kind); v && v->IsArray())
-                skip(std::string(kind) + " constraints", int(v->Size()));
-        }
-    }
-    ok = ok && readSkins(doc) && readEvents(doc);
+    ok = ok && readBones(doc) && readSlots(doc) && readConstraints(doc) && readSkins(doc) && readEvents(doc);
     if (ok) {
         if (const Value* anims = getMember(doc, "animations"); anims && anims->IsObject()) {
             for (auto it = anims->MemberBegin(); ok && it != anims->MemberEnd(); ++it) {
@@ -269,8 +270,239 @@ bool SkeletonJsonReader::readBones(const Value& root) {
                                  : rotation        ? TransformMode::NoScale
                                                    : TransformMode::OnlyTranslation;
         }
-        if (getBool(b, "skin", false)) skip("skin-only bones (drawn always)");
+        bone.skinRequired = getBool(b, "skin", false);
         data_->addBone(std::move(bone));
+    }
+    return true;
+}
+
+// Name, order, skin flag, bones and target shared by every kind.
+bool SkeletonJsonReader::readConstraint(const Value& c, const char* kind, bool boneTarget, ConstraintData& out) {
+    if (!c.IsObject() || !getString(c, "name", nullptr)) return fail("a%s constraint has no name", kind);
+    out.name = getString(c, "name", "");
+    if (!readInt(c, "order", 0, INT_MIN, INT_MAX, out.order)) return false;
+    out.skinRequired = getBool(c, "skin", false);
+    const Value* bones = getMember(c, "bones");
+    if (!bones || !bones->IsArray() || bones->Size() == 0)
+        return fail("constraint \"%s\" constrains no bones", out.name.c_str());
+    for (const Value& b : bones->GetArray()) {
+        const int bone = b.IsString() ? data_->findBoneIndex(b.GetString()) : -1;
+        if (bone < 0) return fail("constraint \"%s\": unknown bone", out.name.c_str());
+        out.bones.push_back(bone);
+    }
+    const char* target = getString(c, "target", "");
+    out.target = boneTarget ? data_->findBoneIndex(target) : data_->findSlotIndex(target);
+    if (out.target < 0)
+        return fail("constraint \"%s\": unknown target \"%s\"", out.name.c_str(), target);
+    return true;
+}
+
+bool SkeletonJsonReader::readConstraints(const Value& root) {
+    auto list = [&](const char* key) -> const Value* {
+        const Value* v = getMember(root, key);
+        if (v && !v->IsArray()) {
+            fail("\"%s\" is not an array", key);
+            static const Value bad(rapidjson::kNumberType);
+            return &bad;
+        }
+        return v;
+    };
+    if (const Value* ik = list("ik")) {
+        if (!ik->IsArray()) return false;
+        for (const Value& c : ik->GetArray()) {
+            IkConstraintData d;
+            if (!readConstraint(c, "n IK", true, d)) return false;
+            if (d.bones.size() > 2) return fail("IK constraint \"%s\" has more than two bones", d.name.c_str());
+            if (d.bones.size() == 2 && data_->bones_[size_t(d.bones[1])].parent != d.bones[0])
+                return fail("IK constraint \"%s\": the second bone is not the first one's child", d.name.c_str());
+            for (int b : d.bones)
+                if (b == d.target) return fail("IK constraint \"%s\" targets its own bone", d.name.c_str());
+            d.mix = getFloat(c, "mix", 1);
+            d.softness = getFloat(c, "softness", 0) * scale_;
+            d.bendDirection = getBool(c, "bendPositive", true) ? 1 : -1;
+            d.compress = getBool(c, "compress", false);
+            d.stretch = getBool(c, "stretch", false);
+            d.uniform = getBool(c, "uniform", false);
+            data_->ik_.push_back(std::move(d));
+        }
+    }
+    if (const Value* transform = list("transform")) {
+        if (!transform->IsArray()) return false;
+        for (const Value& c : transform->GetArray()) {
+            TransformConstraintData d;
+            if (!readConstraint(c, " transform", true, d)) return false;
+            d.offsetRotation = getFloat(c, "rotation", 0);
+            d.offsetX = getFloat(c, "x", 0) * scale_;
+            d.offsetY = getFloat(c, "y", 0) * scale_;
+            d.offsetScaleX = getFloat(c, "scaleX", 0);
+            d.offsetScaleY = getFloat(c, "scaleY", 0);
+            d.offsetShearY = getFloat(c, "shearY", 0);
+            d.rotateMix = getFloat(c, "rotateMix", 1);
+            d.translateMix = getFloat(c, "translateMix", 1);
+            d.scaleMix = getFloat(c, "scaleMix", 1);
+            d.shearMix = getFloat(c, "shearMix", 1);
+            d.local = getBool(c, "local", false);
+            d.relative = getBool(c, "relative", false);
+            data_->transform_.push_back(std::move(d));
+        }
+    }
+    if (const Value* path = list("path")) {
+        if (!path->IsArray()) return false;
+        for (const Value& c : path->GetArray()) {
+            PathConstraintData d;
+            if (!readConstraint(c, " path", false, d)) return false;
+            const std::string position = getString(c, "positionMode", "percent");
+            const std::string spacing = getString(c, "spacingMode", "length");
+            const std::string rotate = getString(c, "rotateMode", "tangent");
+            if (position == "fixed")
+                d.positionMode = PositionMode::Fixed;
+            else if (position != "percent")
+                return fail("path constraint \"%s\": unknown position mode \"%s\"", d.name.c_str(), position.c_str());
+            if (spacing == "fixed")
+                d.spacingMode = SpacingMode::Fixed;
+            else if (spacing == "percent")
+                d.spacingMode = SpacingMode::Percent;
+            else if (spacing != "length")
+                return fail("path constraint \"%s\": unknown spacing mode \"%s\"", d.name.c_str(), spacing.c_str());
+            if (rotate == "chain")
+                d.rotateMode = RotateMode::Chain;
+            else if (rotate == "chainScale")
+                d.rotateMode = RotateMode::ChainScale;
+            else if (rotate != "tangent")
+                return fail("path constraint \"%s\": unknown rotate mode \"%s\"", d.name.c_str(), rotate.c_str());
+            d.offsetRotation = getFloat(c, "rotation", 0);
+            d.position = getFloat(c, "position", 0) * (d.positionMode == PositionMode::Fixed ? scale_ : 1);
+            d.spacing = getFloat(c, "spacing", 0) * (d.spacingMode == SpacingMode::Percent ? 1 : scale_);
+            d.rotateMix = getFloat(c, "rotateMix", 1);
+            d.translateMix = getFloat(c, "translateMix", 1);
+            data_->path_.push_back(std::move(d));
+        }
+    }
+    return true;
+}
+
+// A 3.8 skin's own bones and constraints, by name.
+bool SkeletonJsonReader::readSkinLists(Skin& skin, const Value& map) {
+    struct List {
+        const char* key;
+        std::vector<int>& out;
+        std::function<int(const std::string&)> find;
+    };
+    auto findIn = [](const auto& all) {
+        return [&all](const std::string& name) {
+            for (size_t i = 0; i < all.size(); ++i)
+                if (all[i].name == name) return int(i);
+            return -1;
+        };
+    };
+    const List lists[] = {
+        {"bones", skin.bones, [this](const std::string& n) { return data_->findBoneIndex(n); }},
+        {"ik", skin.ikConstraints, findIn(data_->ik_)},
+        {"transform", skin.transformConstraints, findIn(data_->transform_)},
+        {"path", skin.pathConstraints, findIn(data_->path_)},
+    };
+    for (const List& l : lists) {
+        const Value* v = getMember(map, l.key);
+        if (!v) continue;
+        if (!v->IsArray()) return fail("skin \"%s\": \"%s\" is not an array", skin.getName().c_str(), l.key);
+        for (const Value& name : v->GetArray()) {
+            const int index = name.IsString() ? l.find(name.GetString()) : -1;
+            if (index < 0) return fail("skin \"%s\": unknown entry in \"%s\"", skin.getName().c_str(), l.key);
+            l.out.push_back(index);
+        }
+    }
+    return true;
+}
+
+// Keys of one timeline: fill(key, values, time) reads a key's values; the time and curve are common.
+template <class Timeline, class Fill>
+bool SkeletonJsonReader::readKeys(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline, Fill fill) {
+    if (!keys.IsArray()) return fail("animation \"%s\": a timeline is not an array", anim.getName().c_str());
+    float v[5] = {};
+    for (const Value& key : keys.GetArray()) {
+        if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
+        float time;
+        Curve curve;
+        if (!readTime(key, time) || !readCurve(key, curve)) return false;
+        fill(key, v);
+        timeline->addFrame(time, v, curve);
+    }
+    if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
+bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& map) {
+    const char* animName = anim.getName().c_str();
+    auto index = [](const auto& all, const char* name) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].name == name) return int(i);
+        return -1;
+    };
+    if (const Value* ik = getMember(map, "ik")) {
+        if (!ik->IsObject()) return fail("animation \"%s\": \"ik\" is not an object", animName);
+        for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
+            const int c = index(data_->ik_, it->name.GetString());
+            if (c < 0) return fail("animation \"%s\": unknown IK constraint \"%s\"", animName, it->name.GetString());
+            const float s = scale_;
+            if (!readKeys(anim, it->value, std::make_unique<IkConstraintTimeline>(c), [s](const Value& k, float* v) {
+                    v[0] = getFloat(k, "mix", 1);
+                    v[1] = getFloat(k, "softness", 0) * s;
+                    v[2] = getBool(k, "bendPositive", true) ? 1.f : -1.f;
+                    v[3] = getBool(k, "compress", false) ? 1.f : 0.f;
+                    v[4] = getBool(k, "stretch", false) ? 1.f : 0.f;
+                }))
+                return false;
+        }
+    }
+    if (const Value* transform = getMember(map, "transform")) {
+        if (!transform->IsObject()) return fail("animation \"%s\": \"transform\" is not an object", animName);
+        for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
+            const int c = index(data_->transform_, it->name.GetString());
+            if (c < 0)
+                return fail("animation \"%s\": unknown transform constraint \"%s\"", animName, it->name.GetString());
+            if (!readKeys(anim, it->value, std::make_unique<TransformConstraintTimeline>(c),
+                          [](const Value& k, float* v) {
+                              v[0] = getFloat(k, "rotateMix", 1);
+                              v[1] = getFloat(k, "translateMix", 1);
+                              v[2] = getFloat(k, "scaleMix", 1);
+                              v[3] = getFloat(k, "shearMix", 1);
+                          }))
+                return false;
+        }
+    }
+    for (const char* kind : {"path", "paths"}) {
+        const Value* paths = getMember(map, kind);
+        if (!paths) continue;
+        if (!paths->IsObject()) return fail("animation \"%s\": \"%s\" is not an object", animName, kind);
+        for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
+            const int c = index(data_->path_, it->name.GetString());
+            if (c < 0 || !it->value.IsObject())
+                return fail("animation \"%s\": unknown path constraint \"%s\"", animName, it->name.GetString());
+            const PathConstraintData& d = data_->path_[size_t(c)];
+            using P = PathConstraintTimeline::Property;
+            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+                const std::string_view name = t->name.GetString();
+                bool ok;
+                if (name == "position") {
+                    const float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
+                    ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Position, c),
+                                  [s](const Value& k, float* v) { v[0] = getFloat(k, "position", 0) * s; });
+                } else if (name == "spacing") {
+                    const float s = d.spacingMode == SpacingMode::Percent ? 1 : scale_;
+                    ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Spacing, c),
+                                  [s](const Value& k, float* v) { v[0] = getFloat(k, "spacing", 0) * s; });
+                } else if (name == "mix") {
+                    ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Mix, c),
+                                  [](const Value& k, float* v) {
+                                      v[0] = getFloat(k, "rotateMix", 1);
+                                      v[1] = getFloat(k, "translateMix", 1);
+                                  });
+                } else {
+                    return fail("animation \"%s\": unknown path timeline \"%s\"", animName, t->name.GetString());
+                }
+                if (!ok) return false;
+            }
+        }
     }
     return true;
 }
@@ -316,12 +548,10 @@ bool SkeletonJsonReader::readSkins(const Value& root) {
         // 3.8: [{"name": ..., "attachments": {...}, "bones": [...], ...}]
         for (const Value& s : skins->GetArray()) {
             if (!s.IsObject() || !getString(s, "name", nullptr)) return fail("a skin has no name");
-            for (const char* kind : {"bones", "ik", "transform", "path"})
-                if (const Value* v = getMember(s, kind); v && v->IsArray())
-                    skip(std::string("skin ") + kind, int(v->Size()));
             const Value* attachments = getMember(s, "attachments");
             static const Value empty(rapidjson::kObjectType);
             if (!readSkin(getString(s, "name", ""), attachments ? *attachments : empty)) return false;
+            if (!readSkinLists(*data_->skins_.back(), s)) return false;
         }
     } else if (skins && skins->IsObject()) {
         // 3.7 and older: {"default": {SLOT: {...}}}
@@ -629,11 +859,7 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
         return false;
     if (const Value* deform = getMember(map, "deform"); deform && !readDeformTimelines(*anim, *deform))
         return false;
-    for (const char* kind : {"ik", "transform", "path", "paths"}) {
-        const Value* v = getMember(map, kind);
-        if (v && ((v->IsObject() && v->MemberCount() > 0) || (v->IsArray() && v->Size() > 0)))
-            skip(std::string(kind) + " timelines");
-    }
+    if (!readConstraintTimelines(*anim, map)) return false;
     data_->addAnimation(std::move(anim));
     return true;
 }

@@ -1,0 +1,62 @@
+#include "engine/spine/ConstraintTimelines.h"
+
+#include "engine/spine/Skeleton.h"
+
+namespace engine::spine {
+namespace {
+
+void blend(float& value, float target, float alpha) {
+    value = alpha >= 1 ? target : value + (target - value) * alpha;
+}
+
+}  // namespace
+
+void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                                 int* keyHint) const {
+    float v[5];
+    if (!sample<5, false>(time, v, keyHint)) return;
+    IkConstraint& c = skeleton.getIkConstraints()[size_t(constraint_)];
+    blend(c.mix, v[0], alpha);
+    blend(c.softness, v[1], alpha);
+    // The switches hold from their key: the key at or before time, whatever the curve.
+    const int frame = findFrame(getTimes(), time);
+    const float* held = getValues().data() + size_t(frame) * 5;
+    if (alpha >= 0.5f) {  // while mixing, they switch half way
+        c.bendDirection = held[2] >= 0 ? 1 : -1;
+        c.compress = held[3] != 0;
+        c.stretch = held[4] != 0;
+    }
+}
+
+void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                                        float alpha, int* keyHint) const {
+    float v[4];
+    if (!sample<4, false>(time, v, keyHint)) return;
+    TransformConstraint& c = skeleton.getTransformConstraints()[size_t(constraint_)];
+    blend(c.rotateMix, v[0], alpha);
+    blend(c.translateMix, v[1], alpha);
+    blend(c.scaleMix, v[2], alpha);
+    blend(c.shearMix, v[3], alpha);
+}
+
+void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                                   int* keyHint) const {
+    float v[2];
+    PathConstraint& c = skeleton.getPathConstraints()[size_t(constraint_)];
+    switch (property_) {
+        case Property::Position:
+            if (sample<1, false>(time, v, keyHint)) blend(c.position, v[0], alpha);
+            break;
+        case Property::Spacing:
+            if (sample<1, false>(time, v, keyHint)) blend(c.spacing, v[0], alpha);
+            break;
+        case Property::Mix:
+            if (sample<2, false>(time, v, keyHint)) {
+                blend(c.rotateMix, v[0], alpha);
+                blend(c.translateMix, v[1], alpha);
+            }
+            break;
+    }
+}
+
+}  // namespace engine::spine
