@@ -319,6 +319,16 @@ const Play kPlays[] = {
      "normal",
      {"\"menu.configured\",\"ok\":false", "\"dialog\":\"CommonPopup\""}},
     {"server_run.script", configurationRun(), "normal", {"\"ok\":false"}},
+    // Pictures that are not pictures are dropped with a log line each; the run ends well, the header has
+    // only the settings button and the second promotion is shown.
+    {"menu_bad_pictures.script",
+     {"button_tv.png\",\"status\":404", "is not a usable picture (neither PNG nor JPEG)",
+      "is not a usable picture (4096x4096 pixels, more than 2048 a side)",
+      "\"type\":\"menu.configured\",\"ok\":true", "\"type\":\"menu.header\",\"buttons\":1",
+      "popup_package=com.tamiro.colors", "\"dialog\":\"AdAppPopup\",\"tag\":103,\"z\":180"},
+     "bad-pictures",
+     {"\"menu.configured\",\"ok\":false", "\"dialog\":\"CommonPopup\"", "popup_package=com.tamiro.puzzle",
+      "popup_package=com.tamiro.friends"}},
     {"menu_update_back.script",
      {"\"dialog\":\"ToastBox\",\"tag\":102,\"z\":180", "\"type\":\"key\"", "\"layer\":\"GameTamiro03_03\""},
      "update",

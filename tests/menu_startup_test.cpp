@@ -100,7 +100,7 @@ struct Outcome {
     Scenario scenario;
     const char* dialog;  // type of the dialog the menu shows, "" for none
     int tag, z;
-    bool header;
+    size_t headerButtons;
     bool updates;  // the dialog's button opens the update page
 };
 
@@ -123,8 +123,8 @@ TEST_P(MenuOutcome, TheServerAnswerLeadsToItsScreen) {
     EXPECT_EQ(headerAtCreation, 0u) << "the header waits for the reply";
     waitForResult(menu);
     EXPECT_EQ(posts(kInit).size(), c.scenario == Scenario::kDown ? 0u : 1u);
-    EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), c.header ? 3u : 0u);
-    EXPECT_EQ(headerPosts(kShow).size(), c.header ? 1u : 0u);
+    EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), c.headerButtons);
+    EXPECT_EQ(headerPosts(kShow).size(), c.headerButtons == 3 ? 1u : 0u) << "only a button shown is reported";
     if (!*c.dialog) {
         EXPECT_TRUE(exits.empty());
         return;
@@ -144,15 +144,21 @@ TEST_P(MenuOutcome, TheServerAnswerLeadsToItsScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, MenuOutcome,
-    ::testing::Values(Outcome{Scenario::kNormal, "", 0, 0, true, false},
-                      Outcome{Scenario::kSlow, "", 0, 0, true, false},
-                      Outcome{Scenario::kMaintenance, "CommonPopup", Node::kInvalidTag, 180, false, false},
-                      Outcome{Scenario::kUpdate, "ToastBox", MainScene::kUpdateTag, 180, false, true},
-                      Outcome{Scenario::kDown, "CommonPopup", MainScene::kNetworkErrorTag, 190, false, false},
+    ::testing::Values(Outcome{Scenario::kNormal, "", 0, 0, 3, false},
+                      Outcome{Scenario::kSlow, "", 0, 0, 3, false},
+                      Outcome{Scenario::kMaintenance, "CommonPopup", Node::kInvalidTag, 180, 0, false},
+                      Outcome{Scenario::kUpdate, "ToastBox", MainScene::kUpdateTag, 180, 0, true},
+                      Outcome{Scenario::kDown, "CommonPopup", MainScene::kNetworkErrorTag, 190, 0, false},
                       // Nothing usable came back on the first start: the service counts as closed.
-                      Outcome{Scenario::kEmpty, "CommonPopup", Node::kInvalidTag, 180, false, false},
-                      Outcome{Scenario::kBroken, "CommonPopup", Node::kInvalidTag, 180, false, false}),
-    [](const auto& info) { return std::string(devserver::scenarioName(info.param.scenario)); });
+                      Outcome{Scenario::kEmpty, "CommonPopup", Node::kInvalidTag, 180, 0, false},
+                      Outcome{Scenario::kBroken, "CommonPopup", Node::kInvalidTag, 180, 0, false},
+                      // Pictures that are not pictures: the menu goes on, without the buttons they are for.
+                      Outcome{Scenario::kBadPictures, "", 0, 0, 1, false}),
+    [](const auto& info) {
+        std::string name = devserver::scenarioName(info.param.scenario);
+        std::replace(name.begin(), name.end(), '-', '_');  // test names are identifiers
+        return name;
+    });
 
 TEST_F(MenuStartup, WithoutNetworkTheErrorShowsAtOnceAndItsButtonEndsTheProcess) {
     startServer();
@@ -268,6 +274,18 @@ TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
     EXPECT_EQ(menu->getChildByTag(MainScene::kOptionTag), nullptr);
     const std::vector<std::string> sounds = soundsPlayed();
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sound/ui_base_2.mp3"), 4);
+}
+
+// A promotion whose picture could not be kept is left out of the rotation: the next one shows.
+TEST_F(MenuStartup, APromotionWithoutAUsablePictureIsSkipped) {
+    startServer(Scenario::kBadPictures);
+    MainScene* menu = openMenu();
+    waitForResult(menu);
+    run.advance(0.5);
+    auto* promotion = dynamic_cast<AdAppPopup*>(menu->getChildByTag(MainScene::kPromotionTag));
+    ASSERT_NE(promotion, nullptr);
+    EXPECT_EQ(promotion->getTargetPackage(), devserver::reply::kPromotions[1].package);
+    EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(MenuStartup, PromotionFollowsTheHeaderByHalfASecond) {

@@ -333,7 +333,8 @@ void MainScene::setHeader() {
         headerMenu->addChild(item);
     }
     TraceEvent("menu.header").integer("buttons", int(headerMenu->getChildrenCount())).emit();
-    reportMoreApp("show");
+    // Shown only when its button is: a report of a promotion nobody saw would mislead the server.
+    if (headerMenu->getChildByTag(kMoreAppButton)) reportMoreApp("show");
 }
 
 void MainScene::reportMoreApp(const char* action) const {

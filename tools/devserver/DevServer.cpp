@@ -54,7 +54,7 @@ DevServer::DevServer(Options options)
     std::string error;
     bundle_ = makeBundle(options_.bundleVersion, options_.bundleFolder, error);
     if (!error.empty()) options_.log("devserver: no bundle archive: " + error);
-    files_ = drawPictures();
+    files_ = options_.scenario == Scenario::kBadPictures ? drawBadPictures() : drawPictures();
     route();
 }
 

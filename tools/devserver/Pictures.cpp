@@ -134,4 +134,14 @@ std::map<std::string, std::string> drawPictures() {
     };
 }
 
+std::map<std::string, std::string> drawBadPictures() {
+    std::map<std::string, std::string> files = drawPictures();
+    files.erase(reply::kTvImage);
+    files[reply::kMoreIcon] = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+    Canvas huge(4096, 4096);
+    huge.verticalGradient({120, 190, 255, 255}, {255, 255, 255, 255});
+    files[std::string(reply::kPopupFolder) + reply::kPromotions[0].image] = huge.png();
+    return files;
+}
+
 }  // namespace devserver

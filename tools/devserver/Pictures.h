@@ -10,5 +10,8 @@ namespace devserver {
 
 /// PNG bytes by URL path ("/image/button_tv.png", "/image/popup/promo_puzzle.png" ...).
 std::map<std::string, std::string> drawPictures();
+/// The same with what a broken server sends: no video button picture (404), an error page for the
+/// more-apps icon, and a first promotion picture of 4096 x 4096 pixels (small as a file).
+std::map<std::string, std::string> drawBadPictures();
 
 }  // namespace devserver

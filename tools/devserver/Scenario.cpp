@@ -21,7 +21,7 @@ constexpr struct {
 } kNames[] = {
     {Scenario::kNormal, "normal"}, {Scenario::kMaintenance, "maintenance"}, {Scenario::kUpdate, "update"},
     {Scenario::kEmpty, "empty"},   {Scenario::kBroken, "broken"},           {Scenario::kSlow, "slow"},
-    {Scenario::kDown, "down"},
+    {Scenario::kDown, "down"},     {Scenario::kBadPictures, "bad-pictures"},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // What the dev server's RPC role answers to the init request. Every other
 // role (reports, files, policy pages) behaves the same in every scenario,
-// except "down", where the whole server refuses connections.
+// except "down", where the whole server refuses connections, and
+// "bad-pictures", where the pictures the reply names are not all pictures.
 
 #include <string>
 
@@ -15,6 +16,8 @@ enum class Scenario {
     kBroken,       // a 200 reply that is not JSON
     kSlow,         // the normal reply, 3 s late
     kDown,         // connections refused
+    kBadPictures,  // the normal reply; the video button's picture is missing (404), the more-apps icon is an
+                   // error page sent with status 200, the first promotion's picture is 4096 x 4096 pixels
 };
 
 /// The scenario's command-line name ("normal", "maintenance" ...).

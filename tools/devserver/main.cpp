@@ -1,7 +1,7 @@
 // A local stand-in for the maker's servers (RPC, report, file, policy) on one
 // loopback port, for play and tests. Runs until SIGINT or SIGTERM.
 //
-//   tamiro_devserver [--port N] [--scenario normal|maintenance|update|empty|broken|slow|down]
+//   tamiro_devserver [--port N] [--scenario normal|maintenance|update|empty|broken|slow|down|bad-pictures]
 //                    [--bundle-version TEXT] [--bundle-dir DIR]
 #include <csignal>
 #include <cstdio>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "devserver: bad argument %s\n"
                          "usage: tamiro_devserver [--port N] [--scenario "
-                         "normal|maintenance|update|empty|broken|slow|down]\n"
+                         "normal|maintenance|update|empty|broken|slow|down|bad-pictures]\n"
                          "                        [--bundle-version TEXT] [--bundle-dir DIR]\n",
                          a.c_str());
             return 2;
