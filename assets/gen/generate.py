@@ -93,9 +93,9 @@ def _skeleton(e, out):
     dst_dir = os.path.join(out, os.path.dirname(e["path"]))
     os.makedirs(dst_dir or ".", exist_ok=True)
     base = os.path.basename(e["path"])[:-len(".json")]
-    page, preview = spine.build(e["character"], e["height"], e["animations"], dst_dir, base,
-                                jelly_idle=e.get("jelly", False), feet_y=e.get("feet_y", 0.0))
-    return [(e["path"] + " (setup pose)", _thumb(preview)), (e["page"], _thumb(page))]
+    page, preview, problems = spine.build(e["character"], e["height"], e["animations"], dst_dir, base,
+                                          jelly_idle=e.get("jelly", False), feet_y=e.get("feet_y", 0.0))
+    return [(e["path"] + " (setup pose)", _thumb(preview)), (e["page"], _thumb(page))], problems
 
 
 def _sound(e, out):
@@ -135,7 +135,7 @@ def run_job(args):
     elif kind == "sheet":
         thumbs, problems = _sheet(e, out)
     elif kind == "skeleton":
-        thumbs = _skeleton(e, out)
+        thumbs, problems = _skeleton(e, out)
     elif kind == "mp3":
         thumbs = _sound(e, out)
     else:

@@ -88,14 +88,10 @@ def bar(screen, col):
     screen.alpha_composite(Image.new("RGBA", (1024, 120), tuple(col)), (0, H - 120))
 
 
-def skeleton_preview(tree, json_path):
-    """The setup pose of a skeleton, drawn from its JSON, atlas and page (region attachments only)."""
-    sk = json.load(open(os.path.join(tree.root, json_path), encoding="utf-8"))
-    atlas_path = json_path[:-5] + ".atlas"
-    regions, page = {}, None
-    lines = open(os.path.join(tree.root, atlas_path), encoding="utf-8").read().splitlines()
-    cur = None
-    for ln in lines:
+def _read_atlas(tree, atlas_path):
+    """The page and the regions of a one-page .atlas: name → {key: text}."""
+    regions, page, cur = {}, None, None
+    for ln in open(os.path.join(tree.root, atlas_path), encoding="utf-8").read().splitlines():
         if not ln.strip():
             continue
         if ":" not in ln:
@@ -108,42 +104,65 @@ def skeleton_preview(tree, json_path):
             continue
         k, v = ln.strip().split(":", 1)
         cur[k] = v.strip()
-    bones = {}
-    for b in sk["bones"]:
-        p = bones.get(b.get("parent"))
-        lx, ly, rot = b.get("x", 0), b.get("y", 0), b.get("rotation", 0)
-        if p:
-            pr = math.radians(p["rot"])
-            wx = p["x"] + lx * math.cos(pr) - ly * math.sin(pr)
-            wy = p["y"] + lx * math.sin(pr) + ly * math.cos(pr)
-            bones[b["name"]] = {"x": wx, "y": wy, "rot": p["rot"] + rot}
-        else:
-            bones[b["name"]] = {"x": lx, "y": ly, "rot": rot}
-    out = Image.new("RGBA", (600, 600), (0, 0, 0, 0))
-    skin = sk["skins"][0]["attachments"]
-    for s in sk["slots"]:
-        a = skin.get(s["name"], {}).get(s.get("attachment"))
-        if not a:
+    return page, regions
+
+
+def _region_image(page, r):
+    """A region's picture at its original size, transparent where the packer stripped it."""
+    x, y = (int(v) for v in r["xy"].split(","))
+    w, h = (int(v) for v in r["size"].split(","))
+    W, Hh = (int(v) for v in r["orig"].split(","))
+    offx, offy = (int(v) for v in r["offset"].split(","))
+    if r["rotate"] == "true":
+        im = page.crop((x, y, x + h, y + w)).transpose(Image.ROTATE_270)
+    else:
+        im = page.crop((x, y, x + w, y + h))
+    full = Image.new("RGBA", (W, Hh), (0, 0, 0, 0))
+    full.alpha_composite(im, (offx, Hh - offy - h))
+    return full
+
+
+def _draw_triangles(out, tex, pts, uvs, triangles):
+    """Draws the triangles of an attachment: each maps its part of tex (uvs, fractions of tex) onto its
+    points on out. They go onto one layer first, so shared edges are not blended twice."""
+    layer = Image.new("RGBA", out.size, (0, 0, 0, 0))
+    tw, th = tex.size
+    for tri in triangles:
+        dst = [pts[i] for i in tri]
+        src = [(uvs[i][0] * tw, uvs[i][1] * th) for i in tri]
+        x0, y0 = int(math.floor(min(p[0] for p in dst))), int(math.floor(min(p[1] for p in dst)))
+        x1, y1 = int(math.ceil(max(p[0] for p in dst))) + 1, int(math.ceil(max(p[1] for p in dst))) + 1
+        (ax, ay), (bx, by), (cx, cy) = ((p[0] - x0, p[1] - y0) for p in dst)
+        det = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay)
+        if abs(det) < 1e-9 or x1 <= x0 or y1 <= y0:
             continue
-        r = regions[a.get("path", s["attachment"])]
-        x, y = (int(v) for v in r["xy"].split(","))
-        w, h = (int(v) for v in r["size"].split(","))
-        W, Hh = (int(v) for v in r["orig"].split(","))
-        offx, offy = (int(v) for v in r["offset"].split(","))
-        if r["rotate"] == "true":
-            im = page.crop((x, y, x + h, y + w)).transpose(Image.ROTATE_270)
-        else:
-            im = page.crop((x, y, x + w, y + h))
-        full = Image.new("RGBA", (W, Hh), (0, 0, 0, 0))
-        full.alpha_composite(im, (offx, Hh - offy - h))
-        if a.get("scaleX", 1) < 0:
-            full = full.transpose(Image.FLIP_LEFT_RIGHT)
-        b = bones[s["bone"]]
-        br = math.radians(b["rot"])
-        cx = b["x"] + a["x"] * math.cos(br) - a["y"] * math.sin(br)
-        cy = b["y"] + a["x"] * math.sin(br) + a["y"] * math.cos(br)
-        img = full.rotate(b["rot"] + a.get("rotation", 0), expand=True, resample=Image.BICUBIC)
-        out.alpha_composite(img, (int(300 + cx - img.width / 2), int(560 - cy - img.height / 2)))
+        # The affine map from the box's pixels back into the texture.
+        (su, sv), (tu, tv), (wu, wv) = src
+        m = []
+        for a, b, c in ((su, tu, wu), (sv, tv, wv)):
+            kx = ((b - a) * (cy - ay) - (c - a) * (by - ay)) / det
+            ky = ((c - a) * (bx - ax) - (b - a) * (cx - ax)) / det
+            m += [kx, ky, a - kx * ax - ky * ay]
+        piece = tex.transform((x1 - x0, y1 - y0), Image.AFFINE, m, resample=Image.BICUBIC)
+        mask = Image.new("L", piece.size, 0)
+        ImageDraw.Draw(mask).polygon([(ax, ay), (bx, by), (cx, cy)], fill=255)
+        layer.paste(piece, (x0, y0), mask)
+    out.alpha_composite(layer)
+
+
+def skeleton_preview(tree, json_path):
+    """The setup pose of a skeleton, drawn from its JSON, atlas and page: region and mesh attachments, the
+    meshes weighted or not. Constraints are not solved: our rigs' setup poses already are what their IK
+    makes of them (spine.check makes sure)."""
+    import spine
+    sk = json.load(open(os.path.join(tree.root, json_path), encoding="utf-8"))
+    page, regions = _read_atlas(tree, json_path[:-5] + ".atlas")
+    world = spine.world_transforms(sk["bones"])
+    out = Image.new("RGBA", (600, 600), (0, 0, 0, 0))
+    for s, name, a in spine.setup_attachments(sk):
+        pts, uvs, triangles = spine.attachment_geometry(a, s["bone"], sk["bones"], world)
+        tex = _region_image(page, regions[a.get("path", name)])
+        _draw_triangles(out, tex, [(300 + x, 560 - y) for x, y in pts], uvs, triangles)
     return out, (300, 560)
 
 

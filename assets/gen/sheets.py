@@ -118,11 +118,14 @@ def write_plist(path, png_name, frames, fmt):
     return page
 
 
-def write_atlas(path, png_name, regions):
-    """regions: {name: original RGBA image}. Writes a 3.x .atlas and returns the page image."""
+def write_atlas(path, png_name, regions, whole=()):
+    """regions: {name: original RGBA image}. Writes a 3.x .atlas and returns the page image.
+
+    The regions named in whole keep their transparent border, as the editor packs the images of meshes.
+    """
     trimmed = {}
     for name, im in regions.items():
-        t, bb = trim(im)
+        t, bb = (im, (0, 0) + im.size) if name in whole else trim(im)
         trimmed[name] = (t, bb, im.size)
     items = [(n, trimmed[n][0]) for n in regions]
     size, placed = pack(items)
