@@ -43,7 +43,7 @@ def _k(t, **kw):
 
 
 def _r(v):
-    return round(v, 2)
+    return round(v, 2) + 0.0   # never "-0.0" in the file
 
 
 def _rot(x, y, deg):
@@ -265,7 +265,7 @@ def _bulge(mesh, amount, g):
         u, v = uvs[2 * k], uvs[2 * k + 1]
         dx = (u - 0.5) * 2 * amount * g.body_rx * math.sin(math.pi * v)
         for _ in inf:
-            offsets += [_r(dx) + 0.0, 0]   # no "-0.0" in the file
+            offsets += [_r(dx), 0]
     first = next(i for i, d in enumerate(offsets) if d)
     last = max(i for i, d in enumerate(offsets) if d)
     key = {"vertices": offsets[first:last + 1]}
