@@ -201,9 +201,9 @@ class Arm:
              "y": round(self.target[1], 3)},
         ]
 
-    def ik(self):
-        return {"name": self.name + "_ik", "bones": [self.name, self.name + "2"], "target": self.name + "_target",
-                "mix": 1, "bendPositive": self.bend_positive}
+    def ik(self, order):
+        return {"name": self.name + "_ik", "order": order, "bones": [self.name, self.name + "2"],
+                "target": self.name + "_target", "mix": 1, "bendPositive": self.bend_positive}
 
     def mesh(self):
         """The arm picture straight along the chain, the upper part on the upper arm and the hand on the
@@ -381,7 +381,7 @@ def skeleton(kind, H, animations, feet_y=0.0, jelly_idle=False):
         "skeleton": {"hash": "tamiro-%s-%d" % (kind, H), "spine": "3.8.99", "fps": 30, "images": "./", "audio": ""},
         "bones": bones,
         "slots": slots,
-        "ik": [a.ik() for a in arms],
+        "ik": [a.ik(order) for order, a in enumerate(arms)],
         "skins": [{"name": "default", "attachments": skin}],
         "animations": anims,
     }
