@@ -158,17 +158,22 @@ def skeleton_preview(tree, json_path):
     sk = json.load(open(os.path.join(tree.root, json_path), encoding="utf-8"))
     page, regions = _read_atlas(tree, json_path[:-5] + ".atlas")
     world = spine.world_transforms(sk["bones"])
-    out = Image.new("RGBA", (600, 600), (0, 0, 0, 0))
-    for s, name, a in spine.setup_attachments(sk):
-        pts, uvs, triangles = spine.attachment_geometry(a, s["bone"], sk["bones"], world)
-        tex = _region_image(page, regions[a.get("path", name)])
-        _draw_triangles(out, tex, [(300 + x, 560 - y) for x, y in pts], uvs, triangles)
-    return out, (300, 560)
+    parts = [(spine.attachment_geometry(a, s["bone"], sk["bones"], world), a.get("path", name))
+             for s, name, a in spine.setup_attachments(sk)]
+    # A canvas just around the drawing, wherever the origin lies.
+    xs = [x for (pts, _, _), _ in parts for x, _ in pts]
+    ys = [y for (pts, _, _), _ in parts for _, y in pts]
+    ox, oy = 2 - math.floor(min(xs)), 2 + math.ceil(max(ys))
+    out = Image.new("RGBA", (ox + math.ceil(max(xs)) + 2, oy - math.floor(min(ys)) + 2), (0, 0, 0, 0))
+    for (pts, uvs, triangles), region in parts:
+        tex = _region_image(page, regions[region])
+        _draw_triangles(out, tex, [(ox + x, oy - y) for x, y in pts], uvs, triangles)
+    return out, (ox, oy)
 
 
 def put_skeleton(screen, tree, json_path, x, y_up, scale=1.0):
     im, (gx, gy) = skeleton_preview(tree, json_path)
-    # The image's ground point goes to (x, y_up).
+    # The image's skeleton origin goes to (x, y_up).
     put(screen, im, x, y_up, ax=gx / im.width, ay=1 - gy / im.height, scale=scale)
 
 
