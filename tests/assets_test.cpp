@@ -18,6 +18,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/spine/MeshAttachment.h"
 #include "engine/spine/SkeletonData.h"
 
 using namespace engine;
@@ -396,15 +397,25 @@ TEST_F(AssetTree, SkeletonsLoadThroughTheSpineRuntime) {
             ASSERT_NE(anim, nullptr) << "animation " << a.GetString();
             EXPECT_GT(anim->getDuration(), 0.5f);
         }
-        // Every slot shows a region of the atlas in the setup pose.
+        // Every slot shows a region of the atlas in the setup pose, as a quad or as a mesh; the rig uses
+        // all it holds.
+        EXPECT_TRUE(data->getSkipped().empty());
         const spine::Skin* skin = data->getDefaultSkin();
         ASSERT_NE(skin, nullptr);
+        int meshes = 0;
         for (size_t i = 0; i < data->getSlots().size(); ++i) {
             const auto& slot = data->getSlots()[i];
-            const spine::RegionAttachment* a = skin->getAttachment(int(i), slot.attachmentName);
+            const spine::Attachment* a = skin->findAttachment(int(i), slot.attachmentName);
             ASSERT_NE(a, nullptr) << slot.name;
-            EXPECT_NE(a->getRegion(), nullptr) << slot.name;
+            if (a->getType() == spine::AttachmentType::Mesh) {
+                ++meshes;
+                EXPECT_NE(static_cast<const spine::MeshAttachment*>(a)->getRegion(), nullptr) << slot.name;
+            } else {
+                ASSERT_EQ(a->getType(), spine::AttachmentType::Region) << slot.name;
+                EXPECT_NE(static_cast<const spine::RegionAttachment*>(a)->getRegion(), nullptr) << slot.name;
+            }
         }
+        EXPECT_GT(meshes, 0) << "the body and arms are meshes";
         for (const auto& r : data->getAtlas()->getRegions()) rotatedRegions += r.degrees == 90;
         EXPECT_FALSE(data->getAtlas()->getPages().empty());
         EXPECT_TRUE(data->getAtlas()->getPages()[0].texture);
