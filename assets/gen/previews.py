@@ -11,6 +11,7 @@ import re
 
 from PIL import Image, ImageDraw
 
+import spine
 from draw import font
 
 H = 614
@@ -154,7 +155,6 @@ def skeleton_preview(tree, json_path):
     """The setup pose of a skeleton, drawn from its JSON, atlas and page: region and mesh attachments, the
     meshes weighted or not. Constraints are not solved: our rigs' setup poses already are what their IK
     makes of them (spine.check makes sure)."""
-    import spine
     sk = json.load(open(os.path.join(tree.root, json_path), encoding="utf-8"))
     page, regions = _read_atlas(tree, json_path[:-5] + ".atlas")
     world = spine.world_transforms(sk["bones"])
