@@ -32,9 +32,10 @@ using downloadertest::Snapshot;
 using downloadertest::snapshot;
 using downloadertest::writeFile;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 3000;
+constexpr int kFiles = 2000;
 constexpr int kInstallKills = 200;
 
 /// The old bundle's files and the new one's: most names in both, some only in one of them.
@@ -130,8 +131,21 @@ protected:
     Snapshot oldSet, newSet;
 };
 
+/// How long to wait before a kill, within one phase of the install: a random share of an estimate that
+/// shrinks when the phase ended before the kill and grows slowly when the kill landed, so the kills keep
+/// landing inside the phase however fast or loaded the machine is.
+class KillTiming {
+public:
+    explicit KillTiming(Clock::duration estimate) : estimate_(estimate) {}
+    Clock::duration next(std::mt19937& random) const { return estimate_ * int(random() % 1000) / 1000; }
+    void landed(bool killed) { estimate_ = killed ? estimate_ * 21 / 20 : estimate_ / 2; }
+
+private:
+    Clock::duration estimate_;
+};
+
 TEST_F(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
-    // How long an install takes here, and how long its moves by the journal take.
+    // How long the unpacking and the moves by the journal take here, for a first estimate.
     prepare();
     const Clock::time_point started = Clock::now();
     Clock::time_point journalSeen{};
@@ -139,35 +153,35 @@ TEST_F(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
     int status = 0;
     while (::waitpid(calibration, &status, WNOHANG) == 0)
         if (journalSeen == Clock::time_point{} && journalPresent()) journalSeen = Clock::now();
-    const Clock::duration whole = Clock::now() - started;
-    const Clock::duration moves = journalSeen == Clock::time_point{} ? whole / 10 : Clock::now() - journalSeen;
+    const Clock::time_point ended = Clock::now();
+    if (journalSeen == Clock::time_point{}) journalSeen = ended;
     BundleInstall::tidyAtStart(folder, nullptr);
     ASSERT_EQ(snapshot(folder), newSet);
 
+    // Half the kills anywhere from the start of the install, half while the files move by the journal.
+    KillTiming anywhere(ended - started), moving(std::max<Clock::duration>(ended - journalSeen, 1ms));
     std::mt19937 random(2027);
     int kills = 0, recoveryKills = 0, withJournal = 0, oldCount = 0, newCount = 0, mixed = 0, leftovers = 0;
-    for (int k = 0; k < kInstallKills; ++k) {
+    for (int k = 0; kills < kInstallKills && k < 4 * kInstallKills; ++k) {
         prepare();
+        const bool duringMoves = k % 2 == 1;
+        KillTiming& timing = duringMoves ? moving : anywhere;
         const pid_t child = spawn([this] { install(); });
-        if (k % 2 == 0) {
-            // Anywhere in the whole install, spread evenly.
-            killAfter(child, whole * (k + 1) / kInstallKills);
-        } else {
-            // While the files move into place: from the journal's appearance on.
+        if (duringMoves)
             while (!journalPresent() && ::waitpid(child, &status, WNOHANG) == 0) {
             }
-            killAfter(child, moves * (random() % 1000) / 1000);
-        }
-        if (!reap(child)) ++kills;
+        killAfter(child, timing.next(random));
+        const bool killed = !reap(child);
+        timing.landed(killed);
+        kills += killed;
         withJournal += journalPresent();
         // A start killed in turn while it finishes the install; the one after it finishes for good.
         if (k % 4 == 1 && journalPresent()) {
             const pid_t restart = spawn([this] { BundleInstall::tidyAtStart(folder, nullptr); });
-            // What is left to move is less than the whole: kill early in it.
-            killAfter(restart, moves * (random() % 1000) / 4000);
+            killAfter(restart, moving.next(random) / 4);  // what is left to move is less than the whole
             recoveryKills += !reap(restart);
         }
-        BundleInstall::tidyAtStart(folder, [](const std::string&) {});
+        BundleInstall::tidyAtStart(folder, nullptr);
         const Snapshot after = snapshot(folder);
         if (after == oldSet) {
             ++oldCount;
@@ -186,12 +200,12 @@ TEST_F(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
     }
     std::printf("install %.0f ms (moves %.0f ms): %d kills during the install (%d with the journal written), "
                 "%d during the next start; old %d, new %d, mixed %d, leftovers %d\n",
-                std::chrono::duration<double, std::milli>(whole).count(),
-                std::chrono::duration<double, std::milli>(moves).count(), kills, withJournal, recoveryKills,
-                oldCount, newCount, mixed, leftovers);
+                std::chrono::duration<double, std::milli>(ended - started).count(),
+                std::chrono::duration<double, std::milli>(ended - journalSeen).count(), kills, withJournal,
+                recoveryKills, oldCount, newCount, mixed, leftovers);
     EXPECT_EQ(mixed, 0);
     EXPECT_EQ(leftovers, 0);
-    EXPECT_GE(kills, kInstallKills * 3 / 4) << "most kills must land before the install ends";
+    EXPECT_EQ(kills, kInstallKills) << "the kills must land inside the install";
 }
 
 }  // namespace
