@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/golden.h"
 #include "tools/devserver/DevServer.h"
 
 extern char** environ;
@@ -122,6 +125,39 @@ size_t checkHeld(const std::vector<std::string>& trace, const Held& held, size_t
     return line;
 }
 
+/// The value of a string field of a trace line ("" when it has none).
+std::string field(const std::string& line, const std::string& key) {
+    const std::string open = "\"" + key + "\":\"";
+    const size_t at = line.find(open);
+    if (at == std::string::npos) return "";
+    const size_t from = at + open.size();
+    return line.substr(from, line.find('"', from) - from);
+}
+
+/// Every screenshot of the play against its golden (tests/e2e/golden/SCRIPT/FILE), or, with
+/// TAMIRO_GOLDENS=refresh, written as the new golden, the play's old goldens that it no longer takes
+/// removed.
+void checkScreenshots(const std::vector<std::string>& trace, const fs::path& dir, const std::string& play) {
+    const char* mode = std::getenv("TAMIRO_GOLDENS");
+    const bool refresh = mode && std::string(mode) == "refresh";
+    const fs::path goldens = fs::path(TAMIRO_SOURCE_DIR) / "tests/e2e/golden" / play;
+    const fs::path failures = fs::path(TAMIRO_BINARY_DIR) / "golden-failures" / play;
+    fs::remove_all(failures);
+    std::vector<fs::path> taken;
+    for (const std::string& line : trace) {
+        if (line.find("\"type\":\"screenshot\"") == std::string::npos) continue;
+        const std::string file = field(line, "file");
+        EXPECT_NE(line.find("\"ok\":true"), std::string::npos) << "screenshot not taken: " << line;
+        taken.push_back(goldens / file);
+        const golden::Outcome outcome = golden::check((dir / file).string(), taken.back().string(),
+                                                      failures.string(), refresh);
+        EXPECT_TRUE(outcome.ok) << outcome.message;
+    }
+    if (!refresh || !fs::is_directory(goldens)) return;
+    for (const auto& entry : fs::directory_iterator(goldens))
+        if (std::find(taken.begin(), taken.end(), entry.path()) == taken.end()) fs::remove(entry.path());
+}
+
 class EndToEnd : public ::testing::TestWithParam<Play> {};
 
 TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
@@ -153,6 +189,8 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     size_t heldFrom = 0;
     for (const Held& h : play.held) heldFrom = checkHeld(trace, h, heldFrom);
     EXPECT_NE(trace.back().find("\"type\":\"exit\""), std::string::npos);
+    const std::string name = play.script;
+    checkScreenshots(trace, dir, name.substr(0, name.find('.')));
     fs::remove_all(dir);
 }
 

@@ -1,8 +1,8 @@
 #include "Classes/effects/BlingBling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <utility>
 
 #include "Classes/core/Util.h"
@@ -48,11 +48,7 @@ std::vector<Vec2> shuffledDirections() {
                                {kHalfSqrt2, -kHalfSqrt2},
                                {-kHalfSqrt2, kHalfSqrt2},
                                {-kHalfSqrt2, -kHalfSqrt2}};
-    static std::mt19937 shuffler{std::random_device{}()};
-    for (size_t k = 0; k + 1 < table.size(); ++k) {
-        std::uniform_int_distribution<size_t> pick(0, table.size() - 1 - k);
-        std::swap(table[k], table[k + pick(shuffler)]);
-    }
+    std::shuffle(table.begin(), table.end(), engine::shuffleGenerator());
     return table;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "Classes/effects/BlingBling.h"
 #include "engine/action/Actions.h"
@@ -12,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/ClippingNode.h"
 
 using namespace engine;
@@ -129,8 +129,7 @@ bool Jigsaw_PuzzleLayer::makeBg(Sprite* bg, Sprite* picture) {
         trayPieces.emplace_back(tray);
     }
     // The tray's order comes from a generator of its own, so the C library's sequence is untouched.
-    static std::mt19937 shuffler{std::random_device{}()};
-    std::shuffle(trayPieces.begin(), trayPieces.end(), shuffler);
+    std::shuffle(trayPieces.begin(), trayPieces.end(), engine::shuffleGenerator());
     makeTray();
     return true;
 }

@@ -4,6 +4,7 @@
 // same on every run.
 
 #include <ctime>
+#include <random>
 
 namespace engine {
 
@@ -11,5 +12,9 @@ namespace engine {
 std::time_t wallClockSeconds();
 /// Pins the clock to start at seconds and follow the director's virtual clock from then on; 0 unpins.
 void pinWallClock(std::time_t seconds);
+/// The generator that uniform shuffles draw from, apart from the C library's sequence: seeded from the
+/// system's entropy, or, once the clock is pinned, from the pinned seconds, so that a pinned run
+/// shuffles the same way every time.
+std::mt19937& shuffleGenerator();
 
 }  // namespace engine
