@@ -33,3 +33,16 @@ function(tamiro_add_tests dir prefix)
       PROPERTIES ENVIRONMENT "TAMIRO_DATA_DIR=${CMAKE_BINARY_DIR}/testdata/${target};TAMIRO_AUDIO=virtual;${TAMIRO_TEST_SERVERS}")
   endforeach()
 endfunction()
+
+# tamiro_add_fuzzers(<dir> <libs...>): every NAME_fuzz.cpp in the folder becomes the libFuzzer program
+# NAME_fuzz (`./tamiro fuzz NAME SECONDS`); NAME.dict beside it is its dictionary and corpus/NAME its seeds.
+function(tamiro_add_fuzzers dir)
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  foreach(src ${fuzz_sources})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(${name} PRIVATE TAMIRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  endforeach()
+endfunction()

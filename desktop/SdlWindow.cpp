@@ -79,6 +79,8 @@ bool SdlWindow::open(const std::string& title, int width, int height) {
     SDL_GL_SetSwapInterval(1);
     renderer_ = std::make_unique<Renderer>();
     if (!renderer_->init()) return false;
+    // Everything loaded from now on is drawn in a frame the child sees: decode it as it loads.
+    Texture2D::setDecodeOnLoad(true);
     GLint maxTextureSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
     Texture2D::setMaxSide(maxTextureSide);

@@ -117,7 +117,9 @@ TEST_P(ScenarioTest, AConfigurationRunReceivesWhatTheScenarioNames) {
         return line.rfind("devserver: holding the configuration reply", 0) == 0;
     });
     EXPECT_EQ(held, c.scenario == Scenario::kSlow);
-    if (c.scenario == Scenario::kSlow) EXPECT_GE(seconds, reply::kSlowSeconds) << seconds;
+    if (c.scenario == Scenario::kSlow) {
+        EXPECT_GE(seconds, slowSeconds) << seconds;
+    }
     c.check(*Util::getInstance());
     for (const std::string name :
          {"button_tv.png", "button_more.png", "promo_puzzle.png", "promo_colors.png"})

@@ -168,6 +168,8 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     devserver::Options options;
     ASSERT_TRUE(devserver::parseScenario(play.scenario, options.scenario)) << play.scenario;
     options.log = [](const std::string&) {};
+    // Long enough for the slow play's loading screenshot to come first, even on a loaded machine.
+    options.slowSeconds = 1;
     devserver::DevServer server(options);
     ASSERT_TRUE(server.start());
     ASSERT_EQ(runScript(play.script, dir, trace, server.url()), 0);

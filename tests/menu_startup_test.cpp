@@ -321,6 +321,7 @@ TEST_F(MenuStartup, PromotionFollowsTheHeaderByHalfASecond) {
 }
 
 TEST_F(MenuStartup, AResultAfterTheMenuHasGoneDoesNothing) {
+    slowSeconds = 60;  // held until the menu has gone
     startServer(Scenario::kSlow);
     MainScene* menu = openMenu();
     ASSERT_TRUE(loadingAtCreation);
@@ -330,6 +331,7 @@ TEST_F(MenuStartup, AResultAfterTheMenuHasGoneDoesNothing) {
     ASSERT_FALSE(menu->getIsTouchEnabled());
     run.advance(3.2);  // the fade is over: the menu is gone
     EXPECT_EQ(currentMenu(), nullptr);
+    server->releaseHeld();
     settle();
     ASSERT_TRUE(stepUntil([&] { return !traced("http.reply").empty(); }));
     settle();
@@ -340,9 +342,11 @@ TEST_F(MenuStartup, AResultAfterTheMenuHasGoneDoesNothing) {
 
 TEST_F(MenuStartup, TwoRunsEndingOnOneMenuAreActedOnOnce) {
     // The first menu is replaced while its run is still out: both runs then report to the second.
+    slowSeconds = 60;  // held until both menus are open
     startServer(Scenario::kSlow);
     openMenu();
     MainScene* menu = openMenu();
+    server->releaseHeld();
     ASSERT_TRUE(stepUntil([&] { return posts(kInit).size() == 2 && traced("http.reply").size() >= 4; }));
     settle();
     run.advance(1);  // the promotion's half second

@@ -405,7 +405,9 @@ TEST_F(DownloaderTest, StartFinishesOrDropsAnInstallAndRemovesLeftovers) {
         stageNew(c.partlyMoved);
         writeFile(storage / ".bundle-install", c.journal);
         const int held = ::open((storage / staged).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (c.held) ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        if (c.held) {
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        }
         BundleInstall::tidyAtStart(storagePath, [this](const std::string& line) { engine::log("%s", line.c_str()); });
         ::close(held);
         Snapshot files;
@@ -414,7 +416,9 @@ TEST_F(DownloaderTest, StartFinishesOrDropsAnInstallAndRemovesLeftovers) {
         std::map<std::string, std::string> expected = c.expected;
         expected["certs/old.pem"] = "old cert";
         EXPECT_EQ(files, expected);
-        if (!c.logFragment.empty()) EXPECT_TRUE(logged(c.logFragment)) << allLog();
+        if (!c.logFragment.empty()) {
+            EXPECT_TRUE(logged(c.logFragment)) << allLog();
+        }
         clearLog();
     }
 

@@ -2,6 +2,12 @@
 // An image in memory: size known without a GL context, RGBA8 pixels kept
 // (premultiplied alpha, first row = top of the image) until the renderer
 // uploads them. Textures made by the GPU (render targets) have no pixels.
+//
+// A picture read from a file is decoded when it loads only where something
+// draws (a window says so); elsewhere (tests, headless runs) its size comes
+// from its header and its pixels are decoded when first asked for, by the
+// renderer's upload at the first draw, so a run that never draws never pays
+// for decoding and premultiplying.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +36,9 @@ public:
     /// from its header before anything is decoded.
     static int getMaxSide();
     static void setMaxSide(int pixels);
+    /// Whether pictures read from files are decoded as they load (true) or at their first use (false,
+    /// the default). A window sets true, so that no frame it shows pays for a decode.
+    static void setDecodeOnLoad(bool now);
 
     bool init() { return true; }
     bool initWithPixels(int width, int height, const uint8_t* rgba, bool premultiplied);
@@ -37,8 +46,11 @@ public:
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
     Size getContentSize() const { return {float(width_), float(height_)}; }
-    /// RGBA8 premultiplied pixels, or empty for render targets.
-    const std::vector<uint8_t>& getPixels() const { return pixels_; }
+    /// RGBA8 premultiplied pixels, decoded now if they were not yet; empty for render targets and for a
+    /// picture whose data turned out not to decode (logged once).
+    const std::vector<uint8_t>& getPixels() const;
+    /// False while a picture's pixels wait for their first use.
+    bool isDecoded() const { return encoded_.empty(); }
     /// Replaces the pixels (same size); the renderer re-uploads them.
     void updatePixels(const uint8_t* rgbaPremultiplied);
     bool isRenderTarget() const { return renderTarget_; }
@@ -58,8 +70,13 @@ public:
     ~Texture2D() override;
 
 private:
+    /// Decodes and premultiplies the encoded picture into pixels_, and lets the encoded bytes go.
+    void decode() const;
+
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    // Decoding on first use fills pixels_ from encoded_ in a const getter.
+    mutable std::vector<uint8_t> pixels_;
+    mutable std::vector<unsigned char> encoded_;
     bool renderTarget_ = false;
     std::string path_;
     std::string name_;

@@ -99,8 +99,12 @@ TEST_F(SpineConstraint, TwoBoneIkMeetsReachableTargetsAndPointsAtOthers) {
         ASSERT_TRUE(skeleton) << c.what;
         const Bone& upper = *skeleton->findBone("upper");
         const Bone& lower = *skeleton->findBone("lower");
-        if (!std::isnan(c.upper)) EXPECT_NEAR(angleOf(upper), c.upper, 1e-3) << c.what;
-        if (!std::isnan(c.lower)) EXPECT_NEAR(angleOf(lower), c.lower, 1e-3) << c.what;
+        if (!std::isnan(c.upper)) {
+            EXPECT_NEAR(angleOf(upper), c.upper, 1e-3) << c.what;
+        }
+        if (!std::isnan(c.lower)) {
+            EXPECT_NEAR(angleOf(lower), c.lower, 1e-3) << c.what;
+        }
         expectNear(tip(lower), c.tip, 1e-3f, std::string(c.what) + ": tip");
     }
 }

@@ -30,6 +30,46 @@ TEST_F(TextureTest, LoadsThroughSearchRootsOnce) {
     EXPECT_TRUE(logs.empty()) << allLogs();
 }
 
+// Without a window nothing may ever draw a picture: it is sized from its header and decoded (and
+// premultiplied) at its first use; a window decodes it as it loads. Both give the same pixels.
+TEST_F(TextureTest, PicturesAreDecodedAtTheirFirstUseUnlessAWindowDrawsThem) {
+    auto& cache = TextureCache::getInstance();
+    std::vector<uint8_t> decodedLater;
+    for (const bool onLoad : {false, true}) {
+        SCOPED_TRACE(onLoad ? "decoded on load" : "decoded at first use");
+        Texture2D::setDecodeOnLoad(onLoad);
+        cache.removeAllTextures();
+        Texture2D* t = cache.addImage("sprites/sheet.png");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->getPixelsWide(), 64);
+        EXPECT_EQ(t->getPixelsHigh(), 64);
+        EXPECT_EQ(t->isDecoded(), onLoad);
+        const std::vector<uint8_t> px = t->getPixels();
+        EXPECT_TRUE(t->isDecoded());
+        ASSERT_EQ(px.size(), 64u * 64 * 4);
+        if (onLoad) {
+            EXPECT_EQ(px, decodedLater);
+        } else {
+            decodedLater = px;
+        }
+    }
+    Texture2D::setDecodeOnLoad(false);
+
+    // A picture whose header is whole but whose data is cut short loads at its size and, at its first
+    // use, has no pixels (it draws nothing) and one log line naming it.
+    const std::vector<unsigned char> whole =
+        FileUtils::getInstance().getDataFromFile(FileUtils::getInstance().fullPathForFilename("sprites/sheet.png"));
+    ASSERT_GT(whole.size(), 100u);
+    logs.clear();
+    RefPtr<Texture2D> cut = Texture2D::createFromMemory(whole.data(), 60, "cut.png");
+    ASSERT_NE(cut.get(), nullptr);
+    EXPECT_EQ(cut->getPixelsWide(), 64);
+    EXPECT_TRUE(logs.empty()) << allLogs();
+    EXPECT_TRUE(cut->getPixels().empty());
+    EXPECT_TRUE(cut->getPixels().empty());
+    EXPECT_EQ(logsMentioning({"cannot decode", "cut.png"}), 1) << allLogs();
+}
+
 TEST_F(TextureTest, UnusedTexturesAreDropped) {
     auto& cache = TextureCache::getInstance();
     RefPtr<Texture2D> held = cache.addImage("sprites/sheet.png");

@@ -49,6 +49,7 @@ void RpcTest::TearDown() {
 void RpcTest::startServer(devserver::Scenario scenario) {
     devserver::Options options;
     options.scenario = scenario;
+    options.slowSeconds = slowSeconds;
     options.log = [this](const std::string& line) {
         std::lock_guard lock(g_logMutex);
         serverLog.push_back(line);

@@ -19,6 +19,9 @@ protected:
 
     /// Starts the dev server in scenario and points the RPC, report and file settings at it.
     void startServer(devserver::Scenario scenario = devserver::Scenario::kNormal);
+    /// How long the slow scenario holds its reply: short, as only its lateness matters; a test that needs
+    /// the reply after some moment sets it long before startServer and calls server->releaseHeld() then.
+    double slowSeconds = 0.25;
     /// Starts one configuration run and steps frames until it has reported and the network is idle;
     /// the values the callback received (empty when none came within the wall-time limit).
     std::vector<bool> runOnce(std::optional<std::weak_ptr<const void>> alive = std::nullopt);

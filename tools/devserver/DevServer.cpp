@@ -104,9 +104,18 @@ void DevServer::logLine(const Received& r, int status) {
     options_.log(line);
 }
 
-bool DevServer::sleepUnlessStopped(int seconds) {
+bool DevServer::holdUnlessStopped(double seconds) {
     std::unique_lock lock(mutex_);
-    return !stopped_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_; });
+    stopped_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_ || released_; });
+    return !stopping_;
+}
+
+void DevServer::releaseHeld() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    stopped_.notify_all();
 }
 
 void DevServer::route() {
@@ -126,9 +135,11 @@ void DevServer::route() {
     s.Post("/rpc/mobile/other/main/init/v2", [this](const httplib::Request& req, httplib::Response& res) {
         const Scenario scenario = options_.scenario;
         if (scenario == Scenario::kSlow) {
-            options_.log("devserver: holding the configuration reply for " +
-                         std::to_string(reply::kSlowSeconds) + " s");
-            if (!sleepUnlessStopped(reply::kSlowSeconds)) {
+            char held[96];
+            std::snprintf(held, sizeof held, "devserver: holding the configuration reply for %g s",
+                          options_.slowSeconds);
+            options_.log(held);
+            if (!holdUnlessStopped(options_.slowSeconds)) {
                 res.status = 503;  // shutting down
                 return;
             }

@@ -33,6 +33,8 @@ struct Options {
     /// 0 picks a free port.
     int port = 0;
     std::string bundleVersion = "1";
+    /// How long the slow scenario holds the configuration reply.
+    double slowSeconds = reply::kSlowSeconds;
     /// Zip this folder's files as the bundle instead of the built-in ones.
     std::string bundleFolder;
     /// Where the request lines go (stderr when unset).
@@ -67,12 +69,15 @@ public:
     void putFile(const std::string& path, std::string content);
     /// Answers GETs of a file path with status and no body from now on.
     void failFile(const std::string& path, int status);
+    /// Sends the configuration replies the slow scenario is holding now, and holds no later ones: a test
+    /// that needs the reply to come after some moment holds it long and lets it go at that moment.
+    void releaseHeld();
 
 private:
     void route();
     void logLine(const Received& r, int status);
-    /// Waits up to seconds unless stop() is called meanwhile; true when the time ran out.
-    bool sleepUnlessStopped(int seconds);
+    /// Waits up to seconds unless stop() or releaseHeld() is called meanwhile; false when stopped.
+    bool holdUnlessStopped(double seconds);
     bool holdRefusingPort();
     /// Answers a GET of path as putFile or failFile said; false when neither covers it.
     bool serveOverride(const std::string& path, httplib::Response& res, const char* type);
@@ -88,6 +93,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
+    bool released_ = false;
     std::vector<Received> received_;
     struct Reply {
         std::string body;

@@ -14,7 +14,7 @@ enum class Scenario {
     kUpdate,       // as normal, with a newest version no installed app has
     kEmpty,        // "{}"
     kBroken,       // a 200 reply that is not JSON
-    kSlow,         // the normal reply, 3 s late
+    kSlow,         // the normal reply, late (3 s unless the server is told otherwise)
     kDown,         // connections refused
     kBadPictures,  // the normal reply; the video button's picture is missing (404), the more-apps icon is an
                    // error page sent with status 200, the first promotion's picture is 4096 x 4096 pixels
@@ -36,7 +36,7 @@ constexpr const char* kMoreIcon = "/image/button_more.png";
 constexpr const char* kPopupFolder = "/image/popup/";
 constexpr double kFixDate = 1766448000000.0;  // marks this version of the promotion list
 constexpr int kPopupPeriodHours = 1;
-constexpr int kSlowSeconds = 3;
+constexpr int kSlowSeconds = 3;  // how late the slow scenario answers by default
 
 struct Promotion {
     const char* package;

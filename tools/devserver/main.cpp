@@ -2,7 +2,7 @@
 // loopback port, for play and tests. Runs until SIGINT or SIGTERM.
 //
 //   tamiro_devserver [--port N] [--scenario normal|maintenance|update|empty|broken|slow|down|bad-pictures]
-//                    [--bundle-version TEXT] [--bundle-dir DIR]
+//                    [--slow-seconds S] [--bundle-version TEXT] [--bundle-dir DIR]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
             options.port = std::atoi(argv[++i]);
         } else if (a == "--scenario" && hasValue && devserver::parseScenario(argv[i + 1], options.scenario)) {
             ++i;
+        } else if (a == "--slow-seconds" && hasValue) {
+            options.slowSeconds = std::atof(argv[++i]);
         } else if (a == "--bundle-version" && hasValue) {
             options.bundleVersion = argv[++i];
         } else if (a == "--bundle-dir" && hasValue) {
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
                          "devserver: bad argument %s\n"
                          "usage: tamiro_devserver [--port N] [--scenario "
                          "normal|maintenance|update|empty|broken|slow|down|bad-pictures]\n"
-                         "                        [--bundle-version TEXT] [--bundle-dir DIR]\n",
+                         "                        [--slow-seconds S] [--bundle-version TEXT] [--bundle-dir DIR]\n",
                          a.c_str());
             return 2;
         }
