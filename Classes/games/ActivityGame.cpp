@@ -245,10 +245,9 @@ StickerLayer* ActivityGame::addLetterStickers(const Color4B& barColor, const std
                                             iconPoints, markPoints));
 }
 
-SketchLayer* ActivityGame::addSketch(const PointList& targets, int goal) {
+SketchLayer* ActivityGame::addSketch(const layout::Colouring& table, const PointList& targets, int goal) {
     return addActivity(SketchLayer::create(picture("sketch_bg.jpg"), frame("sketch_a_2.png"),
-                                           frame("sketch_a_1.png"), {523, visibleSize.height - 310}, targets,
-                                           goal));
+                                           frame("sketch_a_1.png"), fromTop(table.centre), targets, goal));
 }
 
 void ActivityGame::addHiddenObjects(const Color4B& barColor, const PointList& hitCircles) {
@@ -264,14 +263,10 @@ PointList ActivityGame::pointsFromTop(std::initializer_list<Vec2> points) const 
     return list;
 }
 
-PointList ActivityGame::gridPoints(std::span<const char* const> rows, float left, float top,
-                                   float step) const {
+PointList ActivityGame::pointsFromTop(std::span<const layout::Point> points) const {
     PointList list;
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t j = 0; rows[i][j]; ++j)
-            if (rows[i][j] == '1')
-                list.emplace_back(PointNode::createWithPoint(
-                    {left + step * float(j), visibleSize.height - top - step * float(i)}));
+    list.reserve(points.size());
+    for (const layout::Point& p : points) list.emplace_back(PointNode::createWithPoint(fromTop(p)));
     return list;
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Classes/game/GameScene.h"
+#include "Classes/games/LayoutTables.h"
 #include "Classes/layers/GameFormatLayerDelegate.h"
 #include "Classes/layers/PointNode.h"
 #include "engine/base/RefPtr.h"
@@ -122,17 +123,20 @@ protected:
     StickerLayer* addLetterStickers(const engine::Color4B& barColor, const std::vector<int>& letters,
                                     const PointList& iconPoints, const PointList& markPoints);
     /// The colouring over "sketch_bg.jpg": the picture "sketch_a_2.png" under the cover "sketch_a_1.png",
-    /// centred at (523, 310 from the top).
-    SketchLayer* addSketch(const PointList& targets, int goal);
+    /// centred where the game's layout table puts it.
+    SketchLayer* addSketch(const layout::Colouring& table, const PointList& targets, int goal);
     /// The hidden objects "hidden_a_1.png" to "hidden_a_6.png" in a bar of barColor over "hidden_bg.jpg",
     /// found in hitCircles.
     void addHiddenObjects(const engine::Color4B& barColor, const PointList& hitCircles);
 
     /// Points given as (x, distance from the top edge).
     PointList pointsFromTop(std::initializer_list<engine::Vec2> points) const;
-    /// Points of the cells marked '1' in a grid, row by row from the top and each row from the left: the cell
-    /// in row i, column j lies at (left + step * j, visible height - top - step * i).
-    PointList gridPoints(std::span<const char* const> rows, float left, float top, float step) const;
+    /// The same for a layout table's points.
+    PointList pointsFromTop(std::span<const layout::Point> points) const;
+    /// A layout table's point in layer coordinates.
+    engine::Vec2 fromTop(const layout::Point& p) const { return {p.x, visibleSize.height - p.fromTop}; }
+    /// A layout table's RGBA colour.
+    static engine::Color4B colour(const unsigned char (&rgba)[4]) { return {rgba[0], rgba[1], rgba[2], rgba[3]}; }
     /// Circles given as (x, y, radius) in layer coordinates, stored as they stand.
     static PointList circles(std::initializer_list<HitCircle> list);
 

@@ -10,14 +10,9 @@ using namespace engine;
 
 namespace {
 
-const Color4B kBarColor{246, 87, 117, 255};
+constexpr const layout::Colouring& kColouringTable = layout::colouring("03_03");
+constexpr const layout::Stickers& kStickerTable = layout::stickers("03_03");
 
-/// Which cells of the colouring grid are targets: 8 rows from the top, 14 columns from the left.
-const char* const kSketchMask[] = {
-    "01111111111110", "01111111111110", "01111111111110", "01111111111110",
-    "11111111111111", "11111111111111", "11111111111111", "00011111111000",
-};
-constexpr float kGridLeft = 148, kGridTop = 179, kGridStep = 56;
 /// Targets the child may leave uncoloured.
 constexpr int kSketchSpare = 3;
 
@@ -41,9 +36,9 @@ bool GameTamiro03_03::init() {
 void GameTamiro03_03::addInfo() {
     SpriteFrameCache::getInstance().addSpriteFramesWithFile(gamePath + "data_item.plist",
                                                             gamePath + "data_item.png");
-    iconPoints = pointsFromTop({{107, 552}, {248, 552}, {389, 552}, {520, 552}, {627, 552}, {823, 552}});
-    markPoints = pointsFromTop({{231, 165}, {512, 343}, {338, 329}, {680, 328}, {787, 165}, {508, 144}});
-    sketchTargets = gridPoints(kSketchMask, kGridLeft, kGridTop, kGridStep);
+    iconPoints = pointsFromTop(kStickerTable.icons);
+    markPoints = pointsFromTop(kStickerTable.marks);
+    sketchTargets = pointsFromTop(kColouringTable.targets);
 }
 
 void GameTamiro03_03::gameBegin() {
@@ -70,7 +65,7 @@ void GameTamiro03_03::makeStickers() {
     const StickerFrames f =
         stickerFrames("sticker_a_%d.png", "sticker_f_%d.png", "sticker_b_%d.png", {1, 2, 3, 4, 5, 6});
     StickerLayer* layer = addActivity(
-        StickerLayer::create(bg, kBarColor, f.icons, f.stickers, f.marks, iconPoints, markPoints));
+        StickerLayer::create(bg, colour(kStickerTable.bar), f.icons, f.stickers, f.marks, iconPoints, markPoints));
     if (!layer) {
         leftCharacter = rightCharacter = nullptr;  // gone with the unused background
         return;
@@ -125,10 +120,9 @@ void GameTamiro03_03::callBack(Node* node, int type) {
 }
 
 void GameTamiro03_03::makeColouring() {
-    const float H = visibleSize.height;
     const int goal = int(sketchTargets.size()) - kSketchSpare;
     addActivity(SketchLayer::create(picture("color_bg.jpg"), frame("color_a_2.png"), frame("color_a_1.png"),
-                                    {512, H - 368}, sketchTargets, goal));
+                                    fromTop(kColouringTable.centre), sketchTargets, goal));
     // Play stays off until the sticker scene has faded away and the narration starts.
 }
 

@@ -13,7 +13,7 @@ using namespace engine;
 
 namespace {
 
-const Color4B kBarColor{0, 0, 0, 153};
+constexpr const layout::Stickers& kStickerTable = layout::stickers("03_04");
 const char* const kDance = "gadiAnimation";
 
 }  // namespace
@@ -37,8 +37,8 @@ bool GameTamiro03_04::init() {
 void GameTamiro03_04::addInfo() {
     SpriteFrameCache& cache = SpriteFrameCache::getInstance();
     cache.addSpriteFramesWithFile(gamePath + "data_item.plist", gamePath + "data_item.png");
-    iconPoints = pointsFromTop({{169, 555}, {335, 555}, {465, 555}, {587, 555}, {722, 555}, {878, 555}});
-    markPoints = pointsFromTop({{670, 392}, {512, 125}, {853, 302}, {721, 164}, {96, 186}, {336, 297}});
+    iconPoints = pointsFromTop(kStickerTable.icons);
+    markPoints = pointsFromTop(kStickerTable.marks);
 
     std::vector<SpriteFrame*> dance;
     for (const char* name : {"sticker_a_1.png", "sticker_a_2.png"})
@@ -72,7 +72,7 @@ void GameTamiro03_04::makeStickers() {
         stickerFrames("sticker_d_%d.png", "sticker_b_%d.png", "sticker_c_%d.png", {1, 2, 3, 4, 5, 6});
     f.stickers[2]->setTag(kThanksTag);
     StickerLayer* layer = addActivity(
-        StickerLayer::create(bg, kBarColor, f.icons, f.stickers, f.marks, iconPoints, markPoints));
+        StickerLayer::create(bg, colour(kStickerTable.bar), f.icons, f.stickers, f.marks, iconPoints, markPoints));
     if (!layer) {
         friendSprite = nullptr;  // gone with the unused background
         return;

@@ -39,42 +39,7 @@ constexpr float kPeekSpeed = 300;
 /// Points a second of the friend's flight to the hero after the last catch.
 constexpr float kFlightSpeed = 500;
 
-/// The sketch's targets as (x, distance from the top edge), in five groups over the drawing.
-const std::vector<std::vector<Vec2>> kSketchGroups = {
-    {{102, 142}, {156, 143}, {79, 192}, {132, 192}, {192, 193}, {104, 239}, {162, 238}},
-    {{413, 88}, {467, 88}, {407, 143}, {461, 139}, {512, 135}, {423, 191}, {484, 188}},
-    {{209, 327},
-     {265, 321},
-     {320, 319},
-     {188, 380},
-     {243, 374},
-     {299, 367},
-     {351, 365},
-     {216, 425},
-     {272, 423},
-     {329, 416},
-     {239, 477},
-     {295, 474}},
-    {{414, 288},
-     {469, 283},
-     {521, 290},
-     {403, 341},
-     {462, 336},
-     {519, 345},
-     {571, 341},
-     {407, 393},
-     {463, 392},
-     {519, 402},
-     {401, 451},
-     {458, 448},
-     {512, 458},
-     {424, 502},
-     {484, 503}},
-    {{576, 212}, {633, 209}, {610, 261}, {742, 172}, {868, 199}, {716, 230}, {770, 225},
-     {825, 226}, {872, 251}, {662, 294}, {718, 282}, {776, 277}, {828, 281}, {874, 302},
-     {700, 335}, {756, 333}, {811, 336}, {863, 353}, {919, 336}, {696, 388}, {752, 388},
-     {810, 391}, {860, 405}, {697, 439}, {756, 441}, {808, 443}, {673, 488}, {794, 501}},
-};
+constexpr const layout::Colouring& kColouringTable = layout::colouring("03_05");
 /// Targets the child may leave uncoloured.
 constexpr int kSketchSpare = 2;
 
@@ -112,15 +77,7 @@ void GameTamiro03_05::addInfo() {
     SpriteFrameCache::getInstance().addSpriteFramesWithFile(gamePath + "data_item.plist",
                                                             gamePath + "data_item.png");
     hiddenCircles = circles({{613, 164, 50}, {131, 239, 70}, {87, 483, 50}, {472, 270, 50}, {772, 455, 50}});
-    const float H = visibleSize.height;
-    sketchTargets.clear();
-    for (size_t group = 0; group < kSketchGroups.size(); ++group) {
-        for (size_t i = 0; i < kSketchGroups[group].size(); ++i) {
-            const Vec2& p = kSketchGroups[group][i];
-            sketchTargets.emplace_back(PointNode::createWithPoint({p.x, H - p.y}));
-            log("(%d,%d)", int(group), int(i));
-        }
-    }
+    sketchTargets = pointsFromTop(kColouringTable.targets);
 }
 
 GameTamiro03_05::HidingPlace GameTamiro03_05::hidingPlace(int index) const {
@@ -186,10 +143,9 @@ void GameTamiro03_05::makeHiddenObjects() {
 }
 
 void GameTamiro03_05::makeColouring() {
-    const float H = visibleSize.height;
     const int goal = int(sketchTargets.size()) - kSketchSpare;
     addActivity(SketchLayer::create(picture("bg_3.jpg"), frame("sketch_3_a_2.png"), frame("sketch_3_a_1.png"),
-                                    {523, H - 310}, sketchTargets, goal));
+                                    fromTop(kColouringTable.centre), sketchTargets, goal));
 }
 
 void GameTamiro03_05::startStage() {

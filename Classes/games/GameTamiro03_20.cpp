@@ -18,16 +18,11 @@ using namespace engine;
 
 namespace {
 
-const Color4B kBarColor{231, 86, 177, 255};
+constexpr const layout::Colouring& kColouringTable = layout::colouring("03_20");
+constexpr const layout::Stickers& kStickerTable = layout::stickers("03_20");
 /// The stickers' letters, in the order they are made.
 const std::vector<int> kLetters = {'d', 'c', 'a', 'b'};
 
-/// Which cells of the colouring grid are targets: 9 rows from the top, 11 columns from the left.
-const char* const kSketchMask[] = {
-    "00111111110", "00111111111", "00111111111", "10111111111", "11111111111",
-    "11111111111", "11111111111", "11111110010", "00111000000",
-};
-constexpr float kGridLeft = 219, kGridTop = 86, kGridStep = 56;
 /// Targets the child may leave uncoloured.
 constexpr int kSketchSpare = 3;
 
@@ -74,9 +69,9 @@ bool GameTamiro03_20::init() {
 void GameTamiro03_20::addInfo() {
     SpriteFrameCache::getInstance().addSpriteFramesWithFile(gamePath + "data_item.plist",
                                                             gamePath + "data_item.png");
-    iconPoints = pointsFromTop({{270, 555}, {426, 555}, {609, 555}, {790, 555}});
-    markPoints = pointsFromTop({{874, 129}, {839, 373}, {141, 212}, {480, 250}});
-    sketchTargets = gridPoints(kSketchMask, kGridLeft, kGridTop, kGridStep);
+    iconPoints = pointsFromTop(kStickerTable.icons);
+    markPoints = pointsFromTop(kStickerTable.marks);
+    sketchTargets = pointsFromTop(kColouringTable.targets);
 }
 
 void GameTamiro03_20::gameBegin() {
@@ -96,7 +91,7 @@ void GameTamiro03_20::makeBg() {
 }
 
 void GameTamiro03_20::makeStickers() {
-    if (StickerLayer* layer = addLetterStickers(kBarColor, kLetters, iconPoints, markPoints))
+    if (StickerLayer* layer = addLetterStickers(colour(kStickerTable.bar), kLetters, iconPoints, markPoints))
         layer->setPlayEnable(true, false);  // the child may start before the narration
     narrateDelayed({gamePath + "narr_1.mp3", "sound/narr/sticker.mp3"}, 2.0f);
 }
@@ -137,7 +132,7 @@ SkeletonAnimation* GameTamiro03_20::changeForm(const char* name, int tag, Node* 
 }
 
 void GameTamiro03_20::makeColouring() {
-    addSketch(sketchTargets, int(sketchTargets.size()) - kSketchSpare);
+    addSketch(kColouringTable, sketchTargets, int(sketchTargets.size()) - kSketchSpare);
     // Play stays off until the squeeze has faded away.
 }
 

@@ -65,7 +65,7 @@ def _sheet(e, out):
     import recipes
     import scenes
     import sheets
-    import sketch_targets
+    import layout
     import ui  # noqa: F401
     frames = {}
     thumbs = []
@@ -77,7 +77,7 @@ def _sheet(e, out):
         thumbs.append(("%s#%s" % (e["path"], f["name"]), _thumb(im)))
         if f["recipe"] == "sketch_picture":
             game = f["args"]["game"]
-            bad = scenes.sketch_check(game, im, sketch_targets.TARGETS[game]())
+            bad = scenes.sketch_check(game, im, layout.colouring_targets(game))
             if bad:
                 problems.append("%s: %d colouring targets off the drawing: %s" % (f["name"], len(bad), bad[:8]))
     dst = os.path.join(out, e["path"])

@@ -11,6 +11,7 @@ import re
 
 from PIL import Image, ImageDraw
 
+import layout
 import spine
 from draw import font
 
@@ -210,23 +211,19 @@ def build(root, manifest):
         shots.append(v)
 
     # Sticker activities: marks at their places, icons in the bar, one sticker placed.
-    sticker_games = [
-        ("03_03", (246, 87, 117, 255), [(107, 552, 231, 165), (248, 552, 512, 343), (389, 552, 338, 329),
-                                        (520, 552, 680, 328), (627, 552, 787, 165), (823, 552, 508, 144)],
-         ["sticker_a_%d.png", "sticker_f_%d.png", "sticker_b_%d.png"], [1, 2, 3, 4, 5, 6]),
-        ("03_04", (0, 0, 0, 153), [(169, 555, 670, 392), (335, 555, 512, 125), (465, 555, 853, 302),
-                                   (587, 555, 721, 164), (722, 555, 96, 186), (878, 555, 336, 297)],
-         ["sticker_d_%d.png", "sticker_b_%d.png", "sticker_c_%d.png"], [1, 2, 3, 4, 5, 6]),
-        ("03_07", (255, 98, 134, 255), [(270, 555, 694, 330), (426, 555, 505, 371), (609, 555, 867, 346),
-                                        (790, 555, 308, 247)], ["sticker_%s_3.png", "sticker_%s_2.png",
-                                                                 "sticker_%s_1.png"], list("cbda")),
-        ("03_11", (108, 209, 132, 255), [(270, 555, 409, 86), (426, 555, 225, 268), (609, 555, 843, 293),
-                                         (790, 555, 569, 260)], ["sticker_%s_3.png", "sticker_%s_2.png",
-                                                                  "sticker_%s_1.png"], list("badc")),
-        ("03_20", (231, 86, 177, 255), [(270, 555, 874, 129), (426, 555, 839, 373), (609, 555, 141, 212),
-                                        (790, 555, 480, 250)], ["sticker_%s_3.png", "sticker_%s_2.png",
-                                                                 "sticker_%s_1.png"], list("dcab")),
-    ]
+    # Places and bar colours come from the layout table the games read; the frame names are the previews' own.
+    sticker_frames = {
+        "03_03": (["sticker_a_%d.png", "sticker_f_%d.png", "sticker_b_%d.png"], [1, 2, 3, 4, 5, 6]),
+        "03_04": (["sticker_d_%d.png", "sticker_b_%d.png", "sticker_c_%d.png"], [1, 2, 3, 4, 5, 6]),
+        "03_07": (["sticker_%s_3.png", "sticker_%s_2.png", "sticker_%s_1.png"], list("cbda")),
+        "03_11": (["sticker_%s_3.png", "sticker_%s_2.png", "sticker_%s_1.png"], list("badc")),
+        "03_20": (["sticker_%s_3.png", "sticker_%s_2.png", "sticker_%s_1.png"], list("dcab")),
+    }
+    sticker_games = []
+    for g in layout.sticker_games():
+        col, icons, marks = layout.stickers(g)
+        pats, keys = sticker_frames[g]
+        sticker_games.append((g, col, [i + m for i, m in zip(icons, marks)], pats, keys))
     for g, col, pts, pats, keys in sticker_games:
         d = "game_Tamiro%s/" % g
         t.frames = {}

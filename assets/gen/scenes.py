@@ -10,6 +10,7 @@ import random
 from PIL import Image
 
 import characters
+import layout
 import objects
 from draw import Canvas, OUT, fit_into, rgba, shade, silhouette, dashed_outline
 from recipes import recipe
@@ -344,14 +345,6 @@ def puzzle_picture(w, h, story="party"):
 
 # --- colouring ------------------------------------------------------------------------------------
 
-SKETCH_LAYOUT = {
-    # game: (picture size, centre (x, y from top))
-    "03_03": ((800, 470), (512, 368)),
-    "03_05": ((960, 520), (523, 310)),
-    "03_07": ((700, 590), (523, 310)),
-    "03_11": ((980, 600), (523, 310)),
-    "03_20": ((700, 560), (523, 310)),
-}
 
 
 def _bus(cv):
@@ -378,7 +371,7 @@ def _paste_fit(im, art, box):
 
 
 def sketch_art(game):
-    (pw, ph), (cx, cy) = SKETCH_LAYOUT[game]
+    (pw, ph), (cx, cy) = layout.sketch_layout(game)
     ox, oy = cx - pw / 2, cy - ph / 2
     if game == "03_03":
         cv = Canvas(pw, ph, ss=2)
@@ -556,7 +549,7 @@ def _big_wubo(im, L):
 
 def sketch_check(game, im, targets):
     """Targets (screen, y from top) that do not lie on the drawing."""
-    (pw, ph), (cx, cy) = SKETCH_LAYOUT[game]
+    (pw, ph), (cx, cy) = layout.sketch_layout(game)
     ox, oy = cx - pw / 2, cy - ph / 2
     a = im.getchannel("A")
     bad = []
