@@ -54,13 +54,18 @@ TEST_F(GameBase, InitResetsFieldsLogsAndBuildsTheOptionButton) {
     EXPECT_EQ(burst->getLoops(), 1);
 }
 
+/// levels arrays, one inside the other.
+std::string nested(int levels) {
+    return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
+}
+
 TEST_F(GameBase, DataFileVariants) {
     struct Case {
         const char* name;
         std::string json;  // null: no file at all
         bool present;
-        const char* op;
-        const char* ed;
+        std::string op;
+        std::string ed;
     };
     const Case cases[] = {
         {"plain", R"({"opText":"가","edText":"나"})", true, "가", "나"},
@@ -76,6 +81,11 @@ TEST_F(GameBase, DataFileVariants) {
          true, "가", "나"},
         {"NUL inside the document", std::string(R"({"opText":"가")") + '\0' + R"(,"edText":"나"})", true, "",
          ""},
+        // A file can nest as deep as a reply can; past that it is refused whole before it is parsed.
+        {"nested to the limit", R"({"opText":"가","edText":"나","x":)" + nested(63) + "}", true, "가", "나"},
+        {"nested 100,000 levels", R"({"opText":"가","edText":"나","x":)" + nested(100000) + "}", true, "", ""},
+        {"brackets inside a text do not count", R"({"opText":")" + std::string(100, '[') + R"(","edText":"나"})",
+         true, std::string(100, '['), "나"},
     };
     int n = 0;
     for (const Case& c : cases) {

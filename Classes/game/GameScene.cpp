@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/core/HostBridge.h"
+#include "Classes/core/JsonNesting.h"
 #include "Classes/core/Util.h"
 #include "Classes/game/Caption.h"
 #include "Classes/game/Narration.h"
@@ -139,6 +140,10 @@ void GameScene::readStrings() {
     // The text ends at the first NUL, as a C string read of the file would.
     std::string text(bytes.begin(), bytes.end());
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    if (!jsonNestingWithinLimit(text)) {
+        log("game data file %s nests deeper than %d levels; no captions", name, kMaxJsonNesting);
+        return;
+    }
     rapidjson::Document doc;
     doc.Parse(text.c_str());
     if (doc.HasParseError() || !doc.IsObject()) {

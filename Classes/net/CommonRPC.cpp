@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "Classes/core/JsonNesting.h"
 #include "Classes/core/Settings.h"
 #include "Classes/core/Util.h"
 #include "Classes/net/Parameter.h"
@@ -35,32 +36,6 @@ std::string serverUrl(std::string base, const char* path) {
 // A missing key, null, or a value of another JSON type than expected reads as 0 or the text default.
 
 using Json = rapidjson::Value;
-
-/// Real replies nest three deep. The parser recurses once per level, so a deeper text is refused
-/// before parsing: a reply of a million brackets must not run the stack out.
-constexpr int kMaxNesting = 64;
-
-bool nestingWithinLimit(const std::string& text) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNesting) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
 
 const Json* member(const Json& object, const char* key) {
     if (!object.IsObject()) return nullptr;
@@ -264,8 +239,8 @@ void CommonRPC::onHttpInitResultData(engine::HttpClient*, const engine::HttpResp
     engine::log(">>>>> %s , RPC_RESULT\n%s", "onHttpInitResultData", response.body.c_str());
     Util& util = *Util::getInstance();
     rapidjson::Document document;
-    if (!nestingWithinLimit(response.body)) {
-        engine::log("CommonRPC: the init reply nests deeper than %d levels; nothing stored", kMaxNesting);
+    if (!jsonNestingWithinLimit(response.body)) {
+        engine::log("CommonRPC: the init reply nests deeper than %d levels; nothing stored", kMaxJsonNesting);
     } else if (document.Parse(response.body.data(), response.body.size()).HasParseError()) {
         engine::log("CommonRPC: the init reply is not JSON (error %d at offset %zu); nothing stored",
                     int(document.GetParseError()), document.GetErrorOffset());
