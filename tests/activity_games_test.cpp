@@ -484,6 +484,28 @@ TEST_F(ActivityGames, TheForestColouringIsDoneAfterAHundredAndFiveOfItsTargets) 
     EXPECT_EQ(game->getStage(), GameTamiro03_11::kStickers);
 }
 
+// A quick child finds the six differences while the stage's two narration files still play; the next
+// stage's pair must not be spoken over what is left of them.
+TEST_F(ActivityGames, TheForestsNextNarrationEndsWhatIsLeftOfTheDifferencesOne) {
+    ActivityGame* game = launch(5);
+    ASSERT_NE(game, nullptr);
+    toStage(game, GameTamiro03_11::kDifferences);
+    ASSERT_EQ(soundsOf("game_Tamiro03_11/narr_4.mp3").size(), 1u);
+    for (const Vec2 c :
+         {Vec2{127, 562}, Vec2{276, 476}, Vec2{419, 421}, Vec2{210, 322}, Vec2{247, 211}, Vec2{54, 274}})
+        run->tap(c);
+    while (soundsOf("game_Tamiro03_11/narr_5.mp3").empty() && now() < 60) run->step();
+    ASSERT_EQ(game->getStage(), GameTamiro03_11::kHidden);
+    ASSERT_EQ(soundsOf("sound/narr/wrong.mp3").size(), 1u) << "the instruction was still playing: the case";
+    std::vector<std::string> voices;
+    for (const SoundRecord& s : liveSounds()) voices.push_back(s.file);
+    EXPECT_EQ(voices, std::vector<std::string>{"game_Tamiro03_11/narr_5.mp3"});
+    while (soundsOf("sound/narr/hidden.mp3").empty() && now() < 90) run->step();
+    voices.clear();
+    for (const SoundRecord& s : liveSounds()) voices.push_back(s.file);
+    EXPECT_EQ(voices, std::vector<std::string>{"sound/narr/hidden.mp3"});
+}
+
 // Each stage starts with two files: the game's numbered narration, then the shared instruction under
 // "sound/narr/" (never the layers' own spoken instructions).
 TEST_F(ActivityGames, EveryForestStageIsAnnouncedByItsNarrationAndTheSharedInstruction) {

@@ -177,19 +177,34 @@ TEST_F(GameBase, DelayedListIsCopiedAtOnceAndPlaysInOrder) {
     EXPECT_EQ(soundFiles().size(), 2u);
 }
 
-TEST_F(GameBase, NewListTakesOverFromOneStillPlaying) {
-    TestGameScene* game = startGame();
-    const std::string first[] = {"game_test/narr_op_2.mp3", "game_test/narr_op.mp3"};
+// A newer list ends what is left of an older one: the file playing stops and the rest is dropped, so two
+// voices never speak at once. A delayed list is a newer one from when it is written into the slots.
+class NewerList : public GameBase, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewerList, EndsWhatIsLeftOfAnOlderOne) {
+    const bool delayed = GetParam();
+    const std::string first[] = {"game_test/narr_op.mp3", "game_test/narr_op_2.mp3"};
     const std::string second[] = {"game_test/narr_ed.mp3", "game_test/narr_ed_2.mp3"};
+    TestGameScene* game = startGame();
     game->playEffects(first, 2);
     run->advance(0.1);
-    game->playEffects(second, 2);  // the first list's 0.25 s file ends meanwhile
-    run->advance(0.5);
-    EXPECT_TRUE(soundsOf("game_test/narr_op.mp3").empty());    // the old chain stopped
-    EXPECT_TRUE(soundsOf("game_test/narr_ed_2.mp3").empty());  // and did not move the new one on
-    run->advance(0.6);
-    EXPECT_EQ(soundsOf("game_test/narr_ed_2.mp3").size(), 1u);
+    ASSERT_EQ(soundsOf("game_test/narr_op.mp3").size(), 1u);
+    if (delayed)
+        game->playEffectsDelayed(second, 2, 0.5f);
+    else
+        game->playEffects(second, 2);
+    EXPECT_FALSE(soundsOf("game_test/narr_op.mp3")[0].playing) << "the file playing stops at once";
+    run->advance(delayed ? 0.6 : 0.05);
+    ASSERT_EQ(soundsOf("game_test/narr_ed.mp3").size(), 1u);
+    ASSERT_EQ(liveSounds().size(), 1u) << "one voice at a time";
+    EXPECT_EQ(liveSounds()[0].file, "game_test/narr_ed.mp3");
+    run->advance(3.0);
+    EXPECT_TRUE(soundsOf("game_test/narr_op_2.mp3").empty()) << "the rest of the older list is dropped";
+    EXPECT_EQ(soundsOf("game_test/narr_ed_2.mp3").size(), 1u) << "the newer list plays on to its end";
+    EXPECT_EQ(narrIdx, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(AtOnceOrDelayed, NewerList, ::testing::Bool());
 
 TEST_F(GameBase, ListOfAMissingFileStops) {
     TestGameScene* game = startGame();

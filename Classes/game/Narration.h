@@ -16,10 +16,11 @@ extern int narrCnt;
 /// Index of the file playing.
 extern int narrIdx;
 
-/// Copies count files into narrPath (cut to the slots, with a log line) and returns the count kept.
+/// Copies count files into narrPath (cut to the slots, with a log line) and returns the count kept. A
+/// new list written there ends what is left of the one playing (see playNarrationList).
 int setNarrationList(const std::string list[], int count);
 
-/// Starts the list of count files from its first one; each file's end starts the next. A list that
-/// replaces another one while it plays ends the older one's chain. A file due while the sound switch is
-/// off is not played, and the list ends there.
+/// Starts the list of count files from its first one; each file's end starts the next. A newer list ends
+/// what is left of an older one: the older one's file playing stops and its remaining files are dropped.
+/// A file due while the sound switch is off is not played, and the list ends there.
 void playNarrationList(const std::string list[], int count);
