@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/core/AppShell.h"
 #include "Classes/core/Util.h"
 #include "Classes/games/GameTamiro03_20.h"
 #include "Classes/layers/SketchLayer.h"
@@ -205,6 +206,30 @@ TEST_F(SqueezeGame, ACancelledPressEndsLikeARelease) {
     run->advance(0.6);
     EXPECT_NEAR(game->getFriend()->getScale(), 1.1f * 0.83f, 1e-5) << "shrunk, not left swollen";
     EXPECT_TRUE(game->getIsPlayEnable());
+}
+
+// In the background nothing advances: a tap there (a window minimised, a phone's screen off) reaches no
+// scene, so the friend is neither squeezed nor heard, and the game goes on as it was on return.
+TEST_F(SqueezeGame, ATapInTheBackgroundSqueezesNothingAndIsNotHeard) {
+    AppShell app;
+    const size_t played = soundFiles().size();
+    app.applicationDidEnterBackground();
+    for (int i = 0; i < 2; ++i) {
+        run->touchDown(0, friendAt());
+        run->advance(0.2);
+        run->touchUp(0, friendAt());
+        run->advance(1.0);
+    }
+    run->backKey();
+    EXPECT_FALSE(game->getIsPressing());
+    EXPECT_FLOAT_EQ(game->getFriend()->getScale(), 1.0f);
+    EXPECT_EQ(soundFiles().size(), played) << "nothing started in the background";
+    EXPECT_EQ(pauseDim(game), nullptr) << "nor did the back key open the pause menu";
+    app.applicationWillEnterForeground();
+    run->advance(0.1);
+    EXPECT_TRUE(game->getIsPlayEnable());
+    squeeze();
+    EXPECT_NEAR(game->getFriend()->getScale(), 1.1f * 0.83f, 1e-5) << "back in front, a squeeze works";
 }
 
 TEST_F(SqueezeGame, LeavingThroughThePauseMenuMidPressLeavesSilenceAndNothingRunning) {

@@ -208,10 +208,15 @@ EventDispatcher::TouchRecord* EventDispatcher::findTouch(int id) {
     return nullptr;
 }
 
+bool EventDispatcher::inBackground() {
+    return Director::getInstance()->isPaused();
+}
+
 void EventDispatcher::traceTouch(const char* phase, int id, const Vec2& location) const {
     TraceEvent e("touch");
     e.str("phase", phase).integer("id", id).num("x", location.x).num("y", location.y);
     if (!enabled_) e.flag("dropped", true);
+    if (inBackground()) e.flag("background", true);
     e.emit();
 }
 
@@ -224,7 +229,7 @@ void EventDispatcher::dispatchTouchBegan(int id, const Vec2& location) {
         const Vec2 lastSeen = earlier->touch->getLocation();
         deliverToClaimants(id, lastSeen, Phase::Cancelled);
     }
-    if (!enabled_) return;
+    if (!enabled_ || inBackground()) return;
     RefPtr<Touch> touch(Touch::create(id, location));
     touches_.push_back({touch, {}});
 
@@ -259,7 +264,7 @@ void EventDispatcher::deliverToClaimants(int id, const Vec2& location, Phase pha
     if (!record) return;
     RefPtr<Touch> touch = record->touch;
     touch->moveTo(location);
-    if (phase == Phase::Moved && !enabled_) return;
+    if (phase == Phase::Moved && (!enabled_ || inBackground())) return;
     std::vector<RefPtr<EventListener>>& claimants = beginDispatch();
     if (phase == Phase::Moved) {
         claimants = record->claimants;
@@ -268,7 +273,11 @@ void EventDispatcher::deliverToClaimants(int id, const Vec2& location, Phase pha
         claimants = std::move(record->claimants);
         touches_.erase(touches_.begin() + (record - touches_.data()));
     }
-    if (enabled_) {
+    if (enabled_ && inBackground()) {
+        // Heard as a cancel once the app is back, like an end missed by a frozen node.
+        for (const RefPtr<EventListener>& l : claimants)
+            if (isActive(l.get()) || waitsToHear(l.get())) missedEnds_.push_back({l, touch});
+    } else if (enabled_) {
         Event event(Event::Type::Touch);
         for (const RefPtr<EventListener>& l : claimants) {
             if (!isActive(l.get())) {
@@ -294,7 +303,7 @@ bool EventDispatcher::waitsToHear(const EventListener* l) const {
 }
 
 void EventDispatcher::deliverMissedEnds() {
-    if (missedEnds_.empty() || !enabled_) return;
+    if (missedEnds_.empty() || !enabled_ || inBackground()) return;
     // Taken out first: a handler may end up here again, or miss another end.
     std::vector<MissedEnd> due;
     for (auto it = missedEnds_.begin(); it != missedEnds_.end();) {
@@ -342,8 +351,9 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     TraceEvent e("key");
     e.str("phase", pressed ? "pressed" : "released").str("key", keyCodeName(key));
     if (!enabled_) e.flag("dropped", true);
+    if (inBackground()) e.flag("background", true);
     e.emit();
-    if (!enabled_) return;
+    if (!enabled_ || inBackground()) return;
     std::vector<RefPtr<EventListener>>& order = beginDispatch();
     collectListeners(int(EventListener::Type::Keyboard), order);
     Event event(Event::Type::Keyboard);

@@ -12,6 +12,11 @@
 // the listeners that claimed it. Listeners added or removed inside a callback
 // take effect from the next event on. Visibility plays no part: a hidden
 // node's listener still hears touches.
+//
+// While the director is paused the app is in the background, where nothing
+// of a scene may move: no touch or key is delivered, whichever host sent it.
+// A finger that goes down then is never known; one that was down before and
+// lifts meanwhile reaches its claimants as a cancel on the first frame back.
 
 #include <cstdint>
 #include <deque>
@@ -93,6 +98,8 @@ private:
     void unregister(EventListener* listener);
     void setPausedForTarget(Node* target, bool recursive, bool paused);
     bool isActive(const EventListener* listener) const;
+    /// The app is in the background (the director paused): nothing is delivered.
+    static bool inBackground();
     /// Registered on a running node that is frozen: it will hear again when the node thaws.
     bool waitsToHear(const EventListener* listener) const;
     /// Fills out with the listeners of one kind in delivery order.

@@ -58,7 +58,8 @@ public:
     /// Asks the host to call step() again.
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
-    /// While paused no action, update or timer advances (main-thread tasks still run).
+    /// While paused (the app in the background) no action, update or timer advances and no touch or key
+    /// is delivered (main-thread tasks still run).
     void pause() { paused_ = true; }
     /// Lets actions, updates and timers advance again.
     void resume() { paused_ = false; }

@@ -97,6 +97,39 @@ TEST_F(Input, DisabledDispatcherDropsEverythingAndForgetsFingersThatLift) {
     EXPECT_EQ(take(), "l.b1 l.e1");
 }
 
+// The director paused is the app in the background: nothing of a scene may move until it comes back, so
+// no touch or key reaches a listener, whichever host delivered it. A finger already down and lifted
+// meanwhile is told cancelled on the first frame back.
+TEST_F(Input, InTheBackgroundNoTouchOrKeyReachesTheScene) {
+    Node* node = addNode();
+    listen(node, "l");
+    keys(node, "k");
+    listenFixed(1, "f");
+    Director* director = Director::getInstance();
+    dispatcher().dispatchTouchBegan(1, {1, 1});  // down before the app went away
+    EXPECT_EQ(take(), "l.b1 f.b1");
+    director->pause();
+    dispatcher().dispatchTouchMoved(1, {2, 2});
+    dispatcher().dispatchTouchEnded(1, {2, 2});
+    tap(0);
+    dispatcher().dispatchTouchBegan(2, {3, 3});
+    dispatcher().dispatchKeyPressed(KeyCode::BACK);
+    dispatcher().dispatchBackKeyReleased();
+    step(3);
+    EXPECT_EQ(take(), "") << "nothing while in the background";
+    EXPECT_EQ(dispatcher().getActiveTouchCount(), 0u) << "a finger that went down then is not known";
+    dispatcher().dispatchTouchEnded(2, {3, 3});
+    director->resume();
+    EXPECT_EQ(take(), "");
+    step();
+    EXPECT_EQ(take(), "l.c1 f.c1") << "the finger that lifted meanwhile, as a cancel, once";
+    step();
+    EXPECT_EQ(take(), "");
+    tap(0);
+    dispatcher().dispatchBackKeyReleased();
+    EXPECT_EQ(take(), "l.b0 f.b0 l.e0 f.e0 k:back");
+}
+
 TEST_F(Input, AFadeBetweenScenesTakesNoTouches) {
     listen(addNode(), "old");
     Scene* next = Scene::create();
