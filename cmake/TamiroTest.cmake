@@ -1,6 +1,7 @@
 # Every test starts with the app's server addresses at port 0, where connections are refused at once and
-# no server can ever listen, so no test talks to whatever happens to serve the default port (a dev server
-# of `./tamiro play`, say). A test that wants a server starts its own and points these at it.
+# no server can ever listen: what the app does with no server given, set here so that a developer's own
+# TAMIRO_*_URL settings never reach a test. A test that wants a server starts its own and points these
+# at it (or passes the program --server URL).
 set(TAMIRO_TEST_SERVERS TAMIRO_RPC_URL=http://127.0.0.1:0 TAMIRO_REPORT_URL=http://127.0.0.1:0
   TAMIRO_FILE_URL=http://127.0.0.1:0 TAMIRO_POLICY_URL=http://127.0.0.1:0)
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/assets/Texture2D.h"
@@ -28,6 +30,42 @@ void fitToDesktop(int& width, int& height) {
 }
 
 }  // namespace
+
+bool SdlWindow::findDisplay(std::string& why) {
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    const std::string howElse =
+        ". The window needs a desktop session; without one, run it on a virtual display: "
+        "xvfb-run -a ./tamiro play (headless runs need none: ./tamiro run --headless ...)";
+    if (!set("SDL_VIDEODRIVER")) {
+        // Only the drivers the environment points at: probing the others prints their libraries' own
+        // complaints (Wayland's "XDG_RUNTIME_DIR is invalid") and ends on the offscreen driver.
+        std::string drivers;
+        if (set("WAYLAND_DISPLAY")) drivers = "wayland";
+        if (set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+        if (drivers.empty()) {
+            why = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)" + howElse;
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        why = std::string("no display could be opened (") + SDL_GetError() + ")" + howElse;
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!set("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        why = std::string("no display could be opened (SDL found only its invisible \"") + driver + "\" driver)" +
+              howElse;
+        return false;
+    }
+    return true;
+}
 
 SdlWindow* SdlWindow::create(const std::string& title, int width, int height) {
     auto* w = new SdlWindow();

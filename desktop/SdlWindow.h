@@ -21,6 +21,11 @@ class Renderer;
 
 class SdlWindow : public engine::RenderView {
 public:
+    /// Starts SDL's video on a display a person can see (X11 or Wayland, as the environment names them);
+    /// false with the reason and what to do instead when there is none. SDL would otherwise fall back on
+    /// its invisible offscreen driver and the window would open nowhere. A driver named by
+    /// $SDL_VIDEODRIVER is taken as it is.
+    static bool findDisplay(std::string& why);
     /// Opens a resizable window; null (with a log line) when SDL or GLES 2 is not available.
     static SdlWindow* create(const std::string& title, int width, int height);
     ~SdlWindow() override;

@@ -1,7 +1,9 @@
 // The desktop program.
 //
-//   tamiro [--assets DIR] [--data DIR]
+//   tamiro [--assets DIR] [--data DIR] [--server URL]
 //       opens the game window
+//   --server URL: the base address of every server the app talks to (the dev server's, say). Without it a
+//   headless run talks to no server at all, and the window only to what the TAMIRO_*_URL settings name.
 //   tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]
 //       automation mode: virtual clock, scripted input, JSON-lines trace (see desktop/AutomationScript.h);
 //       --wall-clock SECONDS pins the calendar clock the games seed their random numbers from
@@ -21,12 +23,14 @@
 
 #include "Classes/core/AppShell.h"
 #include "Classes/core/DataFolder.h"
+#include "Classes/core/Settings.h"
 #include "desktop/AutomationDriver.h"
 #include "desktop/DesktopHostBridge.h"
 #include "desktop/HeadlessView.h"
 #include "desktop/Monkey.h"
 #include "desktop/SdlWindow.h"
 #include "desktop/SkeletonViewer.h"
+#include "desktop/SoundLibraries.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -39,7 +43,7 @@ namespace {
 
 struct Options {
     bool headless = false;
-    std::string script, trace, assets, data, wallClock;
+    std::string script, trace, assets, data, wallClock, server;
     std::string monkey, monkeyEvents = "1000", monkeyChecks = "clock,sound,pause,escape";
     ViewerArgs view;
 };
@@ -65,6 +69,8 @@ bool parse(int argc, char** argv, Options& o) {
             ok = value(o.data);
         else if (a == "--wall-clock")
             ok = value(o.wallClock);
+        else if (a == "--server")
+            ok = value(o.server) && (o.server.rfind("http://", 0) == 0 || o.server.rfind("https://", 0) == 0);
         else if (a == "--monkey")
             ok = value(o.monkey);
         else if (a == "--events")
@@ -111,7 +117,8 @@ bool parse(int argc, char** argv, Options& o) {
 
 /// In the window the log lines are for whoever looks after the app, not for the terminal a family
 /// started it from: they go to a file in the writable folder, started afresh on each run, and the
-/// terminal is told once where it is. Lines logged before this call (no window) stay on the terminal.
+/// terminal is told once where it is. What the terminal must hear (no display, no sound, no server, a
+/// link that cannot be opened) is written to it besides.
 void moveLogToFile(const std::string& path) {
     static FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
@@ -124,6 +131,27 @@ void moveLogToFile(const std::string& path) {
     });
     engine::setLogToStderr(false);
     std::fprintf(stderr, "tamiro: log in %s\n", path.c_str());
+}
+
+/// Which servers the app talks to. A headless run repeats anywhere: only --server counts there, never
+/// the environment. The window also takes the TAMIRO_*_URL settings.
+void chooseServers(const Options& options) {
+    if (options.headless || !options.server.empty()) Settings::useServer(options.server);
+    if (Settings::serverGiven()) return;
+    const char* notice =
+        "no server given (--server URL): every request to the maker's servers is refused, so the menu shows "
+        "its network notice";
+    engine::log("tamiro: %s", notice);
+    if (!options.headless) std::fprintf(stderr, "tamiro: %s\n", notice);
+}
+
+/// In the window, a machine without a sound device says so once on the terminal (the log goes to a file).
+void reportSilence() {
+    if (engine::audio::deviceProblem().empty()) return;
+    std::fprintf(stderr,
+                 "tamiro: no sound device (%s): the game is silent. Choose one with SDL_AUDIODRIVER "
+                 "(pulseaudio, pipewire or alsa) and, for ALSA, AUDIODEV (e.g. AUDIODEV=hw:0)\n",
+                 engine::audio::deviceProblem().c_str());
 }
 
 /// The app in a window or headless on a script; the exit status.
@@ -169,14 +197,17 @@ int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
     engine::RenderView::setFactory([](const std::string& title, int w, int h) -> engine::RenderView* {
         return SdlWindow::create(title, w, h);
     });
+    quietSoundLibraries();
+    engine::audio::backendName();  // opens the device now, so a missing one is told before the window opens
+    reportSilence();
     app.initGLContextAttrs();
     app.applicationDidFinishLaunching();
     auto* window = dynamic_cast<SdlWindow*>(engine::Director::getInstance()->getRenderView());
     if (!window) {
         engine::log("tamiro: no window could be opened");
+        std::fprintf(stderr, "tamiro: no window could be opened; the log says why\n");
         return 1;
     }
-    moveLogToFile(engine::FileUtils::getInstance().getWritablePath() + DataFolder::kLogFile);
     return window->runLoop(app);
 }
 
@@ -187,7 +218,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(
             stderr,
-            "usage: tamiro [--assets DIR] [--data DIR]\n"
+            "usage: tamiro [--assets DIR] [--data DIR] [--server URL]\n"
             "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n"
             "                [--wall-clock SECONDS]\n"
             "       tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] ...\n"
@@ -196,11 +227,22 @@ int main(int argc, char** argv) {
             "                [--background RRGGBBAA] [--screenshot OUT.png]\n");
         return 2;
     }
+    // A window with nowhere to show it fails here, before anything is started or written.
+    if (!options.headless) {
+        std::string why;
+        if (!SdlWindow::findDisplay(why)) {
+            std::fprintf(stderr, "tamiro: %s\n", why.c_str());
+            return 2;
+        }
+    }
     engine::FileUtils& files = engine::FileUtils::getInstance();
     // Absolute roots: resolved names are handed around and must not depend on the working folder.
     files.addSearchRoot(
         std::filesystem::absolute(options.assets.empty() ? TAMIRO_ASSET_DIR : options.assets).string());
     if (!options.data.empty()) files.setWritablePath(options.data);
+
+    if (!options.headless && options.view.json.empty())
+        moveLogToFile(engine::FileUtils::getInstance().getWritablePath() + DataFolder::kLogFile);
 
     if (!options.trace.empty() && !engine::trace::open(options.trace)) {
         std::fprintf(stderr, "tamiro: cannot write the trace %s\n", options.trace.c_str());
@@ -217,6 +259,7 @@ int main(int argc, char** argv) {
     auto bridgeOwner = std::make_unique<DesktopHostBridge>(options.headless);
     DesktopHostBridge& bridge = *bridgeOwner;
     HostBridge::install(std::move(bridgeOwner));
+    chooseServers(options);
     AppShell app;
     const int status = runApp(options, app, bridge);
     // The same ordered end as a notice's exit button takes (exitProcess) from inside a frame.

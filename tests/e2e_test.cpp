@@ -48,21 +48,6 @@ void PrintTo(const Play& play, std::ostream* os) {
     *os << play.script;
 }
 
-/// The environment of the program: this one's, with every server address pointing at serverUrl.
-std::vector<std::string> programEnvironment(const std::string& serverUrl) {
-    std::vector<std::string> env;
-    const char* servers[] = {
-        "TAMIRO_RPC_URL=", "TAMIRO_REPORT_URL=", "TAMIRO_FILE_URL=", "TAMIRO_POLICY_URL="};
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool server = false;
-        for (const char* s : servers) server |= entry.rfind(s, 0) == 0;
-        if (!server) env.push_back(entry);
-    }
-    for (const char* s : servers) env.push_back(s + serverUrl);
-    return env;
-}
-
 /// Runs the program on a script in a fresh folder, its servers at serverUrl; returns its exit status,
 /// fills the trace lines.
 int runScript(const std::string& script, const fs::path& dir, std::vector<std::string>& trace,
@@ -74,7 +59,7 @@ int runScript(const std::string& script, const fs::path& dir, std::vector<std::s
     const std::string tracePath = (dir / "trace.jsonl").string();
     const std::string dataPath = (dir / "data").string();
     std::vector<std::string> args = {program, "--headless", "--script", scriptPath, "--trace", tracePath,
-                                     "--assets", TAMIRO_ASSET_DIR, "--data", dataPath,
+                                     "--assets", TAMIRO_ASSET_DIR, "--data", dataPath, "--server", serverUrl,
                                      // Seeded play repeats exactly: the same random numbers on every run.
                                      "--wall-clock", "1766448000"};
     std::vector<char*> argv;
@@ -84,11 +69,7 @@ int runScript(const std::string& script, const fs::path& dir, std::vector<std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
-    std::vector<std::string> env = programEnvironment(serverUrl);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);

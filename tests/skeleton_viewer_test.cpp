@@ -2,11 +2,8 @@
 // here (two regions on one page, a second skin, one animation), its JSON line
 // against bounds worked out by hand and its PNG read back pixel by pixel; the
 // arguments and files it must refuse; and a skeleton of the game's own art.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,8 +15,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/base/RefPtr.h"
 #include "engine/render/ImageWriter.h"
-
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -64,17 +60,7 @@ const char* const kSkeleton = R"({
   "animations": {"reach": {"bones": {"arm": {"translate": [{"time": 0, "x": 0}, {"time": 1, "x": 10}]}}}}
 })";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = ProgramRun;
 
 void writeText(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
@@ -101,29 +87,9 @@ protected:
 
     /// The program with these arguments after --headless; its status, stdout and stderr.
     Outcome view(const std::vector<std::string>& arguments) {
-        const std::string program = std::string(TAMIRO_BINARY_DIR) + "/tamiro";
-        std::vector<std::string> args = {program, "--headless"};
+        std::vector<std::string> args = {std::string(TAMIRO_BINARY_DIR) + "/tamiro", "--headless"};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Outcome run;
-        pid_t pid = 0;
-        const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!spawned) return run;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = readText(out);
-        run.err = readText(err);
-        return run;
+        return runProgram(args, dir_);
     }
 
     void TearDown() override { engine::AutoreleasePool::current().drain(); }

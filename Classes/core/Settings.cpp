@@ -1,11 +1,24 @@
 #include "Classes/core/Settings.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace Settings {
 namespace {
-// The dev server (tools/devserver) serves every role on one loopback port.
-constexpr const char* kDevServer = "http://127.0.0.1:18080";
+// Port 0 can never be listened on: a connection there is refused at once, on every machine.
+constexpr const char* kNoServer = "http://127.0.0.1:0";
+constexpr const char* kServerVariables[] = {"TAMIRO_RPC_URL", "TAMIRO_REPORT_URL", "TAMIRO_FILE_URL",
+                                            "TAMIRO_POLICY_URL"};
+
+std::optional<std::string>& serverOverride() {
+    static std::optional<std::string> base;
+    return base;
+}
+
+std::string server(const char* variable) {
+    if (const auto& base = serverOverride()) return base->empty() ? kNoServer : *base;
+    return get(variable, kNoServer);
+}
 
 bool flag(const char* name, bool fallback) {
     const std::string v = get(name, fallback ? "1" : "0");
@@ -18,17 +31,28 @@ std::string get(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+void useServer(const std::string& base) {
+    serverOverride() = base;
+}
+
+bool serverGiven() {
+    if (const auto& base = serverOverride()) return !base->empty();
+    for (const char* v : kServerVariables)
+        if (!get(v, "").empty()) return true;
+    return false;
+}
+
 std::string rpcServer() {
-    return get("TAMIRO_RPC_URL", kDevServer);
+    return server(kServerVariables[0]);
 }
 std::string reportServer() {
-    return get("TAMIRO_REPORT_URL", kDevServer);
+    return server(kServerVariables[1]);
 }
 std::string fileServer() {
-    return get("TAMIRO_FILE_URL", kDevServer);
+    return server(kServerVariables[2]);
 }
 std::string policyServer() {
-    return get("TAMIRO_POLICY_URL", kDevServer);
+    return server(kServerVariables[3]);
 }
 std::string hostActivityClass() {
     return get("TAMIRO_HOST_ACTIVITY", "org/tamiro/app/AppActivity");

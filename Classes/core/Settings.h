@@ -1,11 +1,20 @@
 #pragma once
 // Settings that are not stored: server addresses, the host activity's class
-// and the desktop host's answers. Compiled-in defaults point at the local dev
-// server; on desktop each can be overridden by an environment variable.
+// and the desktop host's answers. On desktop each can be set by an environment
+// variable. No server address is compiled in: unless one is given (the
+// program's `--server URL`, or these variables), every request goes to an
+// address that refuses at once, so a run never talks to whatever happens to
+// listen on some default port.
 
 #include <string>
 
 namespace Settings {
+
+/// One base address for every server role (the program's `--server URL`); it wins over the variables
+/// below. An empty text means no server at all, variables included (automation runs repeat anywhere).
+void useServer(const std::string& base);
+/// Whether any server address was given, by useServer or by a variable.
+bool serverGiven();
 
 /// Base address of the RPC server ("TAMIRO_RPC_URL").
 std::string rpcServer();

@@ -18,6 +18,7 @@ enum class Choice { FromEnvironment, Virtual, Device };
 
 std::unique_ptr<AudioBackend> g_backend;
 Choice g_choice = Choice::FromEnvironment;
+std::string g_deviceProblem;
 
 bool wantsVirtual() {
     if (g_choice != Choice::FromEnvironment) return g_choice == Choice::Virtual;
@@ -29,10 +30,12 @@ bool wantsVirtual() {
 }
 
 std::unique_ptr<AudioBackend> createBackend() {
+    g_deviceProblem.clear();
     if (!wantsVirtual()) {
         std::string error;
         if (auto device = SdlAudioBackend::create(error)) return device;
         log("audio: no sound device (%s); using the virtual backend", error.c_str());
+        g_deviceProblem = error.empty() ? "no reason given" : error;
     }
     return std::make_unique<VirtualAudioBackend>();
 }
@@ -61,6 +64,10 @@ void useDeviceBackend() {
 
 const char* backendName() {
     return backend().getName();
+}
+
+const std::string& deviceProblem() {
+    return g_deviceProblem;
 }
 
 void shutdown() {

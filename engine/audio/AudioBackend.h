@@ -70,6 +70,9 @@ void useVirtualBackend();
 void useDeviceBackend();
 /// Name of the running backend, creating it if needed ("sdl" or "virtual").
 const char* backendName();
+/// Why the real device the running backend was meant to be could not be opened; "" when it opened, or
+/// when the virtual backend was asked for.
+const std::string& deviceProblem();
 /// Stops every sound and the music, shuts both players and the backend down; the next use starts
 /// afresh (with the same choice of backend).
 void shutdown();

@@ -40,6 +40,35 @@ std::string oneLine(const std::string& body) {
     return out;
 }
 
+/// Whether binding the port fails because it is in use (a listener, or connections still closing).
+bool portTaken(int port) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) return false;
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, kHost, &address.sin_addr);
+    const bool taken = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                       errno == EADDRINUSE;
+    ::close(sock);
+    return taken;
+}
+
+/// Whether a connection to the port is taken (by a listener, not a mere bound socket).
+bool someoneListens(int port) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, kHost, &address.sin_addr);
+    const bool answered = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(sock);
+    return answered;
+}
+
 long long nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -49,6 +78,13 @@ long long nowMs() {
 
 DevServer::DevServer(Options options)
     : options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+    // The library's default shares the port (SO_REUSEPORT): a second server on it would silently take
+    // part of the traffic. Only the address is reused, so a restart is not kept out by TIME_WAIT while
+    // a port someone listens on stays theirs.
+    server_->set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (!options_.log)
         options_.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     std::string error;
@@ -197,29 +233,39 @@ void DevServer::route() {
           [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 }
 
+std::string DevServer::busyMessage() const {
+    return "devserver: port " + std::to_string(options_.port) +
+           " is busy: another program listens there (or its connections are still closing); give another "
+           "with --port N, or --port 0 for any free one";
+}
+
 bool DevServer::holdRefusingPort() {
     // A bound socket that never listens: the port stays ours and every connection to it is refused.
-    refusingSocket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    // A fixed port may still hold an earlier server's connections waiting out TIME_WAIT, which that
-    // server's sockets let others share; this one shares them too. A port the system picks is fresh:
-    // there the socket shares nothing, so no other server can take it over.
-    const int share = 1;
-    if (refusingSocket_ >= 0 && options_.port != 0) {
-        ::setsockopt(refusingSocket_, SOL_SOCKET, SO_REUSEADDR, &share, sizeof share);
-        ::setsockopt(refusingSocket_, SOL_SOCKET, SO_REUSEPORT, &share, sizeof share);
-    }
+    // It reuses the address only when it must: a socket that reuses it could be joined by any other
+    // server that does, and that one would then listen and answer. It must when an earlier server's
+    // connections still wait out TIME_WAIT on the port; a port someone listens on is busy.
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(options_.port));
     inet_pton(AF_INET, kHost, &address.sin_addr);
-    socklen_t length = sizeof address;
-    if (refusingSocket_ < 0 ||
-        ::bind(refusingSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(refusingSocket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const auto bindTo = [&](bool reuse) {
+        refusingSocket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (refusingSocket_ < 0) return false;
+        const int yes = 1;
+        if (reuse) ::setsockopt(refusingSocket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        socklen_t length = sizeof address;
+        if (::bind(refusingSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(refusingSocket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            return true;
         const int error = errno;  // the reason, not close()'s
-        if (refusingSocket_ >= 0) ::close(refusingSocket_);
+        ::close(refusingSocket_);
         refusingSocket_ = -1;
         errno = error;
+        return false;
+    };
+    const bool bound = bindTo(false) || (errno == EADDRINUSE && !someoneListens(options_.port) && bindTo(true));
+    if (!bound) {
+        portBusy_ = errno == EADDRINUSE || (options_.port != 0 && someoneListens(options_.port));
         return false;
     }
     port_ = ntohs(address.sin_port);
@@ -228,10 +274,12 @@ bool DevServer::holdRefusingPort() {
 
 bool DevServer::start() {
     const char* name = scenarioName(options_.scenario);
+    portBusy_ = false;
     if (options_.scenario == Scenario::kDown) {
         if (!holdRefusingPort()) {
-            options_.log("devserver: cannot take port " + std::to_string(options_.port) + ": " +
-                         std::strerror(errno));
+            options_.log(portBusy_ ? busyMessage()
+                                   : "devserver: cannot take port " + std::to_string(options_.port) + ": " +
+                                         std::strerror(errno));
             return false;
         }
         options_.log("devserver: scenario down: 127.0.0.1:" + std::to_string(port_) + " refuses connections");
@@ -243,7 +291,11 @@ bool DevServer::start() {
         port_ = options_.port;
     }
     if (port_ <= 0) {
-        options_.log("devserver: cannot listen on port " + std::to_string(options_.port));
+        const int error = errno;
+        portBusy_ = options_.port != 0 && portTaken(options_.port);
+        options_.log(portBusy_ ? busyMessage()
+                               : "devserver: cannot listen on port " + std::to_string(options_.port) + ": " +
+                                     std::strerror(error));
         port_ = 0;
         return false;
     }

@@ -5,7 +5,8 @@
 //   file    GET  /ssl_version.html, /ssl.zip, /image/... the bundle and the promotion pictures
 //   policy  GET  /policy/(kr|en)/(service|privacy)/    small pages
 // Every request gets one log line. In the "down" scenario the port is held
-// but refuses every connection.
+// but refuses every connection. The port is the server's alone: a port that
+// another program listens on is an error, never shared.
 
 #include <atomic>
 #include <condition_variable>
@@ -58,6 +59,8 @@ public:
     /// Stops serving (a delayed reply is cut short) and frees the port.
     void stop();
     int port() const { return port_; }
+    /// After a failed start: whether it failed because the port was in use.
+    bool portBusy() const { return portBusy_; }
     /// "http://127.0.0.1:PORT" + path.
     std::string url(const std::string& path = "") const;
 
@@ -79,6 +82,7 @@ private:
     /// Waits up to seconds unless stop() or releaseHeld() is called meanwhile; false when stopped.
     bool holdUnlessStopped(double seconds);
     bool holdRefusingPort();
+    std::string busyMessage() const;
     /// Answers a GET of path as putFile or failFile said; false when neither covers it.
     bool serveOverride(const std::string& path, httplib::Response& res, const char* type);
 
@@ -89,6 +93,7 @@ private:
     std::atomic<bool> serving_{false};
     int refusingSocket_ = -1;
     int port_ = 0;
+    bool portBusy_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
