@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/WallClock.h"
 #include "engine/render/OffscreenContext.h"
 #include "tests/support/format_fixture.h"
 
@@ -209,6 +210,32 @@ TEST_F(Bling, BurstDirectionsDoNotFollowTheSeed) {
         scene->removeChild(b);
     }
     EXPECT_GT(orders.size(), 1u);
+}
+
+// Every direction is as likely in every slot: 80,000 shuffles put each of the eight in each slot
+// 10,000 times, give or take a few hundred (the standard deviation is 94). A shuffle that leaves a slot
+// out or draws from the wrong range is off by thousands.
+TEST_F(Bling, BurstDirectionsAreShuffledUniformly) {
+    const float h = 0.70710677f;
+    const std::vector<Vec2> table = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}, {h, h}, {h, -h}, {-h, h}, {-h, -h}};
+    pinWallClock(1766448000);
+    int counts[8][8] = {};
+    constexpr int kShuffles = 80000;
+    for (int n = 0; n < kShuffles; ++n) {
+        const std::vector<Vec2> d = BlingBling::burstDirections();
+        ASSERT_EQ(d.size(), 8u);
+        for (size_t slot = 0; slot < 8; ++slot) {
+            size_t k = 0;
+            while (k < 8 && !(std::abs(d[slot].x - table[k].x) < 1e-6f && std::abs(d[slot].y - table[k].y) < 1e-6f))
+                ++k;
+            ASSERT_LT(k, 8u) << "not one of the eight directions";
+            ++counts[slot][k];
+        }
+    }
+    pinWallClock(0);
+    for (int slot = 0; slot < 8; ++slot)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(counts[slot][k], kShuffles / 8, 500) << "direction " << k << " in slot " << slot;
 }
 
 TEST_F(Bling, DelayPostponesSoundAndStarsAlike) {

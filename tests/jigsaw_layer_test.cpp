@@ -4,10 +4,13 @@
 // touch.
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <vector>
 
 #include "Classes/layers/Jigsaw_PuzzleLayer.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/ClippingNode.h"
 #include "tests/support/drag_activities.h"
 #include "tests/support/format_fixture.h"
@@ -105,6 +108,39 @@ TEST_F(Jigsaw, BuildsTheBoardAndAShuffledTray) {
         EXPECT_TRUE(piece->getPositionX() == 100 || piece->getPositionX() == 140);
         EXPECT_EQ(piece->getPositionY(), 70);
     }
+}
+
+// The tray's order is a uniform shuffle from the shuffle generator (pinned here), apart from the C
+// library's sequence; then each row, in tray order, draws three numbers: the first gives its offset
+// (odd: 20 left), the second its scale (odd: 0.4), the third its turn (odd: -20).
+TEST_F(Jigsaw, TheTrayIsShuffledAndEachRowDrawsOffsetScaleAndTurnInThatOrder) {
+    constexpr unsigned kDraws = 4242;
+    for (const std::time_t pinned : {std::time_t(1766448000), std::time_t(1766448001)}) {
+        SCOPED_TRACE(pinned);
+        pinWallClock(pinned);
+        std::mt19937 same{std::mt19937::result_type(pinned)};
+        std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        std::shuffle(expected.begin(), expected.end(), same);
+        game = hostActivity(
+            [] {
+                std::srand(kDraws);
+                return makePartyJigsaw();
+            },
+            [](GameFormatLayer*) {});
+        ASSERT_NE(game, nullptr);
+        layer = game->activity<Jigsaw_PuzzleLayer>();
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(trayOrder(), expected);
+        std::srand(kDraws);
+        for (const auto& piece : layer->getTrayPieces()) {
+            SCOPED_TRACE(piece->getTag());
+            const int offset = std::rand(), scale = std::rand(), turn = std::rand();
+            EXPECT_EQ(piece->getPositionX(), offset % 2 ? 100 : 140);
+            EXPECT_EQ(piece->getScale(), scale % 2 ? 0.4f : 0.5f);
+            EXPECT_EQ(piece->getRotation(), turn % 2 ? -20 : 20);
+        }
+    }
+    pinWallClock(0);
 }
 
 // Every piece, at the tray's largest scale and either turn and shift, stays inside its 140-point row.

@@ -37,9 +37,9 @@ std::time_t wallClock() {
 }
 BlingBling::SeedClock g_seedClock = wallClock;
 
-/// The eight burst directions in their stored order, shuffled by a generator of their own so that the
-/// C library's sequence (which every star draws from) is untouched.
-std::vector<Vec2> shuffledDirections() {
+}  // namespace
+
+std::vector<Vec2> BlingBling::burstDirections() {
     std::vector<Vec2> table = {{-1, 0},
                                {1, 0},
                                {0, 1},
@@ -51,6 +51,8 @@ std::vector<Vec2> shuffledDirections() {
     std::shuffle(table.begin(), table.end(), engine::shuffleGenerator());
     return table;
 }
+
+namespace {
 
 /// Stars along one side: trunc(side / cell) + extra, none for a negative or unusable side.
 int starsAlong(float side, float cell, int extra) {
@@ -152,7 +154,7 @@ void BlingBling::makeTwinkleField(float scale, float delay) {
 
 void BlingBling::makeBurst(float delay) {
     const Size& area = getContentSize();
-    const std::vector<Vec2> directions = shuffledDirections();
+    const std::vector<Vec2> directions = burstDirections();
     const int count = starsAlong(area.width, kBurstCell, 2) * starsAlong(area.height, kBurstCell, 2);
     const bool usable = count > 0 && starImageUsable(kBurstImage);
     const Vec2 centre{area.width / 2, area.height / 2};

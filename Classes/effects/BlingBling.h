@@ -45,6 +45,9 @@ public:
 
     /// Replaces the seed's time source (null restores the wall clock).
     static void setSeedClock(SeedClock clock);
+    /// The eight unit directions a burst's stars fly out in, freshly shuffled (uniformly, by the shuffle
+    /// generator, apart from the C library's sequence): what each burst takes.
+    static std::vector<engine::Vec2> burstDirections();
 
     const char* getTypeName() const override { return "BlingBling"; }
 
