@@ -177,10 +177,13 @@ TEST_F(WrongLayer, LostAttemptWarnsExplodesAndStartsAfreshBehindBlack) {
     until(109.95);
     EXPECT_TRUE(soundsOf(kWarningSound).empty());
     EXPECT_LT(layer->getBomb()->getScale(), 1.021f);
+    const size_t bombActions = layer->getBomb()->getNumberOfRunningActions();
     until(110.2);
     ASSERT_EQ(soundsOf(kWarningSound).size(), 1u);  // one difference left: the warning still comes
     EXPECT_NEAR(soundsOf(kWarningSound)[0].startedAt - started, 110, 2 * kFrameSlack);
     EXPECT_GT(layer->getBomb()->getScale(), 1.05f);  // the fast pulse
+    // ...in the slow one's place: the slow pulse has stopped, not gone on underneath it.
+    EXPECT_EQ(layer->getBomb()->getNumberOfRunningActions(), bombActions);
 
     until(119.95);
     EXPECT_TRUE(soundsOf(kBombSound).empty());
