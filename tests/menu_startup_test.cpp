@@ -291,11 +291,16 @@ TEST_F(MenuStartup, APromotionWithoutAUsablePictureIsSkipped) {
 TEST_F(MenuStartup, PromotionFollowsTheHeaderByHalfASecond) {
     startServer();
     MainScene* menu = openMenu();
-    waitForResult(menu);
-    ASSERT_EQ(menu->getHeaderMenu()->getChildrenCount(), 3u);
-    // waitForResult stepped a frame or two after the reply: the popup is not there yet.
-    EXPECT_EQ(menu->getChildByTag(MainScene::kPromotionTag), nullptr);
-    run.advance(0.5);
+    ASSERT_TRUE(stepUntil([&] { return menu->getHeaderMenu()->getChildrenCount() == 3u; }));
+    // The header was built in the last frame: the promotion comes half a second after it. The delay starts
+    // from the reply's task, which runs before the frame's actions step, so it takes its first step in the
+    // frame it starts in: 29 frames, not 30.
+    int frames = 0;
+    while (!menu->getChildByTag(MainScene::kPromotionTag) && frames < 120) {
+        run.step();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 29);
     auto* promotion = dynamic_cast<AdAppPopup*>(menu->getChildByTag(MainScene::kPromotionTag));
     ASSERT_NE(promotion, nullptr);
     EXPECT_EQ(promotion->getLocalZOrder(), 180);
