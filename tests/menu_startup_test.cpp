@@ -276,6 +276,25 @@ TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sound/ui_base_2.mp3"), 4);
 }
 
+// The service is open only when the reply's "active" is exactly 1: any other number is maintenance.
+TEST_F(MenuStartup, OnlyAnActiveOfExactlyOneOpensTheService) {
+    for (const int active : {1, 0, 2, -1}) {
+        SCOPED_TRACE(active);
+        startServer();
+        std::string body = devserver::initReply(Scenario::kNormal, server->url(), true, 0);
+        const size_t at = body.find("\"active\":1");
+        ASSERT_NE(at, std::string::npos) << body;
+        body.replace(at, 10, "\"active\":" + std::to_string(active));
+        server->setInitReply(body);
+        MainScene* menu = openMenu();
+        waitForResult(menu);
+        EXPECT_EQ(Util::getInstance()->serviceActive, active);
+        EXPECT_EQ(menu->checkActive(), active == 1);
+        EXPECT_EQ(childOfType(menu, "CommonPopup") != nullptr, active != 1);
+        EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), active == 1 ? 3u : 0u);
+    }
+}
+
 // A promotion whose picture could not be kept is left out of the rotation: the next one shows.
 TEST_F(MenuStartup, APromotionWithoutAUsablePictureIsSkipped) {
     startServer(Scenario::kBadPictures);
