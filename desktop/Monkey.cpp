@@ -74,15 +74,10 @@ struct PauseMenu {
 
 PauseMenu openPauseMenu(GameScene* game) {
     PauseMenu menu;
-    if (!game) return menu;
-    forEachNode(game, [&](Node* n) {
-        if (menu.home || !shows(n, "home.png") || !n->getParent()) return;
-        const auto& siblings = n->getParent()->getChildren();
-        if (std::none_of(siblings.begin(), siblings.end(), [](Node* s) { return shows(s, "cancel.png"); }))
-            return;
-        Node* root = n;
-        while (root->getParent() && root->getParent() != game) root = root->getParent();
-        if (root->getParent() == game) menu = {root, n};
+    menu.root = game ? game->getPauseMenu() : nullptr;
+    if (!menu.root) return menu;
+    forEachNode(menu.root, [&](Node* n) {
+        if (!menu.home && shows(n, "home.png")) menu.home = n;
     });
     return menu;
 }

@@ -167,6 +167,29 @@ TEST_F(GamePause, AResumeDuringTheEndingLeavesTheOptionButtonOff) {
     EXPECT_FALSE(game->isPaused);  // no second pause menu in the ending
 }
 
+// The menu is closed through the handle the game keeps to it, however its nodes are nested: a wrapper put
+// between the dim layer and the box leaves no dim over the running game.
+TEST_F(GamePause, ResumeClosesTheMenuItOpenedWhateverIsAddedInside) {
+    TestGameScene* game = startGame();
+    EXPECT_EQ(game->getPauseMenu(), nullptr);
+    run->tap(kOptionButton);
+    Node* dim = game->getPauseMenu();
+    ASSERT_NE(dim, nullptr);
+    EXPECT_EQ(dim->getParent(), game);
+    MyMenuItem* resume = button(game, 2);
+    ASSERT_NE(resume, nullptr);
+    RefPtr<Node> box = dim->getChildren()[0];
+    Node* wrapper = Node::create();
+    box->removeFromParent();
+    wrapper->addChild(box.get());
+    dim->addChild(wrapper);
+    resume->activate();
+    EXPECT_FALSE(game->isPaused);
+    EXPECT_EQ(game->getPauseMenu(), nullptr);
+    for (Node* child : game->getChildren()) EXPECT_NE(child, dim) << "the dim layer is still over the game";
+    EXPECT_FALSE(game->isFrozen());
+}
+
 TEST_F(GamePause, SoundSwitchWaitsForResumeAndSurvivesARestart) {
     TestGameScene* game = startGame();
     const std::string list[] = {"game_test/narr_op.mp3"};

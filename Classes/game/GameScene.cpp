@@ -391,6 +391,7 @@ void GameScene::menuStopCallback(Ref* sender) {
     isPaused = true;
     optionMenu->setEnabled(false);
     Node* dim = buildPauseMenu();
+    pauseMenu = dim;
 
     AudioPlayer::pauseAll();
     music().pauseAllEffects();
@@ -473,12 +474,8 @@ void GameScene::menuResumeCallback(Ref* item) {
     // During the ending the option button stays off: a second pause menu must not open there.
     if (!isEnding) optionMenu->setEnabled(true);
     isPaused = false;
-    // The dim layer is the parent of the box that holds the item's menu.
-    if (auto* node = dynamic_cast<Node*>(item)) {
-        Node* menu = node->getParent();
-        Node* box = menu ? menu->getParent() : nullptr;
-        if (Node* dim = box ? box->getParent() : nullptr) dim->removeFromParent();
-    }
+    if (pauseMenu) pauseMenu->removeFromParent();
+    pauseMenu = nullptr;
     Director::getInstance()->getScheduler().resumeAllTargets();
 }
 

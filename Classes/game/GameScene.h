@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -62,6 +63,9 @@ public:
     void menuSoundCallback(engine::Ref* item);
     /// Resume button: closes the pause menu and lets everything run again.
     void menuResumeCallback(engine::Ref* item);
+    /// The open pause menu's root (the dim layer holding the box and its buttons), null while it is closed:
+    /// the one handle to it, for closing it and for anything that needs to know it is there.
+    engine::Node* getPauseMenu() const { return pauseMenu.get(); }
     /// The back key: leaves from an enabled ending, otherwise opens the pause menu.
     virtual void onKeyReleased(engine::KeyCode key, engine::Event* event);
 
@@ -103,6 +107,7 @@ private:
     void readStrings();
     /// Adds the dim layer with the box and its three buttons; returns the dim layer.
     engine::Node* buildPauseMenu();
+    engine::RefPtr<engine::Node> pauseMenu;
     /// A black layer at opacity 0 over everything that fades in over seconds and then leaves the game.
     void fadeOutAndExit(float seconds);
     /// Stops the sound effects, the music and every sound of the audio player.

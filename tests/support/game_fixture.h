@@ -124,9 +124,8 @@ protected:
     // --- the pause menu -----------------------------------------------------------------------
     /// The dim layer of game's open pause menu (its child at z-order 101), or null.
     static engine::Node* pauseDim(engine::Node* game) {
-        for (engine::Node* child : game->getChildren())
-            if (child->getLocalZOrder() == 101) return child;
-        return nullptr;
+        auto* scene = dynamic_cast<GameScene*>(game);
+        return scene ? scene->getPauseMenu() : nullptr;
     }
     /// Button i (0 home, 1 sound, 2 resume) of game's open pause menu, or null.
     static MyMenuItem* pauseButton(engine::Node* game, int i) {
