@@ -36,3 +36,14 @@ add_custom_command(
   COMMENT "Generating the asset tree in ${TAMIRO_ASSET_DIR}"
   VERBATIM)
 add_custom_target(tamiro_assets ALL DEPENDS ${TAMIRO_ASSET_STAMP})
+
+# The same tree packed into one zip, as the app's package holds it (assets/pack.py): the automation
+# runs and tests read it with --assets to play from an archive.
+set(TAMIRO_ASSET_ARCHIVE ${CMAKE_BINARY_DIR}/assets.zip)
+add_custom_command(
+  OUTPUT ${TAMIRO_ASSET_ARCHIVE}
+  COMMAND ${TAMIRO_ASSET_PYTHON} -B ${CMAKE_SOURCE_DIR}/assets/pack.py ${TAMIRO_ASSET_DIR} ${TAMIRO_ASSET_ARCHIVE}
+  DEPENDS ${TAMIRO_ASSET_STAMP} ${CMAKE_SOURCE_DIR}/assets/pack.py
+  COMMENT "Packing the asset tree into ${TAMIRO_ASSET_ARCHIVE}"
+  VERBATIM)
+add_custom_target(tamiro_assets_archive ALL DEPENDS ${TAMIRO_ASSET_ARCHIVE})

@@ -1,7 +1,7 @@
 // The desktop program.
 //
-//   tamiro [--assets DIR] [--data DIR] [--server URL]
-//       opens the game window
+//   tamiro [--assets DIR|ARCHIVE.zip] [--data DIR] [--server URL]
+//       opens the game window; the assets come from the folder or from the zip holding the same tree
 //   --server URL: the base address of every server the app talks to (the dev server's, say). Without it a
 //   headless run talks to no server at all, and the window only to what the TAMIRO_*_URL settings name.
 //   tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(
             stderr,
-            "usage: tamiro [--assets DIR] [--data DIR] [--server URL]\n"
+            "usage: tamiro [--assets DIR|ARCHIVE.zip] [--data DIR] [--server URL]\n"
             "       tamiro --headless --script FILE [--trace FILE] [--assets DIR] [--data DIR]\n"
             "                [--wall-clock SECONDS]\n"
             "       tamiro --headless --monkey SEED --events N [--monkey-checks LIST] [--trace FILE] ...\n"
@@ -237,8 +237,19 @@ int main(int argc, char** argv) {
     }
     engine::FileUtils& files = engine::FileUtils::getInstance();
     // Absolute roots: resolved names are handed around and must not depend on the working folder.
-    files.addSearchRoot(
-        std::filesystem::absolute(options.assets.empty() ? TAMIRO_ASSET_DIR : options.assets).string());
+    const std::string assets =
+        std::filesystem::absolute(options.assets.empty() ? TAMIRO_ASSET_DIR : options.assets).string();
+    std::error_code notThere;
+    if (std::filesystem::is_regular_file(assets, notThere)) {
+        // A packed asset tree, read as a phone reads the app's package.
+        std::string why;
+        if (!files.useAssetArchive(assets, why)) {
+            std::fprintf(stderr, "tamiro: cannot read the asset archive %s: %s\n", assets.c_str(), why.c_str());
+            return 2;
+        }
+    } else {
+        files.setSearchRoots({assets});
+    }
     if (!options.data.empty()) files.setWritablePath(options.data);
 
     if (!options.headless && options.view.json.empty())

@@ -131,12 +131,11 @@ void GameScene::readStrings() {
     edText.clear();
     char name[512];
     std::snprintf(name, sizeof name, "%sstrings.json", gamePath.c_str());
-    const std::string path = FileUtils::getInstance().fullPathForFilename(name);
-    if (path.empty()) {
+    if (!FileUtils::getInstance().isFileExist(name)) {
         log("game data file %s not found", name);
         return;
     }
-    const std::vector<unsigned char> bytes = FileUtils::getInstance().getDataFromFile(path);
+    const std::vector<unsigned char> bytes = FileUtils::getInstance().getDataFromFile(name);
     // The text ends at the first NUL, as a C string read of the file would.
     std::string text(bytes.begin(), bytes.end());
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));

@@ -144,12 +144,11 @@ std::string defaultTextureName(const std::string& plist) {
 /// The text of a sheet file; false with a log line when there is no such file.
 bool readSheet(const std::string& plist, std::string& text) {
     FileUtils& files = FileUtils::getInstance();
-    const std::string full = files.fullPathForFilename(plist);
-    if (full.empty()) {
+    if (!files.isFileExist(plist)) {
         log("SpriteFrameCache: sheet \"%s\" not found", plist.c_str());
         return false;
     }
-    text = files.getStringFromFile(full);
+    text = files.getStringFromFile(plist);
     return true;
 }
 

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO_FAILURE_STRINGS
@@ -54,8 +53,7 @@ void Texture2D::setDecodeOnLoad(bool now) {
 }
 
 Texture2D* Texture2D::createFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const AssetData data = FileUtils::getInstance().getAssetData(path);
     return createFromMemory(data.data(), data.size(), path);
 }
 

@@ -21,7 +21,8 @@ namespace engine {
 
 class Texture2D : public Ref {
 public:
-    /// Decodes an image file (PNG, JPEG, ...); null and a log line when it cannot.
+    /// Decodes an image asset (or file, for an absolute name) read through FileUtils; null and a log line
+    /// when it cannot.
     static Texture2D* createFromFile(const std::string& path);
     /// Decodes an encoded image held in memory; name is only used in the log line when it cannot.
     static Texture2D* createFromMemory(const unsigned char* data, size_t size, const std::string& name);

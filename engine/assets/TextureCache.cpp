@@ -19,17 +19,15 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     auto it = textures_.find(path);
     if (it != textures_.end()) return it->second.get();
     FileUtils& files = FileUtils::getInstance();
-    const std::string full = files.fullPathForFilename(path);
-    if (full.empty()) {
+    if (!files.isFileExist(path)) {
         log("TextureCache: image file \"%s\" not found", path.c_str());
         return nullptr;
     }
-    const std::vector<unsigned char> data = files.getDataFromFile(full);
-    if (data.empty()) {
+    if (files.getFileSize(path) <= 0) {
         log("TextureCache: image file \"%s\" is empty or unreadable", path.c_str());
         return nullptr;
     }
-    Texture2D* texture = Texture2D::createFromMemory(data.data(), data.size(), full);
+    Texture2D* texture = Texture2D::createFromFile(path);
     if (!texture) return nullptr;
     texture->setName(path);
     textures_[path] = texture;

@@ -1,7 +1,7 @@
 #pragma once
-// Textures by asset name, decoded once. Names are resolved through FileUtils
-// and read whole, then decoded from memory, so every image comes through the
-// same search roots as every other asset. Purged with the director's caches.
+// Textures by asset name, decoded once. Images are read through FileUtils'
+// asset source and decoded from memory, like every other asset. Purged with
+// the director's caches.
 
 #include <string>
 #include <unordered_map>

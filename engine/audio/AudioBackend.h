@@ -30,7 +30,8 @@ public:
     /// "sdl" or "virtual".
     virtual const char* getName() const = 0;
 
-    /// Starts voice id (unused so far) playing the file at path (already resolved). onEnd is run on the
+    /// Starts voice id (unused so far) playing the asset named path (read through FileUtils, never opened
+    /// as a file: engine/assets/AssetSource.h; callers check that it exists). onEnd is run on the
     /// main thread, through MainThread, when the voice ends by itself; never once stopVoice(id) was called,
     /// and never for a loop. False, with a log line, when the file cannot be played.
     virtual bool startVoice(int id, const std::string& path, const VoiceParams& params,
@@ -51,7 +52,7 @@ public:
     /// Length of a file in seconds, or -1 when it cannot be decoded.
     virtual double getDuration(const std::string& path) = 0;
 
-    /// Replaces the music with the file at path. onEnd runs on the main thread when it ends by itself
+    /// Replaces the music with the asset named path. onEnd runs on the main thread when it ends by itself
     /// (never for a loop, never after stopMusic or another playMusic). False (logged) when it cannot play.
     virtual bool playMusic(const std::string& path, bool loop, std::function<void()> onEnd) = 0;
     virtual void stopMusic() = 0;

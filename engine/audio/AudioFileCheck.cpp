@@ -1,9 +1,5 @@
 #include "engine/audio/AudioFileCheck.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -14,9 +10,6 @@ namespace engine::audio {
 namespace {
 
 constexpr int kMinRate = 8000, kMaxRate = 192000, kMaxChannels = 8;
-// Enough for any header we read, ID3 tags of cover pictures aside (those are skipped by seeking).
-constexpr size_t kHeadBytes = 64 * 1024;
-
 uint32_t le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -134,26 +127,8 @@ bool checkAudioHeader(const unsigned char* d, size_t size, long long fileSize, A
     return fail(why, "not a WAV, MP3 or Ogg Vorbis file");
 }
 
-bool checkAudioFile(const std::string& path, AudioHeader& out, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(why, std::string("cannot open: ") + std::strerror(errno));
-    struct stat st {};
-    ::fstat(fd, &st);
-    std::vector<unsigned char> head(kHeadBytes);
-    ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-    bool ok = false;
-    if (n < 0) {
-        why = std::string("cannot read: ") + std::strerror(errno);
-    } else if (const size_t tag = id3Size(head.data(), size_t(n)); tag > 0 && tag + 4 > size_t(n)) {
-        // The first frame follows the tag, which may be longer than the bytes read so far (cover pictures).
-        n = ::pread(fd, head.data(), head.size(), off_t(tag));
-        ok = n >= 0 && checkMp3(head.data(), size_t(n), 0, out, why);
-        if (n < 0) why = std::string("cannot read: ") + std::strerror(errno);
-    } else {
-        ok = checkAudioHeader(head.data(), size_t(n), (long long)st.st_size, out, why);
-    }
-    ::close(fd);
-    return ok;
+bool checkAudioData(const AssetData& data, AudioHeader& out, std::string& why) {
+    return checkAudioHeader(data.data(), data.size(), (long long)data.size(), out, why);
 }
 
 }  // namespace engine::audio

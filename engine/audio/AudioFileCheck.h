@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/assets/AssetSource.h"
+
 namespace engine::audio {
 
 /// Sounds decoded whole (effects) may take at most this many bytes at the mixer's format.
@@ -28,7 +30,7 @@ struct AudioHeader {
 /// the header is not one of the above.
 bool checkAudioHeader(const unsigned char* data, size_t size, long long fileSize, AudioHeader& out,
                       std::string& why);
-/// Reads the start of the file at path and checks it as above.
-bool checkAudioFile(const std::string& path, AudioHeader& out, std::string& why);
+/// Checks a whole sound file in memory as above.
+bool checkAudioData(const AssetData& data, AudioHeader& out, std::string& why);
 
 }  // namespace engine::audio

@@ -57,16 +57,15 @@ std::vector<int> soundIds() {
 
 int AudioPlayer::play2d(const std::string& file, bool loop, float volume) {
     volume = clampVolume(volume);
-    const std::string path = FileUtils::getInstance().fullPathForFilename(file);
     int id = INVALID_AUDIO_ID;
-    if (path.empty()) {
+    if (!FileUtils::getInstance().isFileExist(file)) {
         log("AudioPlayer: cannot find \"%s\"", file.c_str());
     } else {
         const int voice = audio::nextVoiceId();
         VoiceParams params;
         params.loop = loop;
         params.volume = volume;
-        if (audio::backend().startVoice(voice, path, params, [voice] { finished(voice); })) {
+        if (audio::backend().startVoice(voice, file, params, [voice] { finished(voice); })) {
             id = voice;
             Sound& s = sounds()[id];
             s.file = file;
@@ -163,19 +162,17 @@ float AudioPlayer::getCurrentTime(int id) {
 }
 
 float AudioPlayer::getDuration(const std::string& file) {
-    const std::string path = FileUtils::getInstance().fullPathForFilename(file);
-    if (path.empty()) return TIME_UNKNOWN;
-    const double d = audio::backend().getDuration(path);
+    if (!FileUtils::getInstance().isFileExist(file)) return TIME_UNKNOWN;
+    const double d = audio::backend().getDuration(file);
     return d < 0 ? TIME_UNKNOWN : static_cast<float>(d);
 }
 
 void AudioPlayer::preload(const std::string& file) {
-    const std::string path = FileUtils::getInstance().fullPathForFilename(file);
     TraceEvent("sound.preload").str("file", file).emit();
-    if (path.empty())
+    if (!FileUtils::getInstance().isFileExist(file))
         log("AudioPlayer: cannot find \"%s\"", file.c_str());
     else
-        audio::backend().preload(path);
+        audio::backend().preload(file);
 }
 
 void AudioPlayer::end() {

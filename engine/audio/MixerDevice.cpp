@@ -7,8 +7,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/assets/AssetStream.h"
 #include "engine/audio/AudioFileCheck.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine::audio {
 namespace {
@@ -101,13 +103,14 @@ double mixerDuration(const std::string& path, std::string* error) {
         if (error) *error = "no mixer";
         return -1;
     }
+    const AssetData data = FileUtils::getInstance().getAssetData(path);
     AudioHeader header;
     std::string why;
-    if (!checkAudioFile(path, header, why)) {
+    if (!checkAudioData(data, header, why)) {
         if (error) *error = "refused: " + why;
         return -1;
     }
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    Mix_Music* music = Mix_LoadMUS_RW(openAssetStream(data), 1);
     if (!music) {
         if (error) *error = Mix_GetError();
         return -1;

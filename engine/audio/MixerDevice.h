@@ -15,7 +15,7 @@ bool openSilentMixer(std::string& error);
 /// Closes the mixer (halting everything) and forgets the cached durations.
 void closeMixer();
 bool isMixerOpen();
-/// Length of the audio in a file in seconds, decoded once per path; -1 with a reason in error when the
+/// Length of the audio of an asset (read through FileUtils) in seconds, decoded once per name; -1 with a reason in error when the
 /// file cannot be decoded, its header is not one the engine vouches for (engine/audio/AudioFileCheck.h),
 /// or no mixer is open. Every file goes through here before the mixer is given it.
 double mixerDuration(const std::string& path, std::string* error = nullptr);

@@ -16,10 +16,11 @@ float clampVolume(float v) {
     return v >= 0.f ? (v <= 1.f ? v : 1.f) : 0.f;
 }  // NaN reads as 0
 
+/// The asset name to hand the backend, or "" with a log line when there is no such asset.
 std::string resolve(const char* who, const std::string& file) {
-    std::string path = FileUtils::getInstance().fullPathForFilename(file);
-    if (path.empty()) log("%s: cannot find \"%s\"", who, file.c_str());
-    return path;
+    if (FileUtils::getInstance().isFileExist(file)) return file;
+    log("%s: cannot find \"%s\"", who, file.c_str());
+    return "";
 }
 
 }  // namespace
@@ -197,8 +198,7 @@ void MusicPlayer::unloadEffect(const std::string& file) {
     for (const auto& [id, effect] : effects_)
         if (effect.file == file) ids.push_back(id);
     for (int id : ids) stopEffect(id);
-    const std::string path = FileUtils::getInstance().fullPathForFilename(file);
-    if (!path.empty()) audio::backend().unload(path);
+    if (FileUtils::getInstance().isFileExist(file)) audio::backend().unload(file);
     preloaded_.erase(file);
 }
 

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/assets/AssetStream.h"
 #include "engine/audio/MixerDevice.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 namespace {
@@ -98,9 +100,11 @@ void SdlAudioBackend::musicEnded(int token) {
 
 Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
+    // Held while it is judged, so the check and the decoder read the same bytes once.
+    const AssetData data = FileUtils::getInstance().getAssetData(path);
     // The header is checked and the decoded size bounded before the mixer decodes the whole file.
     if (audio::playableDuration(path, true) < 0) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(openAssetStream(data), 1);
     if (!chunk) {
         log("audio: cannot decode \"%s\" (%s)", path.c_str(), Mix_GetError());
         return nullptr;
@@ -211,8 +215,10 @@ double SdlAudioBackend::getDuration(const std::string& path) {
 
 bool SdlAudioBackend::playMusic(const std::string& path, bool loop, std::function<void()> onEnd) {
     stopMusic();
+    const AssetData data = FileUtils::getInstance().getAssetData(path);
     if (audio::playableDuration(path, false) < 0) return false;
-    music_ = Mix_LoadMUS(path.c_str());
+    // The stream holds the bytes while the music plays; the mixer closes it with the music.
+    music_ = Mix_LoadMUS_RW(openAssetStream(data), 1);
     if (!music_) {
         log("audio: cannot decode \"%s\" (%s)", path.c_str(), Mix_GetError());
         return false;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/assets/ArchiveSource.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -25,32 +26,8 @@ bool usableName(const std::string& name) {
     return !name.empty() && name.size() < kMaxPath && name.find('\0') == std::string::npos;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string joinPath(const std::string& root, const std::string& name) {
-    if (root.empty()) return name;
-    if (root.back() == '/') return root + name;
-    return root + '/' + name;
-}
-
-/// Reads the whole of an open descriptor into out; false on a read error.
-template <typename Buffer>
-bool readAll(int fd, Buffer& out) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.insert(out.end(), chunk, chunk + n);
-    }
+bool isAbsolute(const std::string& name) {
+    return !name.empty() && name.front() == '/';
 }
 
 }  // namespace
@@ -60,66 +37,76 @@ FileUtils& FileUtils::getInstance() {
     return f;
 }
 
+FileUtils::FileUtils() : source_(std::make_shared<FolderSource>(std::vector<std::string>{})) {}
+
 void FileUtils::setSearchRoots(const std::vector<std::string>& roots) {
-    roots_ = roots;
-}
-void FileUtils::addSearchRoot(const std::string& root) {
-    roots_.push_back(root);
+    source_ = std::make_shared<FolderSource>(roots);
 }
 
-std::string FileUtils::fullPathForFilename(const std::string& name) const {
-    if (!usableName(name)) return "";
-    if (name.front() == '/') return isRegularFile(name) ? name : "";
-    if (roots_.empty()) return isRegularFile(name) ? name : "";
-    for (const std::string& root : roots_) {
-        std::string path = joinPath(root, name);
-        if (path.size() < kMaxPath && isRegularFile(path)) return path;
+void FileUtils::addSearchRoot(const std::string& root) {
+    std::vector<std::string> roots = source_->folders();
+    roots.push_back(root);
+    setSearchRoots(roots);
+}
+
+bool FileUtils::useAssetArchive(const std::string& path, std::string& why) {
+    std::unique_ptr<ArchiveSource> archive = ArchiveSource::open(path, why);
+    if (!archive) return false;
+    source_ = std::move(archive);
+    return true;
+}
+
+void FileUtils::setAssetSource(std::shared_ptr<AssetSource> source) {
+    if (source) source_ = std::move(source);
+}
+
+// Absolute names are files on disk (the writable folder's downloads, a tool's input): a phone has those
+// too. Everything else is an asset of the source.
+static bool isDiskFile(const std::string& name) {
+    struct stat st;
+    return usableName(name) && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+AssetData FileUtils::getAssetData(const std::string& name) const {
+    if (!isAbsolute(name)) return source_->read(name);
+    if (!isDiskFile(name)) {
+        log("FileUtils: cannot find \"%s\"", name.c_str());
+        return {};
     }
-    return "";
+    return FolderSource::readFile(name);
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name) const {
+    const AssetData data = getAssetData(name);
+    return std::string(data.text());
+}
+
+std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
+    const AssetData data = getAssetData(name);
+    return std::vector<unsigned char>(data.data(), data.data() + data.size());
 }
 
 bool FileUtils::isFileExist(const std::string& name) const {
-    return !fullPathForFilename(name).empty();
+    return isAbsolute(name) ? isDiskFile(name) : usableName(name) && source_->exists(name);
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
     if (!usableName(path)) return false;
     std::error_code ec;
-    if (path.front() == '/' || roots_.empty()) return fs::is_directory(path, ec);
-    return std::any_of(roots_.begin(), roots_.end(),
-                       [&](const std::string& root) { return fs::is_directory(joinPath(root, path), ec); });
-}
-
-template <typename Buffer>
-static Buffer readWholeFile(const FileUtils& files, const std::string& name) {
-    Buffer out;
-    const std::string full = files.fullPathForFilename(name);
-    if (full.empty()) {
-        log("FileUtils: cannot find \"%s\"", name.c_str());
-        return out;
-    }
-    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !readAll(fd, out)) {
-        log("FileUtils: cannot read \"%s\": %s", full.c_str(), std::strerror(errno));
-        out.clear();
-    }
-    if (fd >= 0) ::close(fd);
-    return out;
-}
-
-std::string FileUtils::getStringFromFile(const std::string& name) const {
-    return readWholeFile<std::string>(*this, name);
-}
-
-std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
-    return readWholeFile<std::vector<unsigned char>>(*this, name);
+    return isAbsolute(path) ? fs::is_directory(path, ec) : source_->isFolder(path);
 }
 
 long long FileUtils::getFileSize(const std::string& name) const {
-    const std::string full = fullPathForFilename(name);
-    struct stat st;
-    if (full.empty() || ::stat(full.c_str(), &st) != 0) return -1;
-    return static_cast<long long>(st.st_size);
+    if (isAbsolute(name)) {
+        struct stat st;
+        return isDiskFile(name) && ::stat(name.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    }
+    return usableName(name) ? source_->sizeOf(name) : -1;
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    if (isAbsolute(name)) return isDiskFile(name) ? name : "";
+    return source_->diskPath(name);
 }
 
 std::string FileUtils::getWritablePath() const {

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/assets/AssetStream.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ struct FontCache {
     void close() {
         for (auto& [key, font] : fonts) TTF_CloseFont(font);
         fonts.clear();
+        failed.clear();
     }
 };
 
@@ -31,8 +33,9 @@ FontCache& cache() {
     return c;
 }
 
-/// The font of a file at a size, with an outline of `outline` pixels (0 = plain glyphs); null if unreadable.
-TTF_Font* openFont(const std::string& path, int size, int outline) {
+/// The font of an asset at a size, with an outline of `outline` pixels (0 = plain glyphs); null if
+/// unreadable. The font library reads the asset's bytes through a stream for as long as the font is open.
+TTF_Font* openFont(const std::string& file, int size, int outline) {
     FontCache& c = cache();
     if (!c.initialised) {
         if (TTF_Init() != 0) {
@@ -41,14 +44,15 @@ TTF_Font* openFont(const std::string& path, int size, int outline) {
         }
         c.initialised = true;
     }
-    const auto key = std::make_tuple(path, size, outline);
+    const auto key = std::make_tuple(file, size, outline);
     auto it = c.fonts.find(key);
     if (it != c.fonts.end()) return it->second;
-    if (path.empty() || size <= 0) return nullptr;
-    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    if (file.empty() || size <= 0 || c.failed.count(file)) return nullptr;
+    SDL_RWops* stream = openAssetStream(file);
+    TTF_Font* font = stream ? TTF_OpenFontRW(stream, 1, size) : nullptr;
     if (!font) {
-        if (c.failed.insert(path).second)
-            log("Label: cannot open font \"%s\": %s", path.c_str(), TTF_GetError());
+        c.failed.insert(file);
+        log("Label: cannot open font \"%s\": %s", file.c_str(), stream ? TTF_GetError() : "no such asset");
         return nullptr;
     }
     if (outline > 0) TTF_SetFontOutline(font, outline);
@@ -175,7 +179,7 @@ void boxBlur(std::vector<float>& m, int w, int h, int r, bool alongX) {
 
 TextLayout TextRasterizer::layout(const std::string& text, const TextStyle& style) {
     TextLayout out;
-    TTF_Font* font = openFont(style.fontPath, style.fontSize, 0);
+    TTF_Font* font = openFont(style.fontFile, style.fontSize, 0);
     if (!font) return out;
     out.valid = true;
     out.lineSkip = TTF_FontLineSkip(font);
@@ -216,9 +220,9 @@ TextLayout TextRasterizer::layout(const std::string& text, const TextStyle& styl
 bool TextRasterizer::render(const TextLayout& layout, const TextStyle& style, TextImage& out) {
     out = TextImage{};
     if (!layout.valid || layout.lines.empty() || layout.textSize.width <= 0) return false;
-    TTF_Font* fill = openFont(style.fontPath, style.fontSize, 0);
+    TTF_Font* fill = openFont(style.fontFile, style.fontSize, 0);
     const int o = std::max(0, style.outlineSize);
-    TTF_Font* outline = o > 0 ? openFont(style.fontPath, style.fontSize, o) : nullptr;
+    TTF_Font* outline = o > 0 ? openFont(style.fontFile, style.fontSize, o) : nullptr;
     if (!fill) return false;
 
     // Everything in box coordinates, pixels, y down from the box's top-left.

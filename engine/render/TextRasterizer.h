@@ -18,7 +18,7 @@ enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 /// How text looks. Zero values mean "none" (no outline, no wrapping width, size fitted to the text).
 struct TextStyle {
-    std::string fontPath;  // a file path (already resolved)
+    std::string fontFile;  // the font's asset name
     int fontSize = 12;     // pixels per em (= points at the design scale)
     Color4B textColor{255, 255, 255, 255};
     int outlineSize = 0;

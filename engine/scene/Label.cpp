@@ -41,12 +41,9 @@ Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, Te
 
 void Label::setTTFConfig(const TTFConfig& config) {
     config_ = config;
-    std::string path = FileUtils::getInstance().fullPathForFilename(config.fontFilePath);
-    if (path.empty()) {
+    if (!FileUtils::getInstance().isFileExist(config.fontFilePath))
         log("Label: font file not found: \"%s\"", config.fontFilePath.c_str());
-        path = config.fontFilePath;  // the font library logs why it cannot open it
-    }
-    style_.fontPath = path;
+    style_.fontFile = config.fontFilePath;
     style_.fontSize = std::max(1, int(std::lround(config.fontSize)));
     style_.outlineSize = std::max(0, config.outlineSize);
     relayout();

@@ -76,7 +76,7 @@ bool parseRotate(std::string_view v, int& degrees) {
 
 Atlas* Atlas::createFromFile(const std::string& atlasFile) {
     FileUtils& files = FileUtils::getInstance();
-    if (files.fullPathForFilename(atlasFile).empty()) {
+    if (!files.isFileExist(atlasFile)) {
         log("Atlas: file \"%s\" not found", atlasFile.c_str());
         return nullptr;
     }
@@ -230,7 +230,7 @@ bool Atlas::loadPages(const std::string& imageDir) {
             log("Atlas: %s: page image \"%s\" %s", fileName_.c_str(), page.name.c_str(), why.c_str());
             return false;
         }
-        if (FileUtils::getInstance().fullPathForFilename(path).empty()) {
+        if (!FileUtils::getInstance().isFileExist(path)) {
             log("Atlas: %s: page image \"%s\" not found", fileName_.c_str(), path.c_str());
             return false;
         }

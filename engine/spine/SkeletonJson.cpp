@@ -1118,7 +1118,7 @@ bool SkeletonJsonReader::readEventKeys(Animation& anim, const Value& keys) {
 SkeletonData* SkeletonJson::readFiles(const std::string& jsonFile, const std::string& atlasFile,
                                       float scale) {
     FileUtils& files = FileUtils::getInstance();
-    if (files.fullPathForFilename(jsonFile).empty()) {
+    if (!files.isFileExist(jsonFile)) {
         log("Spine: skeleton file \"%s\" not found", jsonFile.c_str());
         return nullptr;
     }
