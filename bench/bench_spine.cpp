@@ -7,6 +7,11 @@
 // Then, on an offscreen GL context, the same skeletons drawn every frame
 // (finished with glFinish inside the frame): process CPU per frame and draw
 // calls per frame. Three slots of each skeleton are additive.
+//
+// Then a rig as artists build one: two weighted grid meshes (36 vertices, 50 triangles each, two bones a
+// vertex) one of them deformed, two legs on two-bone IK, a transform constraint, a four-bone chain on a
+// closed path, and a slot clipped by a concave polygon; stepped, posed and its geometry built (and drawn
+// on GL) for 1, 10 and 50 skeletons, so the cost per skeleton shows it grows linearly.
 
 #include <GLES2/gl2.h>
 
@@ -63,8 +68,78 @@ std::string makeSkeletonJson() {
            "}}],\"animations\":{\"1\":{\"bones\":{" + timelines + "},\"slots\":{" + colors + "}}}}";
 }
 
+// The artist's rig (see the top).
+std::string makeRigJson() {
+    // A 6 × 6 grid, 20 units a cell, each vertex weighted between "hip" and "chest" by its height.
+    std::string uvs, vertices, triangles, deform;
+    const int n = 6;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = float(x) / (n - 1), v = float(y) / (n - 1), px = x * 20.f - 50, py = y * 20.f;
+            if (!uvs.empty()) uvs += ',', vertices += ',', deform += ',';
+            uvs += std::to_string(u) + "," + std::to_string(1 - v);
+            // bone 1 (hip) and bone 2 (chest): bind positions relative to each (chest sits at y 50)
+            vertices += "2,1," + std::to_string(px) + "," + std::to_string(py) + "," + std::to_string(1 - v) +
+                        ",2," + std::to_string(px) + "," + std::to_string(py - 50) + "," + std::to_string(v);
+            deform += std::to_string(x % 2) + "," + std::to_string(y % 3) + ",0,0";
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int i = y * n + x;
+            if (!triangles.empty()) triangles += ',';
+            triangles += std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + n) + "," +
+                         std::to_string(i + 1) + "," + std::to_string(i + n + 1) + "," + std::to_string(i + n);
+        }
+    const std::string mesh = R"("type":"mesh","path":"body","uvs":[)" + uvs + R"(],"triangles":[)" + triangles +
+                             R"(],"vertices":[)" + vertices + R"(],"hull":20)";
+    std::string legs, legSlots, legSkin, ik, feet;
+    for (const char* side : {"l", "r"}) {
+        const std::string s = side, x = s == "l" ? "-20" : "20";
+        legs += R"(,{"name":"thigh)" + s + R"(","parent":"hip","x":)" + x +
+                R"(,"rotation":-90,"length":30},{"name":"shin)" + s + R"(","parent":"thigh)" + s +
+                R"(","x":30,"length":30},{"name":"foot)" + s + R"(","parent":"root","x":)" + x + R"(,"y":-45})";
+        legSlots += R"(,{"name":"leg)" + s + R"(","bone":"shin)" + s + R"(","attachment":"r"})";
+        legSkin += R"(,"leg)" + s + R"(":{"r":{"path":"hand","x":15,"rotation":-90,"width":10,"height":14}})";
+        ik += std::string(ik.empty() ? "" : ",") + R"({"name":"ik)" + s + R"(","order":1,"bones":["thigh)" + s +
+              R"(","shin)" + s + R"("],"target":"foot)" + s + R"(","bendPositive":)" + (s == "l" ? "true" : "false") +
+              "}";
+        feet += std::string(feet.empty() ? "" : ",") + R"("foot)" + s +
+                R"(":{"translate":[{"x":-8,"curve":0.3,"c3":0.7},{"time":0.5,"x":8,"y":6},{"time":1,"x":-8}]})";
+    }
+    std::string chain, chainSlots, chainSkin;
+    for (int i = 0; i < 4; ++i) {
+        const std::string k = std::to_string(i);
+        chain += R"(,{"name":"link)" + k + R"(","parent":"root","length":12})";
+        chainSlots += R"(,{"name":"link)" + k + R"(","bone":"link)" + k + R"(","attachment":"r"})";
+        chainSkin += R"(,"link)" + k + R"(":{"r":{"path":"body","x":6,"width":12,"height":8}})";
+    }
+    return R"({"skeleton":{"spine":"3.8.99"},"bones":[{"name":"root"},{"name":"hip","parent":"root","y":10},
+        {"name":"chest","parent":"hip","y":50,"length":20},{"name":"copy","parent":"root","x":80})" +
+           legs + chain + R"(],
+      "slots":[{"name":"body","bone":"hip","attachment":"m"},{"name":"back","bone":"chest","attachment":"m"},
+               {"name":"track","bone":"root","attachment":"p"},{"name":"clip","bone":"chest","attachment":"c"},
+               {"name":"badge","bone":"chest","attachment":"r"},{"name":"shadow","bone":"copy","attachment":"r"})" +
+           legSlots + chainSlots + R"(],
+      "ik":[)" + ik + R"(],
+      "transform":[{"name":"follow","order":2,"bones":["copy"],"target":"chest","rotation":15,"translateMix":0.5,"scaleMix":0,"shearMix":0}],
+      "path":[{"name":"ride","order":3,"bones":["link0","link1","link2","link3"],"target":"track","rotateMode":"chain","spacing":2}],
+      "skins":[{"name":"default","attachments":{
+        "body":{"m":{)" + mesh + R"(}},"back":{"m":{)" + mesh + R"(}},
+        "track":{"p":{"type":"path","closed":true,"vertexCount":12,"lengths":[80,160,240,320],
+          "vertices":[150,-28,150,0,150,28,128,50,100,50,72,50,50,28,50,0,50,-28,72,-50,100,-50,128,-50]}},
+        "clip":{"c":{"type":"clipping","end":"badge","vertexCount":6,"vertices":[-20,-10,20,-10,20,0,0,0,0,20,-20,20]}},
+        "badge":{"r":{"path":"body","width":30,"height":30}},
+        "shadow":{"r":{"path":"body","width":16,"height":8}})" +
+           legSkin + chainSkin + R"(}}],
+      "animations":{"walk":{
+        "bones":{"hip":{"rotate":[{"angle":-5,"curve":0.25,"c3":0.75},{"time":0.5,"angle":5},{"time":1,"angle":-5}]},)" +
+           feet + R"(},
+        "path":{"ride":{"position":[{},{"time":1,"position":1}]}},
+        "deform":{"default":{"body":{"m":[{},{"time":0.5,"vertices":[)" + deform + R"(]},{"time":1}]}}}}}})";
+}
+
 FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* gl = nullptr,
-                  int* drawCalls = nullptr) {
+                  int* drawCalls = nullptr, int skeletons = kSkeletons, const char* animation = "1") {
     Director* director = Director::getInstance();
     director->reset();
     if (gl)
@@ -74,10 +149,10 @@ FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* 
         });
     Scene* scene = Scene::create();
     std::vector<SkeletonAnimation*> nodes;
-    for (int i = 0; i < kSkeletons; ++i) {
+    for (int i = 0; i < skeletons; ++i) {
         SkeletonAnimation* node = SkeletonAnimation::createWithData(data);
         node->setPosition(float(i % 10) * 100, float(i / 10) * 120);
-        node->setAnimation(0, "1", true)->setTrackTime(float(i) / kSkeletons);
+        node->setAnimation(0, animation, true)->setTrackTime(float(i) / skeletons);
         scene->addChild(node);
         nodes.push_back(node);
     }
@@ -89,7 +164,7 @@ FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* 
         if (buildQuads)
             for (SkeletonAnimation* n : nodes) {
                 n->updateQuads();
-                sink += n->getQuads().back().tr.x;
+                sink += n->getQuads().empty() ? 0 : n->getQuads().back().tr.x;
             }
     });
     if (sink == 12345.f) std::printf(" ");
@@ -97,6 +172,35 @@ FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* 
     director->setRenderHook(nullptr);
     director->reset();
     return cost;
+}
+
+void runRig(spine::Atlas* atlas, OffscreenContext* gl) {
+    RefPtr<spine::SkeletonData> rig = spine::SkeletonData::createFromJson(makeRigJson(), atlas, 1, "rig.json");
+    if (!rig || !rig->getSkipped().empty()) {
+        std::fprintf(stderr, "bench_spine: the rig did not load whole\n");
+        return;
+    }
+    std::printf("bench_spine: artist's rig (2 weighted meshes, 2 two-bone IK, transform, path, clipping), %d frames\n",
+                kFrames);
+    for (int count : {1, 10, 50}) {
+        runOnce(rig.get(), true, nullptr, nullptr, count, "walk");  // warm
+        const FrameCost step = runOnce(rig.get(), false, nullptr, nullptr, count, "walk");
+        const FrameCost built = runOnce(rig.get(), true, nullptr, nullptr, count, "walk");
+        std::printf("  %2d skeletons: step %7.1f us/frame (%5.1f each), step + geometry %7.1f us/frame (%5.1f each), "
+                    "%.2f allocations/frame after warm-up\n",
+                    count, step.usPerFrame, step.usPerFrame / count, built.usPerFrame, built.usPerFrame / count,
+                    std::max(step.allocationsPerFrame, built.allocationsPerFrame));
+    }
+    if (!gl) return;
+    for (int count : {1, 10, 50}) {
+        int calls = 0;
+        runOnce(rig.get(), false, gl, &calls, count, "walk");
+        const FrameCost shown = runOnce(rig.get(), false, gl, &calls, count, "walk");
+        std::printf("  %2d skeletons drawn: %8.1f us/frame process CPU, %d draw calls, %d triangles/frame, "
+                    "%.2f allocations/frame\n",
+                    count, shown.usPerFrame, calls, gl->getRenderer().getFrameStats().triangles,
+                    shown.allocationsPerFrame);
+    }
 }
 
 }  // namespace
@@ -135,5 +239,6 @@ int main() {
     std::printf(
         "  step + draw + glFinish:                   %8.1f us/frame process CPU, %d draw calls/frame\n",
         shown.usPerFrame, calls);
+    runRig(atlas.get(), gl.get());
     return 0;
 }

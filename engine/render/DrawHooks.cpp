@@ -21,4 +21,10 @@ void drawTriangles(Renderer& renderer, const AffineTransform& world, Texture2D* 
     renderer.drawTriangles(world, texture, vertices, vertexCount, indices, indexCount, blend);
 }
 
+void drawTwoColorTriangles(Renderer& renderer, const AffineTransform& world, Texture2D* texture,
+                           const TwoColorVertex* vertices, size_t vertexCount, const uint16_t* indices,
+                           size_t indexCount, const BlendFunc& blend) {
+    renderer.drawTwoColorTriangles(world, texture, vertices, vertexCount, indices, indexCount, blend);
+}
+
 }  // namespace engine

@@ -28,4 +28,9 @@ void drawTriangles(Renderer& renderer, const AffineTransform& world, Texture2D* 
                    const QuadVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
                    const BlendFunc& blend);
 
+/// Queues two-colour (tint black) triangles; they batch only with each other.
+void drawTwoColorTriangles(Renderer& renderer, const AffineTransform& world, Texture2D* texture,
+                           const TwoColorVertex* vertices, size_t vertexCount, const uint16_t* indices,
+                           size_t indexCount, const BlendFunc& blend);
+
 }  // namespace engine

@@ -29,7 +29,7 @@ std::function<Renderer*()>& makeOnDemand() {
     return make;
 }
 
-constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2;
+constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2, kAttrDark = 3;
 
 // Every fragment shader starts with this: high precision where the GPU has it.
 const char* kFragmentPrecision = R"(
@@ -80,6 +80,35 @@ uniform sampler2D u_texture;
 varying vec2 v_texCoord;
 void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
+// Two-colour tint, premultiplied: the light colour where the texture is light, the dark colour where it
+// is dark, over the texture's coverage (t.a − t.rgb is the premultiplied (1 − texture) part).
+const char* kTwoColorVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+attribute vec4 a_dark;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+varying vec3 v_dark;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+    v_dark = a_dark.rgb;
+}
+)";
+
+const char* kTwoColorFragmentShader = R"(
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+varying vec3 v_dark;
+void main() {
+    vec4 t = texture2D(u_texture, v_texCoord);
+    gl_FragColor = vec4(t.rgb * v_color.rgb + (t.a - t.rgb) * v_dark, t.a * v_color.a);
 }
 )";
 
@@ -140,6 +169,7 @@ struct Renderer::Program {
         glBindAttribLocation(id, kAttrPosition, "a_position");
         glBindAttribLocation(id, kAttrTexCoord, "a_texCoord");
         glBindAttribLocation(id, kAttrColor, "a_color");
+        glBindAttribLocation(id, kAttrDark, "a_dark");
         glLinkProgram(id);
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -184,6 +214,7 @@ Renderer::~Renderer() {
     textured_.reset();
     plain_.reset();
     alphaTest_.reset();
+    twoColor_.reset();
 }
 
 Renderer* Renderer::getCurrent() {
@@ -214,11 +245,14 @@ bool Renderer::init() {
     textured_ = std::make_unique<Program>();
     plain_ = std::make_unique<Program>();
     alphaTest_ = std::make_unique<Program>();
+    twoColor_ = std::make_unique<Program>();
     if (!textured_->build(kFragmentShader) || !plain_->build(kPlainFragmentShader, kPlainVertexShader) ||
-        !alphaTest_->build(kAlphaTestFragmentShader)) {
+        !alphaTest_->build(kAlphaTestFragmentShader) ||
+        !twoColor_->build(kTwoColorFragmentShader, kTwoColorVertexShader)) {
         textured_.reset();
         plain_.reset();
         alphaTest_.reset();
+        twoColor_.reset();
         return false;
     }
 
@@ -262,12 +296,7 @@ void Renderer::bindPipeline() {
     glEnableVertexAttribArray(kAttrPosition);
     glEnableVertexAttribArray(kAttrTexCoord);
     glEnableVertexAttribArray(kAttrColor);
-    glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<void*>(offsetof(QuadVertex, x)));
-    glVertexAttribPointer(kAttrTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<void*>(offsetof(QuadVertex, u)));
-    glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
-                          reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    setVertexLayout(false);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -282,6 +311,26 @@ void Renderer::bindPipeline() {
     applied_.texture = std::numeric_limits<uint32_t>::max();
     glUseProgram(0);
     batchTexture_ = nullptr;
+}
+
+void Renderer::setVertexLayout(bool twoColor) {
+    const GLsizei stride = twoColor ? sizeof(TwoColorVertex) : sizeof(QuadVertex);
+    static_assert(offsetof(TwoColorVertex, u) == offsetof(QuadVertex, u) &&
+                      offsetof(TwoColorVertex, r) == offsetof(QuadVertex, r),
+                  "both vertex kinds start alike");
+    glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, x)));
+    glVertexAttribPointer(kAttrTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, u)));
+    glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    if (twoColor) {
+        glEnableVertexAttribArray(kAttrDark);
+        glVertexAttribPointer(kAttrDark, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(TwoColorVertex, dr)));
+    } else {
+        glDisableVertexAttribArray(kAttrDark);
+    }
 }
 
 void Renderer::setDefaultSurface(const Surface& surface) {
@@ -370,9 +419,11 @@ void Renderer::renderNode(Node* node, const Color4F& clear) {
 
 // --- batching ------------------------------------------------------------------------
 
-void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
+void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor) {
     const uint32_t name = prepareTexture(texture);
-    const Program* program = (maskPass_ && maskThreshold_ < 1) ? alphaTest_.get() : textured_.get();
+    const Program* program = twoColor ? twoColor_.get()
+                             : (maskPass_ && maskThreshold_ < 1) ? alphaTest_.get()
+                                                                 : textured_.get();
     const float threshold = program == alphaTest_.get() ? maskThreshold_ : 1.f;
     if (vertexCount_ > 0 && (name != batch_.texture || program != batch_.program || !(blend == batch_.blend) ||
                            threshold != batch_.threshold)) {
@@ -383,6 +434,7 @@ void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend) {
     batch_.blend = blend;
     batch_.threshold = threshold;
     batchTexture_ = name ? texture : nullptr;
+    batchTwoColor_ = twoColor;
 }
 
 // Inlined into drawQuads: for the one quad of a sprite the call and the loop cost as much as the corners.
@@ -453,24 +505,43 @@ void Renderer::beginIndexedBatch() {
     batchIndexed_ = true;
 }
 
-inline bool Renderer::selectBatch(Texture2D* texture, const BlendFunc& blend, bool& zeroAlpha) {
+inline bool Renderer::selectBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor, bool& zeroAlpha) {
     if (!texture) texture = white_.get();
     // Adding premultiplied colour is the premultiplied blend with alpha 0: the same colour on a target
     // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
     zeroAlpha = blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
     const BlendFunc& batchBlend = zeroAlpha ? kPremultiplied : blend;
-    if (texture != batchTexture_ || !(batchBlend == batch_.blend)) {
-        setBatch(texture, batchBlend);
+    if (texture != batchTexture_ || !(batchBlend == batch_.blend) || twoColor != batchTwoColor_) {
+        setBatch(texture, batchBlend, twoColor);
         if (!batch_.texture) return false;
     }
     return true;
+}
+
+bool Renderer::reserveIndexed(size_t vertexCount, size_t indexCount) {
+    if (vertexCount > kMaxVertices || indexCount > kMaxIndices / 2) return false;
+    if (vertexCount_ + vertexCount > kMaxVertices || indexCount_ + indexCount > kMaxIndices ||
+        (!batchIndexed_ && vertexCount_ / 4 * 6 + indexCount > kMaxIndices))
+        flush();
+    if (!batchIndexed_) beginIndexedBatch();
+    return true;
+}
+
+void Renderer::appendIndices(const uint16_t* indices, size_t indexCount, size_t first, size_t vertexCount) {
+    uint16_t* out = indices_.get() + indexCount_;
+    for (size_t i = 0; i < indexCount; ++i) {
+        // An index past the vertices given would read another node's corners: it points at the first one.
+        const size_t k = indices[i] < vertexCount ? indices[i] : 0;
+        out[i] = uint16_t(first + k);
+    }
+    indexCount_ += indexCount;
 }
 
 void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                          const BlendFunc& blend) {
     if (!ready_ || count == 0 || targets_.empty()) return;
     bool additiveAsPremultiplied;
-    if (!selectBatch(texture, blend, additiveAsPremultiplied)) return;
+    if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
     const AffineTransform m = projection_ * world;
     while (count > 0) {
         if (vertexCount_ + 4 > kMaxVertices || (batchIndexed_ && indexCount_ + 6 > kMaxIndices)) flush();
@@ -485,25 +556,44 @@ void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const
 void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, const QuadVertex* vertices,
                              size_t vertexCount, const uint16_t* indices, size_t indexCount,
                              const BlendFunc& blend) {
-    if (!ready_ || vertexCount == 0 || indexCount < 3 || targets_.empty() || vertexCount > kMaxVertices ||
-        indexCount > kMaxIndices / 2)
-        return;
+    if (!ready_ || vertexCount == 0 || indexCount < 3 || targets_.empty()) return;
     bool additiveAsPremultiplied;
-    if (!selectBatch(texture, blend, additiveAsPremultiplied)) return;
+    if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
     indexCount -= indexCount % 3;
-    if (vertexCount_ + vertexCount > kMaxVertices || indexCount_ + indexCount > kMaxIndices ||
-        (!batchIndexed_ && vertexCount_ / 4 * 6 + indexCount > kMaxIndices))
-        flush();
-    if (!batchIndexed_) beginIndexedBatch();
+    if (!reserveIndexed(vertexCount, indexCount)) return;
     const size_t first = vertexCount_;
     appendVertices(projection_ * world, vertices, vertexCount, additiveAsPremultiplied);
-    uint16_t* out = indices_.get() + indexCount_;
-    for (size_t i = 0; i < indexCount; ++i) {
-        // An index past the vertices given would read another node's corners: it points at the first one.
-        const size_t k = indices[i] < vertexCount ? indices[i] : 0;
-        out[i] = uint16_t(first + k);
+    appendIndices(indices, indexCount, first, vertexCount);
+}
+
+void Renderer::drawTwoColorTriangles(const AffineTransform& world, Texture2D* texture,
+                                     const TwoColorVertex* vertices, size_t vertexCount, const uint16_t* indices,
+                                     size_t indexCount, const BlendFunc& blend) {
+    if (!ready_ || vertexCount == 0 || indexCount < 3 || targets_.empty()) return;
+    bool zeroAlpha;
+    if (!selectBatch(texture, blend, true, zeroAlpha)) return;
+    indexCount -= indexCount % 3;
+    if (!reserveIndexed(vertexCount, indexCount)) return;
+    if (!darkVertices_) darkVertices_ = std::make_unique<TwoColorVertex[]>(kMaxVertices);
+    const AffineTransform m = projection_ * world;
+    const size_t first = vertexCount_;
+    TwoColorVertex* out = darkVertices_.get() + first;
+    for (size_t i = 0; i < vertexCount; ++i) {
+        TwoColorVertex v = vertices[i];
+        const float x = v.x, y = v.y;
+        v.x = m.a * x + m.c * y + m.tx;
+        v.y = m.b * x + m.d * y + m.ty;
+        if (zeroAlpha) v.a = 0;
+        out[i] = v;
+        if (maskPass_) {
+            maskMinX_ = std::min(maskMinX_, v.x);
+            maskMaxX_ = std::max(maskMaxX_, v.x);
+            maskMinY_ = std::min(maskMinY_, v.y);
+            maskMaxY_ = std::max(maskMaxY_, v.y);
+        }
     }
-    indexCount_ += indexCount;
+    vertexCount_ += vertexCount;
+    appendIndices(indices, indexCount, first, vertexCount);
 }
 
 void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
@@ -545,8 +635,14 @@ void Renderer::flush() {
         applied_.blend = batch_.blend;
     }
     // Orphan and refill: the driver never waits for the previous draw that read this buffer.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(QuadVertex)), vertices_.get(),
-                 GL_STREAM_DRAW);
+    if (batchTwoColor_) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(TwoColorVertex)), darkVertices_.get(),
+                     GL_STREAM_DRAW);
+        setVertexLayout(true);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(QuadVertex)), vertices_.get(),
+                     GL_STREAM_DRAW);
+    }
     if (batchIndexed_) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBuffer_);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount_ * sizeof(uint16_t)), indices_.get(),
@@ -558,6 +654,7 @@ void Renderer::flush() {
         glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_SHORT, nullptr);
         stats_.triangles += int(batchQuads_ * 2);
     }
+    if (batchTwoColor_) setVertexLayout(false);
     ++stats_.drawCalls;
     stats_.quads += int(batchQuads_);
     vertexCount_ = 0;

@@ -104,6 +104,11 @@ public:
     /// Null texture = white. At most kMaxVertices vertices per call.
     void drawTriangles(const AffineTransform& world, Texture2D* texture, const QuadVertex* vertices,
                        size_t vertexCount, const uint16_t* indices, size_t indexCount, const BlendFunc& blend);
+    /// The same with two colours per vertex (tint black): pixel = texture × light + (texture alpha −
+    /// texture) × dark. Such triangles batch only with each other.
+    void drawTwoColorTriangles(const AffineTransform& world, Texture2D* texture, const TwoColorVertex* vertices,
+                               size_t vertexCount, const uint16_t* indices, size_t indexCount,
+                               const BlendFunc& blend);
     /// Appends a solid rectangle in node space; colour is straight alpha.
     void drawColorRect(const AffineTransform& world, const Rect& rect, const Color4B& color,
                        const BlendFunc& blend);
@@ -168,15 +173,21 @@ private:
     };
 
     void bindPipeline();
+    /// Attribute pointers for the ordinary or the two-colour vertex layout.
+    void setVertexLayout(bool twoColor);
     void beginSurface(const Surface& surface, const Size& design, const Rect& designViewport,
                       const Color4F& clear);
     void applyTarget();
     uint32_t expectedClipBits(const Target& t, int depth) const;
     void applyClipTest();
-    void setBatch(Texture2D* texture, const BlendFunc& blend);
+    void setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor = false);
     /// Picks the batch for texture and blend (flushing when it changes); false when the texture cannot be
     /// used. zeroAlpha: additive drawn as premultiplied with alpha 0.
-    bool selectBatch(Texture2D* texture, const BlendFunc& blend, bool& zeroAlpha);
+    bool selectBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor, bool& zeroAlpha);
+    /// Room for vertexCount more vertices and indexCount more indices in an indexed batch (flushing first
+    /// when there is none); false when a single call is too big for a batch.
+    bool reserveIndexed(size_t vertexCount, size_t indexCount);
+    void appendIndices(const uint16_t* indices, size_t indexCount, size_t first, size_t vertexCount);
     void appendVertices(const AffineTransform& m, const QuadVertex* in, size_t count, bool zeroAlpha);
     void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
     /// Turns the pending batch into an indexed one: the quads already in it get their indices written out.
@@ -189,7 +200,7 @@ private:
     Surface default_;
     std::vector<Target> targets_;
 
-    std::unique_ptr<Program> textured_, plain_, alphaTest_;
+    std::unique_ptr<Program> textured_, plain_, alphaTest_, twoColor_;
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     std::unique_ptr<QuadVertex[]> vertices_;
     size_t vertexCount_ = 0;
@@ -201,6 +212,9 @@ private:
     std::unique_ptr<uint16_t[]> indices_;  // made with the first triangles
     size_t indexCount_ = 0;
     uint32_t dynamicIndexBuffer_ = 0;
+    // A two-colour batch keeps its vertices here instead (made with the first such triangles).
+    bool batchTwoColor_ = false;
+    std::unique_ptr<TwoColorVertex[]> darkVertices_;
     bool batchTinted_ = false;  // some corner of the pending batch is not opaque white
 
     // The batch being filled and the GL state last applied.

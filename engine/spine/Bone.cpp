@@ -37,14 +37,9 @@ float Bone::getWorldScaleY() const {
     return std::sqrt(b * b + d * d);
 }
 
-void Bone::updateWorldTransform(const Skeleton& skeleton) {
-    updateWorldTransformWith(skeleton, x, y, rotation, scaleX, scaleY, shearX, shearY);
-}
-
-void Bone::updateWorldTransformWith(const Skeleton& skeleton, float x, float y, float rotation, float scaleX,
-                                    float scaleY, float shearX, float shearY) {
-    ax = x, ay = y, arotation = rotation, ascaleX = scaleX, ascaleY = scaleY, ashearX = shearX, ashearY = shearY;
-    appliedValid = true;
+// Inlined into both callers: a bone update is a few dozen instructions, as many as passing its pose costs.
+[[gnu::always_inline]] inline void Bone::computeWorld(const Skeleton& skeleton, float x, float y, float rotation,
+                                                      float scaleX, float scaleY, float shearX, float shearY) {
     const float sx = skeleton.scaleX, sy = skeleton.scaleY;
     const float rotX = rotation + shearX, rotY = rotation + 90 + shearY;
     if (!parent_) {
@@ -130,6 +125,21 @@ void Bone::updateWorldTransformWith(const Skeleton& skeleton, float x, float y, 
     b *= sx;
     c *= sy;
     d *= sy;
+}
+
+void Bone::updateWorldTransform(const Skeleton& skeleton) {
+    updateWorldTransformWith(skeleton, x, y, rotation, scaleX, scaleY, shearX, shearY);
+}
+
+void Bone::updateWorldTransformWith(const Skeleton& skeleton, float x, float y, float rotation, float scaleX,
+                                    float scaleY, float shearX, float shearY) {
+    ax = x, ay = y, arotation = rotation, ascaleX = scaleX, ascaleY = scaleY, ashearX = shearX, ashearY = shearY;
+    appliedValid = true;
+    computeWorld(skeleton, x, y, rotation, scaleX, scaleY, shearX, shearY);
+}
+
+void Bone::computeWorldFromLocal(const Skeleton& skeleton) {
+    computeWorld(skeleton, x, y, rotation, scaleX, scaleY, shearX, shearY);
 }
 
 Vec2 Bone::worldToLocal(const Vec2& world) const {

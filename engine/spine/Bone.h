@@ -11,6 +11,11 @@ namespace engine::spine {
 class Skeleton;
 
 class Bone {
+    // First, beside the poses: every update reads them (the applied pose, which only constraints read,
+    // comes last).
+    const BoneData* data_;
+    Bone* parent_;
+
 public:
     Bone(const BoneData& data, Bone* parent) : data_(&data), parent_(parent) { setToSetupPose(); }
 
@@ -55,18 +60,21 @@ public:
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // World transform: x' = a·x + b·y + worldX, y' = c·x + d·y + worldY.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    /// False for a bone only a skin uses while that skin is not worn (it is then neither posed nor drawn).
+    bool active = true;
     // Applied pose: the local values the world transform was last computed from (constraints change it).
     float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
     /// False once a constraint changed the world transform directly, until updateAppliedTransform().
     bool appliedValid = true;
-    /// False for a bone only a skin uses while that skin is not worn (it is then neither posed nor drawn).
-    bool active = true;
 
 private:
     friend class Skeleton;
+    /// The world transform from local values, leaving the applied pose alone: for skeletons without
+    /// constraints, which never read it.
+    void computeWorld(const Skeleton& skeleton, float x, float y, float rotation, float scaleX, float scaleY,
+                      float shearX, float shearY);
+    void computeWorldFromLocal(const Skeleton& skeleton);
     bool sorted_ = false;  // placed in the skeleton's update order
-    const BoneData* data_;
-    Bone* parent_;
 };
 
 }  // namespace engine::spine

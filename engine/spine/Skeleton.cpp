@@ -123,6 +123,8 @@ void Skeleton::updateCache() {
         for (int b : data->bones) bones_[size_t(b)].sorted_ = true;
     }
     for (Bone& b : bones_) sortBone(b);
+    bonesOnly_ = std::all_of(updates_.begin(), updates_.end(),
+                             [](const Update& u) { return u.kind == Update::Kind::Bone; });
 }
 
 Bone* Skeleton::findBone(const std::string& name) {
@@ -136,6 +138,12 @@ Slot* Skeleton::findSlot(const std::string& name) {
 }
 
 void Skeleton::updateWorldTransform() {
+    if (bonesOnly_) {
+        // No constraint is active: the order is the file's, and nothing reads the applied pose.
+        for (Bone& b : bones_)
+            if (b.active) b.computeWorldFromLocal(*this);
+        return;
+    }
     for (const Update& u : updates_) {
         switch (u.kind) {
             case Update::Kind::Bone:

@@ -100,6 +100,7 @@ private:
     std::vector<TransformConstraint> transform_;
     std::vector<PathConstraint> path_;
     std::vector<Update> updates_;
+    bool bonesOnly_ = true;
     std::vector<std::vector<int>> children_;  // bone index -> its children's indices
     const Skin* skin_ = nullptr;
     mutable std::vector<float> scratch_;  // world vertices while measuring

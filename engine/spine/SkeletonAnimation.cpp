@@ -255,26 +255,65 @@ void SkeletonAnimation::update(float dt) {
     skeleton_->updateWorldTransform();
 }
 
-bool SkeletonAnimation::joinsLastRun(bool triangles, Texture2D* texture, const BlendFunc& blend,
+bool SkeletonAnimation::joinsLastRun(bool triangles, bool twoColor, Texture2D* texture, const BlendFunc& blend,
                                      size_t vertexCount) const {
     if (batches_.empty()) return false;
     const Batch& last = batches_.back();
     // A run's indices are 16-bit, counted from its first vertex.
-    return last.triangles == triangles && last.texture == texture && last.blend == blend &&
-           (!triangles || last.count + vertexCount <= Renderer::kMaxVertices);
+    return last.triangles == triangles && last.twoColor == twoColor && last.texture == texture &&
+           last.blend == blend && (!triangles || last.count + vertexCount <= Renderer::kMaxVertices);
 }
 
-void SkeletonAnimation::addRun(bool triangles, Texture2D* texture, const BlendFunc& blend, size_t vertexCount,
-                               size_t indexCount) {
-    if (joinsLastRun(triangles, texture, blend, vertexCount)) {
+void SkeletonAnimation::addRun(bool triangles, bool twoColor, Texture2D* texture, const BlendFunc& blend,
+                               size_t vertexCount, size_t indexCount) {
+    if (joinsLastRun(triangles, twoColor, texture, blend, vertexCount)) {
         Batch& last = batches_.back();
         last.count += triangles ? vertexCount : 1;
         last.indexCount += indexCount;
         return;
     }
+    const size_t vertices = twoColor ? darkVertices_.size() : vertices_.size();
     if (triangles)
-        batches_.push_back({texture, blend, vertices_.size() - vertexCount, vertexCount, true,
-                            indices_.size() - indexCount, indexCount});
+        batches_.push_back({texture, blend, vertices - vertexCount, vertexCount, true,
+                            indices_.size() - indexCount, indexCount, twoColor});
+    else
+        batches_.push_back({texture, blend, quads_.size() - 1, 1});
+}
+
+namespace {
+// A region's corners (BL, TL, TR, BR) as the two triangles a quad is drawn with.
+const uint16_t kRegionTriangles[6] = {0, 3, 1, 1, 3, 2};
+}  // namespace
+
+[[gnu::always_inline]] inline bool SkeletonAnimation::tintFor(const spine::Slot& slot, const Color4F& ac, const Color3B& nodeColor,
+                                       float nodeAlpha, const Color4F& sk, Tint& out) {
+    const Color4F& sc = slot.color;
+    const float a = sk.a * sc.a * ac.a * nodeAlpha;
+    if (a <= 0) return false;
+    const float r = sk.r * sc.r * ac.r * nodeColor.r / 255.f;
+    const float g = sk.g * sc.g * ac.g * nodeColor.g / 255.f;
+    const float b = sk.b * sc.b * ac.b * nodeColor.b / 255.f;
+    out = {toByte(r * a), toByte(g * a), toByte(b * a), toByte(a), a};
+    return true;
+}
+
+[[gnu::always_inline]] inline void SkeletonAnimation::appendQuad(const spine::Slot& slot, const spine::RegionAttachment& region,
+                                          const Tint& tint) {
+    const spine::Bone& bone = slot.getBone();
+    const float* corners = region.getLocalCorners();
+    const float* uvs = region.getUVs();
+    auto vertex = [&](int corner) {
+        const Vec2 p = bone.localToWorld({corners[corner * 2], corners[corner * 2 + 1]}) - origin_;
+        return QuadVertex{p.x, p.y, uvs[corner * 2], uvs[corner * 2 + 1], tint.r, tint.g, tint.b, tint.a};
+    };
+    using C = spine::RegionAttachment::Corner;
+    quads_.push_back(Quad{vertex(C::BL), vertex(C::BR), vertex(C::TL), vertex(C::TR)});
+    // addRun's test, spelt out for the one case that runs for nearly every slot of nearly every skeleton.
+    Texture2D* texture = region.getTexture();
+    const BlendFunc blend = blendFor(slot.getData().blendMode);
+    if (!batches_.empty() && !batches_.back().triangles && batches_.back().texture == texture &&
+        batches_.back().blend == blend)
+        ++batches_.back().count;
     else
         batches_.push_back({texture, blend, quads_.size() - 1, 1});
 }
@@ -282,68 +321,133 @@ void SkeletonAnimation::addRun(bool triangles, Texture2D* texture, const BlendFu
 void SkeletonAnimation::updateQuads() {
     quads_.clear();
     vertices_.clear();
+    darkVertices_.clear();
     indices_.clear();
     batches_.clear();
+    clipper_.end();
+    int clipEnd = -1;
     const Color3B nodeColor = getDisplayedColor();
     const float nodeAlpha = getDisplayedOpacity() / 255.f;
     const Color4F& sk = skeleton_->color;
     for (const spine::Slot* slot : skeleton_->getDrawOrder()) {
         const spine::Attachment* att = slot->getAttachment();
-        if (!att || !slot->getBone().active) continue;
-        const spine::RegionAttachment* region = nullptr;
-        const spine::MeshAttachment* mesh = nullptr;
-        Texture2D* texture = nullptr;
-        const Color4F* ac = nullptr;
-        if (att->getType() == spine::AttachmentType::Region) {
+        if (att && att->getType() == spine::AttachmentType::Region && !clipper_.isClipping() &&
+            !slot->getData().hasDarkColor) {
+            // The common case keeps the quad path: one region, one tint, no clipping.
+            const auto& region = static_cast<const spine::RegionAttachment&>(*att);
+            Tint tint;
+            if (region.getTexture() && slot->getBone().active &&
+                tintFor(*slot, region.color, nodeColor, nodeAlpha, sk, tint))
+                appendQuad(*slot, region, tint);
+            continue;
+        }
+        appendSlot(*slot, nodeColor, nodeAlpha, sk, clipEnd);
+        // The clipping slot's range ends after its end slot is drawn.
+        if (clipper_.isClipping() && slot->getData().index == clipEnd) clipper_.end();
+    }
+    clipper_.end();
+}
+
+void SkeletonAnimation::appendSlot(const spine::Slot& slot, const Color3B& nodeColor, float nodeAlpha,
+                                   const Color4F& sk, int& clipEnd) {
+    const spine::Attachment* att = slot.getAttachment();
+    if (!att || !slot.getBone().active) return;
+    const spine::RegionAttachment* region = nullptr;
+    const spine::MeshAttachment* mesh = nullptr;
+    Texture2D* texture = nullptr;
+    const Color4F* ac = nullptr;
+    switch (att->getType()) {
+        case spine::AttachmentType::Region:
             region = static_cast<const spine::RegionAttachment*>(att);
             texture = region->getTexture();
             ac = &region->color;
-        } else if (att->getType() == spine::AttachmentType::Mesh) {
+            break;
+        case spine::AttachmentType::Mesh:
             mesh = static_cast<const spine::MeshAttachment*>(att);
             texture = mesh->getTexture();
             ac = &mesh->color;
+            break;
+        case spine::AttachmentType::Clipping: {
+            const auto* clip = static_cast<const spine::ClippingAttachment*>(att);
+            const size_t n = size_t(clip->getVertexCount());
+            world_.resize(n * 2);
+            clip->computeWorldVertices(*skeleton_, slot, world_.data());
+            for (size_t i = 0; i < n; ++i) world_[i * 2] -= origin_.x, world_[i * 2 + 1] -= origin_.y;
+            // A clip inside another replaces it; the editor does not nest them.
+            if (clipper_.begin(world_.data(), n)) clipEnd = clip->endSlot;
+            return;
         }
-        if (!texture) continue;
-        const Color4F& sc = slot->color;
-        const float a = sk.a * sc.a * ac->a * nodeAlpha;
-        if (a <= 0) continue;
-        const float r = sk.r * sc.r * ac->r * nodeColor.r / 255.f;
-        const float g = sk.g * sc.g * ac->g * nodeColor.g / 255.f;
-        const float b = sk.b * sc.b * ac->b * nodeColor.b / 255.f;
-        const uint8_t R = toByte(r * a), G = toByte(g * a), B = toByte(b * a), A = toByte(a);
-        const BlendFunc blend = blendFor(slot->getData().blendMode);
-
-        if (region) {
-            const spine::Bone& bone = slot->getBone();
-            const float* corners = region->getLocalCorners();
-            const float* uvs = region->getUVs();
-            auto vertex = [&](int corner) {
-                const Vec2 p = bone.localToWorld({corners[corner * 2], corners[corner * 2 + 1]}) - origin_;
-                return QuadVertex{p.x, p.y, uvs[corner * 2], uvs[corner * 2 + 1], R, G, B, A};
-            };
-            using C = spine::RegionAttachment::Corner;
-            quads_.push_back(Quad{vertex(C::BL), vertex(C::BR), vertex(C::TL), vertex(C::TR)});
-            addRun(false, texture, blend, 4, 0);
-            continue;
-        }
-        const size_t n = size_t(mesh->getVertexCount());
-        if (n == 0 || mesh->triangles.empty() || mesh->getUVs().size() < n * 2) continue;
-        world_.resize(n * 2);
-        mesh->computeWorldVertices(*skeleton_, *slot, world_.data());
-        const size_t base = joinsLastRun(true, texture, blend, n) ? vertices_.size() - batches_.back().first : 0;
-        const float* uvs = mesh->getUVs().data();
-        for (size_t i = 0; i < n; ++i)
-            vertices_.push_back(QuadVertex{world_[i * 2] - origin_.x, world_[i * 2 + 1] - origin_.y, uvs[i * 2],
-                                           uvs[i * 2 + 1], R, G, B, A});
-        for (uint16_t t : mesh->triangles) indices_.push_back(uint16_t(base + t));
-        addRun(true, texture, blend, n, mesh->triangles.size());
+        default:
+            return;
     }
+    Tint tint;
+    if (!texture || !tintFor(slot, *ac, nodeColor, nodeAlpha, sk, tint)) return;
+    const uint8_t R = tint.r, G = tint.g, B = tint.b, A = tint.a;
+    const float a = tint.alpha;
+    const BlendFunc blend = blendFor(slot.getData().blendMode);
+    const bool twoColor = slot.getData().hasDarkColor;
+
+    // Triangles: node-space positions, texture coordinates and indices, clipped when a clip is on.
+    size_t n;
+    const float* uvs;
+    const uint16_t* triangles;
+    size_t indexCount;
+    if (region) {
+        n = 4;
+        world_.resize(8);
+        const float* corners = region->getLocalCorners();
+        for (size_t i = 0; i < 4; ++i) {
+            const Vec2 p = slot.getBone().localToWorld({corners[i * 2], corners[i * 2 + 1]});
+            world_[i * 2] = p.x, world_[i * 2 + 1] = p.y;
+        }
+        uvs = region->getUVs();
+        triangles = kRegionTriangles;
+        indexCount = 6;
+    } else {
+        n = size_t(mesh->getVertexCount());
+        if (n == 0 || mesh->triangles.empty() || mesh->getUVs().size() < n * 2) return;
+        world_.resize(n * 2);
+        mesh->computeWorldVertices(*skeleton_, slot, world_.data());
+        uvs = mesh->getUVs().data();
+        triangles = mesh->triangles.data();
+        indexCount = mesh->triangles.size();
+    }
+    for (size_t i = 0; i < n; ++i) world_[i * 2] -= origin_.x, world_[i * 2 + 1] -= origin_.y;
+    const float* positions = world_.data();
+    if (clipper_.isClipping()) {
+        clipper_.clipTriangles(positions, uvs, triangles, indexCount);
+        positions = clipper_.getPositions().data();
+        uvs = clipper_.getUVs().data();
+        triangles = clipper_.getIndices().data();
+        n = clipper_.getPositions().size() / 2;
+        indexCount = clipper_.getIndices().size();
+        if (indexCount == 0) return;
+    }
+    const size_t runVertices = twoColor ? darkVertices_.size() : vertices_.size();
+    const size_t base =
+        joinsLastRun(true, twoColor, texture, blend, n) ? runVertices - batches_.back().first : 0;
+    if (twoColor) {
+        const Color4F& dark = slot.darkColor;
+        const uint8_t dr = toByte(dark.r * a), dg = toByte(dark.g * a), db = toByte(dark.b * a);
+        for (size_t i = 0; i < n; ++i)
+            darkVertices_.push_back(TwoColorVertex{positions[i * 2], positions[i * 2 + 1], uvs[i * 2], uvs[i * 2 + 1],
+                                                   R, G, B, A, dr, dg, db, 255});
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            vertices_.push_back(
+                QuadVertex{positions[i * 2], positions[i * 2 + 1], uvs[i * 2], uvs[i * 2 + 1], R, G, B, A});
+    }
+    for (size_t i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + triangles[i]));
+    addRun(true, twoColor, texture, blend, n, indexCount);
 }
 
 void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {
     updateQuads();
     for (const Batch& b : batches_) {
-        if (b.triangles)
+        if (b.twoColor)
+            drawTwoColorTriangles(renderer, world, b.texture, &darkVertices_[b.first], b.count,
+                                  &indices_[b.firstIndex], b.indexCount, b.blend);
+        else if (b.triangles)
             drawTriangles(renderer, world, b.texture, &vertices_[b.first], b.count, &indices_[b.firstIndex],
                           b.indexCount, b.blend);
         else

@@ -17,6 +17,7 @@
 #include "engine/scene/Node.h"
 #include "engine/spine/AnimationState.h"
 #include "engine/spine/Skeleton.h"
+#include "engine/spine/SkeletonClipper.h"
 
 namespace engine {
 
@@ -102,11 +103,14 @@ public:
         size_t first, count;
         bool triangles = false;
         size_t firstIndex = 0, indexCount = 0;
+        /// Triangles of slots with a dark colour: first and count index getTwoColorVertices().
+        bool twoColor = false;
     };
     /// Rebuilds the geometry of the current pose (node space, premultiplied colours); draw() calls it.
     void updateQuads();
     const std::vector<Quad>& getQuads() const { return quads_; }
     const std::vector<QuadVertex>& getVertices() const { return vertices_; }
+    const std::vector<TwoColorVertex>& getTwoColorVertices() const { return darkVertices_; }
     const std::vector<uint16_t>& getIndices() const { return indices_; }
     const std::vector<Batch>& getBatches() const { return batches_; }
     const std::string& getJsonFile() const { return jsonFile_; }
@@ -125,9 +129,22 @@ private:
     void fitContentToSetupPose();
     /// The slot showing an attachment of that kind named (or keyed) name, or null.
     const spine::Slot* findShown(spine::AttachmentType type, const std::string& name) const;
-    bool joinsLastRun(bool triangles, Texture2D* texture, const BlendFunc& blend, size_t vertexCount) const;
-    void addRun(bool triangles, Texture2D* texture, const BlendFunc& blend, size_t vertexCount,
+    bool joinsLastRun(bool triangles, bool twoColor, Texture2D* texture, const BlendFunc& blend,
+                      size_t vertexCount) const;
+    void addRun(bool triangles, bool twoColor, Texture2D* texture, const BlendFunc& blend, size_t vertexCount,
                 size_t indexCount);
+    /// A slot's premultiplied tint (skeleton × slot × attachment × node); false when fully transparent.
+    struct Tint {
+        uint8_t r, g, b, a;
+        float alpha;
+    };
+    static bool tintFor(const spine::Slot& slot, const Color4F& attachmentColor, const Color3B& nodeColor,
+                        float nodeAlpha, const Color4F& skeletonColor, Tint& out);
+    /// Appends a region as a quad.
+    void appendQuad(const spine::Slot& slot, const spine::RegionAttachment& region, const Tint& tint);
+    /// Appends what one slot shows (or starts its clip); clipEnd is the slot the current clip ends after.
+    void appendSlot(const spine::Slot& slot, const Color3B& nodeColor, float nodeAlpha, const Color4F& sk,
+                    int& clipEnd);
 
     std::unique_ptr<spine::Skeleton> skeleton_;
     std::unique_ptr<spine::AnimationState> state_;
@@ -136,6 +153,8 @@ private:
     float timeScale_ = 1;
     std::vector<Quad> quads_;
     std::vector<QuadVertex> vertices_;
+    std::vector<TwoColorVertex> darkVertices_;
+    spine::SkeletonClipper clipper_;
     std::vector<uint16_t> indices_;
     std::vector<Batch> batches_;
     std::vector<float> world_;  // an attachment's skeleton-space vertices while drawing or testing

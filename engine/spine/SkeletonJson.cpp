@@ -686,6 +686,11 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
     }
     made->key = key;
     made->name = name;
+    // A key given twice replaces the first attachment, which must not stay waiting for its parent mesh.
+    if (const Attachment* replaced = skin.findAttachment(slot, key))
+        linkedMeshes_.erase(std::remove_if(linkedMeshes_.begin(), linkedMeshes_.end(),
+                                           [&](const LinkedMesh& l) { return l.mesh == replaced; }),
+                            linkedMeshes_.end());
     skin.addAttachment(slot, key, std::move(made));
     return true;
 }

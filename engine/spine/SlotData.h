@@ -15,11 +15,12 @@ struct SlotData {
     std::string name;
     int bone = 0;
     Color4F color{1, 1, 1, 1};
+    // Read together for every slot drawn.
+    BlendMode blendMode = BlendMode::Normal;
     bool hasDarkColor = false;
     Color4F darkColor{0, 0, 0, 1};
     /// Name of the setup attachment; empty = none.
     std::string attachmentName;
-    BlendMode blendMode = BlendMode::Normal;
 };
 
 }  // namespace engine::spine

@@ -18,18 +18,11 @@ using namespace engine::spine;
 
 namespace {
 
-class SpineConstraint : public ::testing::Test {
+class SpineConstraint : public spinetest::AtlasTest {
 protected:
-    void SetUp() override {
-        spinetest::useTestData(TAMIRO_TEST_DATA_DIR);
-        atlas_ = Atlas::createFromFile("spine/hero.atlas");
-        ASSERT_TRUE(atlas_);
-    }
-    void TearDown() override { AutoreleasePool::current().drain(); }
-
     /// A skeleton from JSON (asserting it loads), posed with target bone "t" moved to (tx, ty).
     std::unique_ptr<Skeleton> pose(const std::string& json, float tx = 0, float ty = 0) {
-        data_ = SkeletonData::createFromJson(json, atlas_.get(), 1, "constraints.json");
+        data_ = parse(json, "constraints.json");
         EXPECT_TRUE(data_) << json;
         if (!data_) return nullptr;
         EXPECT_TRUE(data_->getSkipped().empty());
@@ -39,7 +32,6 @@ protected:
         return skeleton;
     }
 
-    RefPtr<Atlas> atlas_;
     RefPtr<SkeletonData> data_;
 };
 

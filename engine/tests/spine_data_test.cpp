@@ -16,21 +16,7 @@ using namespace engine::spine;
 
 namespace {
 
-class SpineData : public ::testing::Test {
-protected:
-    void SetUp() override {
-        spinetest::useTestData(TAMIRO_TEST_DATA_DIR);
-        atlas_ = Atlas::createFromFile("spine/hero.atlas");
-        ASSERT_TRUE(atlas_);
-    }
-    void TearDown() override { AutoreleasePool::current().drain(); }
-
-    RefPtr<SkeletonData> parse(const std::string& json) {
-        return SkeletonData::createFromJson(json, atlas_.get(), 1, "inline.json");
-    }
-
-    RefPtr<Atlas> atlas_;
-};
+class SpineData : public spinetest::AtlasTest {};
 
 // The region a slot shows (tests of region attachments).
 const RegionAttachment& regionOf(const Slot* slot) {
@@ -318,6 +304,27 @@ TEST_F(SpineData, BadInputReturnsNullWithALogLineNamingTheFile) {
         {"bad colour", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","color":"zz"}]})",
          "bad colour"},
         {"4.x file", R"({"skeleton":{"spine":"4.1.17"},"bones":[{"name":"root"}]})", "not supported"},
+        {"triangle past the vertices", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
+            "skins":[{"name":"default","attachments":{"s":{"m":{"type":"mesh","path":"body",
+              "uvs":[0,0,1,0,1,1],"triangles":[0,1,3],"vertices":[0,0,1,0,1,1]}}}}]})",
+         "triangle index 3"},
+        {"weight on an unknown bone", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
+            "skins":[{"name":"default","attachments":{"s":{"m":{"type":"mesh","path":"body",
+              "uvs":[0,0,1,0,1,1],"triangles":[0,1,2],"vertices":[1,0,0,0,1,1,0,1,0,1,1,7,1,1,1]}}}}]})",
+         "names bone 7"},
+        {"path lengths that do not fit", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
+            "skins":[{"name":"default","attachments":{"s":{"p":{"type":"path","vertexCount":6,"lengths":[1,2],
+              "vertices":[0,0,0,0,0,0,1,1,1,1,1,1]}}}}]})",
+         "do not make curves"},
+        {"IK of three bones", R"({"bones":[{"name":"a"},{"name":"b","parent":"a"},{"name":"c","parent":"b"}],
+            "ik":[{"name":"k","bones":["a","b","c"],"target":"a"}]})",
+         "more than two bones"},
+        {"constraint of an unknown target", R"({"bones":[{"name":"a"}],
+            "transform":[{"name":"k","bones":["a"],"target":"nowhere"}]})",
+         "unknown target \"nowhere\""},
+        {"linked mesh without its parent", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
+            "skins":[{"name":"default","attachments":{"s":{"l":{"type":"linkedmesh","path":"body","parent":"m"}}}}]})",
+         "no mesh \"m\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,17 +46,14 @@ const char* kMeshes = R"({"skeleton":{"spine":"3.8.99"},
     "dw":{"deform":{"default":{"w":{"wm":[{},{"time":1,"vertices":[0,0,2,0]}]}}}},
     "still":{"bones":{"root":{"rotate":[{"angle":0}]}}}}})";
 
-class SpineMesh : public ::testing::Test {
+class SpineMesh : public spinetest::AtlasTest {
 protected:
     void SetUp() override {
-        spinetest::useTestData(TAMIRO_TEST_DATA_DIR);
-        atlas_ = Atlas::createFromFile("spine/hero.atlas");
-        ASSERT_TRUE(atlas_);
-        data_ = SkeletonData::createFromJson(kMeshes, atlas_.get(), 1, "meshes.json");
+        spinetest::AtlasTest::SetUp();
+        data_ = parse(kMeshes, "meshes.json");
         ASSERT_TRUE(data_);
         skeleton_ = std::make_unique<Skeleton>(data_.get());
     }
-    void TearDown() override { AutoreleasePool::current().drain(); }
 
     std::vector<Vec2> worldOf(const char* slotName) {
         const Slot* slot = skeleton_->findSlot(slotName);
@@ -83,7 +80,6 @@ protected:
         skeleton_->updateWorldTransform();
     }
 
-    RefPtr<Atlas> atlas_;
     RefPtr<SkeletonData> data_;
     std::unique_ptr<Skeleton> skeleton_;
 };
@@ -179,4 +175,21 @@ TEST_F(SpineMesh, BoundingBoxesAnswerHitsAndPointsTheirPosition) {
     EXPECT_NEAR(tip.x, 9, 1e-4);
     EXPECT_NEAR(tip.y, 3, 1e-4);
     EXPECT_FALSE(node->getPointPosition("hit", &tip)) << "a bounding box is no point";
+}
+
+// A key given twice keeps the second attachment; a linked mesh given first and replaced must not be
+// resolved afterwards (it is gone).
+class SpineMeshInput : public spinetest::AtlasTest {};
+
+TEST_F(SpineMeshInput, AReplacedLinkedMeshIsForgotten) {
+    RefPtr<SkeletonData> data = parse(R"({"bones":[{"name":"root"}],
+        "slots":[{"name":"s","bone":"root","attachment":"x"}],
+        "skins":[{"name":"default","attachments":{"s":{
+          "x":{"type":"linkedmesh","path":"body","parent":"nothing"},
+          "x":{"path":"body","width":4,"height":4}}}}]})",
+                                      "twice.json");
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data.get());
+    ASSERT_TRUE(skeleton.findSlot("s")->getAttachment());
+    EXPECT_EQ(skeleton.findSlot("s")->getAttachment()->getType(), AttachmentType::Region);
 }

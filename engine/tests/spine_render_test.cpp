@@ -113,3 +113,59 @@ TEST_F(SpineRender, MeshesShareTheQuadsDrawCallAndMapTrimmedTurnedRegions) {
             << probe.what << ": got " << rendertest::str(got) << ", want " << rendertest::str(probe.expected);
     }
 }
+
+// Body (grey 128 inside, white bottom-left texel) drawn three times, scaled 9: slot "plain" untinted,
+// slot "tint" light red with dark blue, slot "half" the same at alpha 128/255. Tint black, premultiplied:
+// pixel = texture × light + (texture alpha − texture) × dark, alpha = texture alpha × light alpha.
+//   grey:  (0.502·1 + 0.498·0, 0, 0.498·1) → (128, 0, 127); white: (255, 0, 0).
+//   half:  the same times 0.502 over black → (64, 0, 64) and (128, 0, 0).
+// A clipping square over the right half of "clipped" (a fourth copy) leaves only that half drawn.
+TEST_F(SpineRender, TwoColourTintAndClippingShowInThePixels) {
+    RefPtr<spine::Atlas> atlas = spine::Atlas::createFromFile("spine/hero.atlas");
+    ASSERT_TRUE(atlas);
+    RefPtr<spine::SkeletonData> data = spine::SkeletonData::createFromJson(R"({"skeleton":{"spine":"3.8.99"},
+        "bones":[{"name":"root"}],
+        "slots":[{"name":"plain","bone":"root","attachment":"a"},
+                 {"name":"tint","bone":"root","color":"ff0000ff","dark":"0000ff","attachment":"b"},
+                 {"name":"half","bone":"root","color":"ff000080","dark":"0000ff","attachment":"c"},
+                 {"name":"clip","bone":"root","attachment":"k"},
+                 {"name":"clipped","bone":"root","attachment":"d"}],
+        "skins":[{"name":"default","attachments":{
+          "plain":{"a":{"path":"body","x":8,"y":8,"width":16,"height":16}},
+          "tint":{"b":{"path":"body","x":28,"y":8,"width":16,"height":16}},
+          "half":{"c":{"path":"body","x":48,"y":8,"width":16,"height":16}},
+          "clip":{"k":{"type":"clipping","end":"clipped","vertexCount":4,"vertices":[76,-10,90,-10,90,30,76,30]}},
+          "clipped":{"d":{"path":"body","x":76,"y":8,"width":16,"height":16}}}}]})",
+                                                                           atlas.get(), 1, "tint.json");
+    ASSERT_TRUE(data);
+    Scene* scene = Scene::create();
+    SkeletonAnimation* node = SkeletonAnimation::createWithData(data.get());
+    node->setPosition(100, 100);
+    node->setScale(9);
+    scene->addChild(node);
+    const rendertest::Picture p = draw(scene);
+    rendertest::savePicture(p, "spine_two_colour_and_clip");
+    auto screen = [](float x, float y) { return std::pair<int, int>{100 + int(x * 9), 100 + int(y * 9)}; };
+    struct Probe {
+        const char* what;
+        float x, y;  // skeleton units
+        Color4B expected;
+    };
+    const Probe probes[] = {
+        {"plain grey", 8, 8, {128, 128, 128, 255}},
+        {"tinted grey", 28, 8, {128, 0, 127, 255}},
+        {"tinted white", 20.5f, 0.5f, {255, 0, 0, 255}},
+        {"half grey", 48, 8, {64, 0, 64, 255}},
+        {"half white", 40.5f, 0.5f, {128, 0, 0, 255}},
+        {"clipped away", 72, 8, {0, 0, 0, 255}},
+        {"kept", 80, 8, {128, 128, 128, 255}},
+    };
+    for (const Probe& probe : probes) {
+        const auto [x, y] = screen(probe.x, probe.y);
+        const Color4B got = p.at(x, y);
+        EXPECT_TRUE(rendertest::near(got, probe.expected, 2))
+            << probe.what << ": got " << rendertest::str(got) << ", want " << rendertest::str(probe.expected);
+    }
+    ASSERT_EQ(node->getQuads().size(), 1u) << "the untinted, unclipped region stays a quad";
+    EXPECT_EQ(renderer().getFrameStats().drawCalls, 3) << "quads, two-colour triangles, clipped triangles";
+}
