@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/TextureCache.h"
@@ -183,7 +184,7 @@ void BlingBling::makeBurst(float delay) {
 }
 
 void BlingBling::playSnd(const std::string& path) {
-    if (Util::getInstance()->isBackSound) AudioPlayer::play2d(path, false, 1.0f);
+    sound::playEffect(path);
 }
 
 void BlingBling::pauseBlingAction() {

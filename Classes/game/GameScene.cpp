@@ -9,6 +9,7 @@
 
 #include "Classes/core/HostBridge.h"
 #include "Classes/core/JsonNesting.h"
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "Classes/game/Caption.h"
 #include "Classes/game/Narration.h"
@@ -57,10 +58,6 @@ const char* const kSharedAtlases[][2] = {
     {"data_game.plist", "data_game.png"},
     {"img_effect.plist", "img_effect.png"},
 };
-
-bool soundOn() {
-    return Util::getInstance()->isBackSound;
-}
 
 MusicPlayer& music() {
     return *MusicPlayer::getInstance();
@@ -424,7 +421,7 @@ Node* GameScene::buildPauseMenu() {
     };
     const Button buttons[] = {
         {"home.png", [this](Ref* item) { menuExitCallback(item); }, {59.5f, b / 2}, 1.0f},
-        {soundOn() ? "edit_1.png" : "edit_1_1.png",
+        {sound::isOn() ? "edit_1.png" : "edit_1_1.png",
          [this](Ref* item) { menuSoundCallback(item); },
          {150.5f, b / 2 - 11.5f},
          1.3f},
@@ -469,7 +466,7 @@ void GameScene::menuResumeCallback(Ref* item) {
     music().resumeAllEffects();
     music().resumeBackgroundMusic();  // muted by its volume while sound is off
     // With sound switched off what the menu paused stays paused: nothing may be heard until it is on.
-    if (soundOn()) AudioPlayer::resumeAll();
+    if (sound::isOn()) AudioPlayer::resumeAll();
     // During the ending the option button stays off: a second pause menu must not open there.
     if (!isEnding) optionMenu->setEnabled(true);
     isPaused = false;
@@ -501,7 +498,7 @@ void GameScene::stopAllSounds() {
 }
 
 int GameScene::playEffect(const std::string& path) {
-    return soundOn() ? AudioPlayer::play2d(path, false, 1.0f) : AudioPlayer::INVALID_AUDIO_ID;
+    return sound::playEffect(path);
 }
 
 void GameScene::playEffectDelayed(const std::string& path, float seconds) {
@@ -520,7 +517,7 @@ void GameScene::playEffectsDelayed(const std::string list[], int count, float se
 }
 
 void GameScene::playNarration(const std::string& kind) {
-    if (!soundOn()) return;
+    if (!sound::isOn()) return;
     const bool opening = kind == "op";
     const int configured = opening ? opNarrationCount : edNarrationCount;
     const int n = configured > 1 ? configured : 1;

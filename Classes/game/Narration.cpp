@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/base/Log.h"
@@ -23,8 +24,7 @@ void playCurrent(int generation) {
     playingId = AudioPlayer::INVALID_AUDIO_ID;
     // Looked at as each file starts, not when the list was asked for: a list started or scheduled while
     // sound was on stays silent once the switch is off.
-    if (!Util::getInstance()->isBackSound) return;
-    const int id = AudioPlayer::play2d(narrPath[narrIdx], false, 1.0f);
+    const int id = sound::playEffect(narrPath[narrIdx]);
     if (id == AudioPlayer::INVALID_AUDIO_ID) return;
     playingId = id;
     AudioPlayer::setFinishCallback(id, [generation](int, const std::string&) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "engine/action/Actions.h"
 #include "engine/action/Animate.h"
@@ -68,10 +69,6 @@ const FrameAnimation kAnimations[] = {
     {"poison_effect", {"apple_b_9.png", "apple_b_10.png", nullptr}, 0.125f},
     {"poison_apple", {"apple_c_2.png", "apple_c_3.png", nullptr}, 0.5f},
 };
-
-bool soundOn() {
-    return Util::getInstance()->isBackSound;
-}
 
 /// A frame of the cache, or an empty sprite when the frame is missing (the cache logs the name).
 Sprite* frameSprite(const char* frame) {
@@ -427,7 +424,7 @@ void GameTamiro03_06::hitPoison(Sprite* poison) {
         return;
     }
     playEffect(gamePath + "game_fly_2.mp3");
-    if (soundOn()) MusicPlayer::getInstance()->setBackgroundMusicVolume(0.5f);
+    if (sound::isOn()) MusicPlayer::getInstance()->setBackgroundMusicVolume(0.5f);
     isStuck = true;
     plane->stopAllActions();
     playPlaneLoop("poison_plane");
@@ -482,7 +479,7 @@ void GameTamiro03_06::blinkPlane() {
 void GameTamiro03_06::endStuck() {
     isStuck = false;
     isReady = true;
-    if (soundOn()) MusicPlayer::getInstance()->setBackgroundMusicVolume(1.0f);
+    if (sound::isOn()) MusicPlayer::getInstance()->setBackgroundMusicVolume(1.0f);
     plane->stopAllActions();
     playPlaneLoop("normal_plane");
     blinkPlane();

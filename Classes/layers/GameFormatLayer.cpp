@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "engine/action/Actions.h"
 #include "engine/assets/TextureCache.h"
@@ -22,10 +23,6 @@ constexpr const char* kNarrationFormat = "minigame_assets/sound/narr/%s.mp3";
 constexpr int kZBling = 10;
 constexpr float kReportDelay = 2.0f;
 constexpr float kEndBlingScale = 1.5f;
-
-bool soundOn() {
-    return Util::getInstance()->isBackSound;
-}
 
 }  // namespace
 
@@ -77,7 +74,7 @@ void GameFormatLayer::setScreenBling() {
 }
 
 int GameFormatLayer::playEffect(const char* file, bool loop) {
-    return soundOn() ? AudioPlayer::play2d(file, loop, 1.0f) : AudioPlayer::INVALID_AUDIO_ID;
+    return sound::playEffect(file, loop);
 }
 
 void GameFormatLayer::setActionCallBack() {

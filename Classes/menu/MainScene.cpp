@@ -4,6 +4,7 @@
 
 #include "Classes/core/HostBridge.h"
 #include "Classes/core/Settings.h"
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "Classes/effects/ToastBox.h"
 #include "Classes/menu/GameLauncher.h"
@@ -389,8 +390,8 @@ void MainScene::reactCharacter(size_t i) {
     character->setToSetupPose();
     character->clearTracks();
     character->setAnimation(1, "2", false);
-    if (characterSoundId != -1) AudioPlayer::stop(characterSoundId);
-    characterSoundId = Util::getInstance()->isBackSound ? AudioPlayer::play2d(kCharacters[i].sound) : -1;
+    if (characterSoundId != AudioPlayer::INVALID_AUDIO_ID) AudioPlayer::stop(characterSoundId);
+    characterSoundId = sound::playEffect(kCharacters[i].sound);
 }
 
 bool MainScene::onTouchBegan(Touch* touch, Event*) {
@@ -436,7 +437,7 @@ void MainScene::onTouchEnded(Touch*, Event*) {
 }
 
 void MainScene::goGame(int index) {
-    if (Util::getInstance()->isBackSound) AudioPlayer::play2d("sound/ui_base_4.mp3");
+    sound::playEffect("sound/ui_base_4.mp3");
     setAllTouchEnable(false);
     if (index < 0 || index > 6) return;
     if (Scene* game = createGameScene(index))

@@ -1,5 +1,6 @@
 #include "Classes/popups/PopupFamily.h"
 
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/scene/Director.h"
@@ -30,7 +31,7 @@ LayerColor* createBackdrop() {
 }
 
 void playClick() {
-    if (Util::getInstance()->isBackSound) AudioPlayer::play2d(kClickSound);
+    sound::playEffect(kClickSound);
 }
 
 Label* addCentredLabel(Node* node, const std::string& text, float size, const Color4B& colour) {

@@ -1,6 +1,7 @@
 #include "Classes/startup/PrivacyPopupScene.h"
 
 #include "Classes/core/Settings.h"
+#include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "Classes/menu/MainScene.h"
 #include "engine/action/Actions.h"
@@ -172,7 +173,7 @@ void PrivacyPopupScene::setMenu() {
 }
 
 void PrivacyPopupScene::menuButtonCallbacks(Ref* sender) {
-    if (Util::getInstance()->isBackSound) AudioPlayer::play2d("sound/ui_base_2.mp3", false, 1.0f);
+    sound::playEffect("sound/ui_base_2.mp3");
     switch (static_cast<Node*>(sender)->getTag()) {
         case kTermsRow:
             clickTermBox(9);
