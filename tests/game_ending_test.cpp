@@ -158,13 +158,14 @@ TEST_F(GameEnding, TapWorksOnlyAfterThreeSecondsAndInTheMiddleHalf) {
     run->advance(0.9);
     EXPECT_EQ(runningLayerType(), "TestGameScene");
     run->advance(0.2);
-    // exitGame: every action of the game stopped, caches emptied, the menu fades in.
+    // exitGame: every action of the game stopped, the menu fades in.
     const Vec2 frozen = marker->getPosition();
-    EXPECT_EQ(SpriteFrameCache::getInstance().findSpriteFrame("option.png"), nullptr);
-    EXPECT_EQ(SpriteFrameCache::getInstance().findSpriteFrame("effectStar0.png"), nullptr);
     run->advance(1.0);
     EXPECT_EQ(marker->getPosition(), frozen);
     expectBackInTheMenu(0);
+    // Once the menu has taken over, the caches hold nothing only the game used.
+    EXPECT_EQ(SpriteFrameCache::getInstance().findSpriteFrame("option.png"), nullptr);
+    EXPECT_EQ(SpriteFrameCache::getInstance().findSpriteFrame("effectStar0.png"), nullptr);
     EXPECT_EQ(musicFiles.back(), "sound/back.mp3");
 }
 

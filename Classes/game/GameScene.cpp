@@ -19,7 +19,6 @@
 #include "engine/action/Animate.h"
 #include "engine/assets/AnimationCache.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/assets/TextureCache.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
 #include "engine/base/Log.h"
@@ -357,8 +356,8 @@ void GameScene::exitGame() {
     stopAllSounds();
     stopEffect();
 
-    SpriteFrameCache::getInstance().removeSpriteFrames();
-    TextureCache::getInstance().removeAllTextures();
+    // What only the game used goes once the menu has taken over; what the menu asks for again is kept.
+    Director::getInstance()->purgeCachedDataAfterSceneChange();
 
     if (Scene* menu = MainScene::createScene())
         Director::getInstance()->replaceScene(TransitionFade::create(3.0f, menu));

@@ -2,6 +2,7 @@
 // Animations by name, so one scene can build an animation and another node
 // play it later. Emptied by the director's purge.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -23,12 +24,19 @@ public:
     void removeAnimation(const std::string& name);
     /// Forgets every animation.
     void removeAllAnimations() { animations_.clear(); }
+    /// Forgets the animations nothing else holds that were last asked for before mark
+    /// (Director::cacheUseMark()).
+    void removeUnusedAnimationsBefore(uint32_t mark);
     /// Number of stored animations.
     size_t getAnimationCount() const { return animations_.size(); }
 
 private:
+    struct Entry {
+        RefPtr<Animation> animation;
+        mutable uint32_t asked = 0;  // the cache-use mark of the last time it was asked for
+    };
     AnimationCache();
-    std::unordered_map<std::string, RefPtr<Animation>> animations_;
+    std::unordered_map<std::string, Entry> animations_;
 };
 
 }  // namespace engine

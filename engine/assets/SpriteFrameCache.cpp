@@ -1,5 +1,6 @@
 #include "engine/assets/SpriteFrameCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -168,11 +169,19 @@ SpriteFrameCache& SpriteFrameCache::getInstance() {
 }
 
 SpriteFrameCache::SpriteFrameCache() {
-    Director::addPurgeHandler([this] { removeSpriteFrames(); });
+    Director::addPurgeHandler([this] { removeSpriteFrames(); },
+                              [this](uint32_t mark) { removeUnusedSheetsBefore(mark); });
+}
+
+bool SpriteFrameCache::askedForLoaded(const std::string& plist) {
+    auto it = loadedSheets_.find(plist);
+    if (it == loadedSheets_.end()) return false;
+    it->second = Director::cacheUseMark();
+    return true;
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
-    if (loadedSheets_.count(plist)) return true;
+    if (askedForLoaded(plist)) return true;
     std::string text;
     PlistValue root;
     return readSheet(plist, text) && parseSheet(text, plist, root) &&
@@ -181,7 +190,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
     if (!texture) return addSpriteFramesWithFile(plist, std::string());
-    if (loadedSheets_.count(plist)) return true;
+    if (askedForLoaded(plist)) return true;
     std::string text;
     return readSheet(plist, text) && addSpriteFramesWithData(text, plist, texture);
 }
@@ -271,7 +280,7 @@ bool SpriteFrameCache::loadSheet(const PlistValue& root, const std::string& name
         }
         ++added;
     }
-    loadedSheets_.insert(name);
+    loadedSheets_[name] = Director::cacheUseMark();
     TraceEvent("sheet.load").str("file", name).integer("frames", added).emit();
     return true;
 }
@@ -316,6 +325,22 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     if (frames_.erase(name) == 0) aliases_.erase(name);
+    forgetDanglingAliases();
+}
+
+void SpriteFrameCache::removeUnusedSheetsBefore(uint32_t mark) {
+    for (auto sheet = loadedSheets_.begin(); sheet != loadedSheets_.end();) {
+        const std::string& name = sheet->first;
+        const bool inUse = sheet->second >= mark || std::any_of(frames_.begin(), frames_.end(), [&](const auto& e) {
+                               return e.second.sheet == name && e.second.frame->getReferenceCount() > 1;
+                           });
+        if (inUse) {
+            ++sheet;
+            continue;
+        }
+        std::erase_if(frames_, [&](const auto& entry) { return entry.second.sheet == name; });
+        sheet = loadedSheets_.erase(sheet);
+    }
     forgetDanglingAliases();
 }
 

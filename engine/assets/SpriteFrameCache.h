@@ -5,9 +5,9 @@
 // that is malformed, costs one log line and is skipped; nothing throws.
 // Emptied by the director's purge.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/assets/SpriteFrame.h"
 #include "engine/base/RefPtr.h"
@@ -48,8 +48,13 @@ public:
     void removeSpriteFrameByName(const std::string& name);
     /// Forgets frames that nothing outside the cache holds.
     void removeUnusedSpriteFrames();
+    /// Forgets the sheets last asked for before mark (Director::cacheUseMark()) none of whose frames anything
+    /// outside the cache holds, with their frames.
+    void removeUnusedSheetsBefore(uint32_t mark);
     /// Number of stored frames.
     size_t getSpriteFrameCount() const { return frames_.size(); }
+    /// Number of sheets loaded and not removed since.
+    size_t getSheetCount() const { return loadedSheets_.size(); }
 
 private:
     struct Entry {
@@ -61,10 +66,12 @@ private:
     bool loadSheet(const PlistValue& root, const std::string& name, Texture2D* texture,
                    const std::string& textureFile);
     void forgetDanglingAliases();
+    /// True when the sheet is loaded; it counts as asked for now.
+    bool askedForLoaded(const std::string& plist);
 
     std::unordered_map<std::string, Entry> frames_;
     std::unordered_map<std::string, std::string> aliases_;  // alias -> frame name
-    std::unordered_set<std::string> loadedSheets_;
+    std::unordered_map<std::string, uint32_t> loadedSheets_;  // plist -> the cache-use mark it was last asked for
 };
 
 }  // namespace engine

@@ -1,16 +1,34 @@
 #pragma once
-// An image in memory: size known without a GL context, RGBA8 pixels kept
-// (premultiplied alpha, first row = top of the image) until the renderer
-// uploads them. Textures made by the GPU (render targets) have no pixels.
+// An image: its size known without a GL context, its RGBA8 pixels
+// (premultiplied alpha, first row = top of the image) on the CPU only for as
+// long as something needs them there.
 //
 // A picture read from a file is decoded when it loads only where something
 // draws (a window says so); elsewhere (tests, headless runs) its size comes
 // from its header and its pixels are decoded when first asked for, by the
 // renderer's upload at the first draw, so a run that never draws never pays
 // for decoding and premultiplying.
+//
+// Who keeps pixels, and why:
+// - A picture read from an asset has a source, the asset: the renderer drops
+//   its CPU copy once it has uploaded it, and getPixels() reads and decodes
+//   the asset again whenever the pixels are wanted (a new GL context, a
+//   reader).
+// - A texture made from pixels in code, or decoded from bytes in memory,
+//   keeps them (nothing else could make them again), unless its maker gives a
+//   function that makes them anew (setPixelSource), as labels do: then it is
+//   dropped after upload like a picture's.
+// - setKeepPixels(true) keeps the CPU copy of any texture, for a reader that
+//   needs it while it lives; false lets it go again.
+// - Render targets have no CPU pixels: what is drawn on them lives on the GPU
+//   (a canvas that must outlive its context reads its pixels back itself).
+//
+// Which parts of its pixels are opaque is worked out whenever they are at hand
+// and kept, so that drawing can leave out what an opaque picture hides.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +39,16 @@ namespace engine {
 
 class Texture2D : public Ref {
 public:
-    /// Decodes an image asset (or file, for an absolute name) read through FileUtils; null and a log line
-    /// when it cannot.
+    /// Makes a texture's premultiplied RGBA8 pixels (width x height x 4 bytes) again; false when it cannot.
+    using PixelSource = std::function<bool(std::vector<uint8_t>& pixels)>;
+
+    /// Decodes an image asset (or file, for an absolute name) read through FileUtils, which stays its
+    /// source; null and a log line when it cannot.
     static Texture2D* createFromFile(const std::string& path);
-    /// Decodes an encoded image held in memory; name is only used in the log line when it cannot.
+    /// Decodes an encoded image held in memory; name is only used in the log line when it cannot. It has
+    /// no source: its pixels stay once decoded.
     static Texture2D* createFromMemory(const unsigned char* data, size_t size, const std::string& name);
-    /// Wraps straight-alpha RGBA8 pixels (premultiplied on the way in).
+    /// Wraps straight-alpha RGBA8 pixels (premultiplied on the way in); it keeps them.
     static Texture2D* createFromPixels(int width, int height, const uint8_t* rgba,
                                        bool premultiplied = false);
     /// An empty texture of a size, for render targets (the renderer allocates the GL side).
@@ -40,6 +62,8 @@ public:
     /// Whether pictures read from files are decoded as they load (true) or at their first use (false,
     /// the default). A window sets true, so that no frame it shows pays for a decode.
     static void setDecodeOnLoad(bool now);
+    /// Bytes of pixels all live textures hold on the CPU.
+    static size_t getCpuPixelBytes();
 
     bool init() { return true; }
     bool initWithPixels(int width, int height, const uint8_t* rgba, bool premultiplied);
@@ -47,13 +71,38 @@ public:
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
     Size getContentSize() const { return {float(width_), float(height_)}; }
-    /// RGBA8 premultiplied pixels, decoded now if they were not yet; empty for render targets and for a
-    /// picture whose data turned out not to decode (logged once).
+
+    // --- the CPU copy -------------------------------------------------------------
+    /// RGBA8 premultiplied pixels: decoded now if they were not yet, made again from the source if they
+    /// were dropped; empty for render targets and for a picture whose data turned out not to decode
+    /// (logged once).
     const std::vector<uint8_t>& getPixels() const;
     /// False while a picture's pixels wait for their first use.
     bool isDecoded() const { return encoded_.empty(); }
-    /// Replaces the pixels (same size); the renderer re-uploads them.
+    /// True while the CPU copy is there (without making it).
+    bool hasPixels() const { return !pixels_.empty(); }
+    /// Drops the CPU copy when the texture can make it again and nobody asked to keep it (the renderer
+    /// calls it once the pixels are on the GPU); true when they are gone.
+    bool releasePixels();
+    /// True when a dropped CPU copy can be made again (the texture has a source).
+    bool canReloadPixels() const { return bool(source_); }
+    /// Where the pixels come from again once dropped (null: nowhere, so they are kept).
+    void setPixelSource(PixelSource source) { source_ = std::move(source); }
+    /// Keeps the CPU copy (making it if it was dropped) while on; off lets the renderer drop it again.
+    void setKeepPixels(bool keep);
+    bool keepsPixels() const { return keep_ || !source_; }
+    /// Replaces the pixels (same size) and keeps them; the renderer uploads them again. The texture no
+    /// longer has a source: its pixels are the caller's now.
     void updatePixels(const uint8_t* rgbaPremultiplied);
+
+    // --- what is opaque ---------------------------------------------------------------
+    /// The largest axis-aligned rectangle inside rect (pixels, origin top-left, y down) whose pixels are
+    /// all opaque, on a grid of kOpaqueCell pixels (so it may be somewhat smaller than the opaque area);
+    /// empty when none is known (render targets, pictures not decoded yet, pictures with holes
+    /// everywhere).
+    Rect opaqueRectInside(const Rect& rect) const;
+    static constexpr int kOpaqueCell = 16;
+
     bool isRenderTarget() const { return renderTarget_; }
     const std::string& getPath() const { return path_; }
     /// The asset name the texture cache knows it by ("" for textures made in code); sprites report it in
@@ -73,12 +122,23 @@ public:
 private:
     /// Decodes and premultiplies the encoded picture into pixels_, and lets the encoded bytes go.
     void decode() const;
+    /// Replaces the pixels, keeps the count of CPU bytes and measures what is opaque.
+    void setPixels(std::vector<uint8_t>&& pixels) const;
+    void measureOpacity() const;
 
     int width_ = 0, height_ = 0;
-    // Decoding on first use fills pixels_ from encoded_ in a const getter.
+    // Decoding on first use, or making the pixels again, fills pixels_ in a const getter.
     mutable std::vector<uint8_t> pixels_;
     mutable std::vector<unsigned char> encoded_;
+    mutable bool broken_ = false;  // the data did not decode (told once)
+    PixelSource source_;
+    bool keep_ = false;
     bool renderTarget_ = false;
+    // One flag per kOpaqueCell x kOpaqueCell cell, rows from the top: every pixel of it opaque. A picture
+    // without any transparency (a JPEG) keeps only allOpaque_.
+    mutable std::vector<bool> opaqueCells_;
+    mutable int cellsWide_ = 0, cellsHigh_ = 0;
+    mutable bool allOpaque_ = false;
     std::string path_;
     std::string name_;
 };

@@ -12,12 +12,16 @@ TextureCache& TextureCache::getInstance() {
 }
 
 TextureCache::TextureCache() {
-    Director::addPurgeHandler([this] { removeUnusedTextures(); });
+    Director::addPurgeHandler([this] { removeUnusedTextures(); },
+                              [this](uint32_t mark) { removeUnusedTexturesBefore(mark); });
 }
 
 Texture2D* TextureCache::addImage(const std::string& path) {
     auto it = textures_.find(path);
-    if (it != textures_.end()) return it->second.get();
+    if (it != textures_.end()) {
+        it->second.asked = Director::cacheUseMark();
+        return it->second.texture.get();
+    }
     FileUtils& files = FileUtils::getInstance();
     if (!files.isFileExist(path)) {
         log("TextureCache: image file \"%s\" not found", path.c_str());
@@ -30,23 +34,31 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     Texture2D* texture = Texture2D::createFromFile(path);
     if (!texture) return nullptr;
     texture->setName(path);
-    textures_[path] = texture;
+    textures_[path] = {texture, Director::cacheUseMark()};
     return texture;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture) return;
     texture->setName(key);
-    textures_[key] = texture;
+    textures_[key] = {texture, Director::cacheUseMark()};
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& path) const {
     auto it = textures_.find(path);
-    return it == textures_.end() ? nullptr : it->second.get();
+    if (it == textures_.end()) return nullptr;
+    it->second.asked = Director::cacheUseMark();
+    return it->second.texture.get();
 }
 
 void TextureCache::removeUnusedTextures() {
-    std::erase_if(textures_, [](auto& entry) { return entry.second->getReferenceCount() == 1; });
+    std::erase_if(textures_, [](auto& entry) { return entry.second.texture->getReferenceCount() == 1; });
+}
+
+void TextureCache::removeUnusedTexturesBefore(uint32_t mark) {
+    std::erase_if(textures_, [mark](auto& entry) {
+        return entry.second.asked < mark && entry.second.texture->getReferenceCount() == 1;
+    });
 }
 
 void TextureCache::removeAllTextures() {

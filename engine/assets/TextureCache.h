@@ -3,6 +3,7 @@
 // asset source and decoded from memory, like every other asset. Purged with
 // the director's caches.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -29,12 +30,18 @@ public:
     void removeAllTextures();
     /// Forgets one texture (users keep it alive).
     void removeTextureForKey(const std::string& path);
+    /// Drops textures nothing else holds that were last asked for before mark (Director::cacheUseMark()).
+    void removeUnusedTexturesBefore(uint32_t mark);
     /// Number of cached textures.
     size_t getTextureCount() const { return textures_.size(); }
 
 private:
+    struct Entry {
+        RefPtr<Texture2D> texture;
+        mutable uint32_t asked = 0;  // the cache-use mark of the last time it was asked for
+    };
     TextureCache();
-    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    std::unordered_map<std::string, Entry> textures_;
 };
 
 }  // namespace engine

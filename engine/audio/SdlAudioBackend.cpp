@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 namespace {
@@ -47,6 +48,28 @@ SdlAudioBackend::SdlAudioBackend() {
     channels_ = Mix_AllocateChannels(kFirstChannels);
     Mix_ChannelFinished(&SdlAudioBackend::onChannelFinished);
     Mix_HookMusicFinished(&SdlAudioBackend::onMusicFinished);
+    // Decoded sounds go with the other cached data nothing uses any more (the backend may come and go;
+    // the handler, registered once, finds the one there is).
+    static const bool registered = [] {
+        Director::addPurgeHandler([] {}, [](uint32_t mark) {
+            if (g_instance) g_instance->dropChunksBefore(mark);
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+void SdlAudioBackend::dropChunksBefore(uint32_t mark) {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        const bool playing = std::any_of(voices_.begin(), voices_.end(),
+                                         [&](const auto& voice) { return voice.second.path == it->first; });
+        if (playing || it->second.asked >= mark) {
+            ++it;
+            continue;
+        }
+        Mix_FreeChunk(it->second.chunk);
+        it = chunks_.erase(it);
+    }
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
@@ -56,7 +79,7 @@ SdlAudioBackend::~SdlAudioBackend() {
     if (music_) Mix_FreeMusic(music_);
     Mix_ChannelFinished(nullptr);
     Mix_HookMusicFinished(nullptr);
-    for (auto& [path, chunk] : chunks_) Mix_FreeChunk(chunk);
+    for (auto& [path, entry] : chunks_) Mix_FreeChunk(entry.chunk);
     audio::closeMixer();
     g_instance = nullptr;
 }
@@ -99,7 +122,10 @@ void SdlAudioBackend::musicEnded(int token) {
 }
 
 Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path) {
-    if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
+    if (auto it = chunks_.find(path); it != chunks_.end()) {
+        it->second.asked = Director::cacheUseMark();
+        return it->second.chunk;
+    }
     // Held while it is judged, so the check and the decoder read the same bytes once.
     const AssetData data = FileUtils::getInstance().getAssetData(path);
     // The header is checked and the decoded size bounded before the mixer decodes the whole file.
@@ -109,7 +135,7 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path) {
         log("audio: cannot decode \"%s\" (%s)", path.c_str(), Mix_GetError());
         return nullptr;
     }
-    chunks_.emplace(path, chunk);
+    chunks_.emplace(path, Chunk{chunk, Director::cacheUseMark()});
     return chunk;
 }
 
@@ -204,7 +230,7 @@ void SdlAudioBackend::unload(const std::string& path) {
     for (const auto& [id, v] : voices_) {
         if (v.path == path) return;  // still playing; freed with the backend
     }
-    Mix_FreeChunk(it->second);
+    Mix_FreeChunk(it->second.chunk);
     chunks_.erase(it);
 }
 

@@ -61,7 +61,14 @@ private:
     static void SDLCALL onMusicFinished();
 
     std::map<int, Voice> voices_;
-    std::map<std::string, Mix_Chunk*> chunks_;
+    struct Chunk {
+        Mix_Chunk* chunk;
+        uint32_t asked;  // the director's cache-use mark when it was last played or preloaded
+    };
+    /// Frees the decoded sounds no voice plays that were last asked for before mark.
+    void dropChunksBefore(uint32_t mark);
+
+    std::map<std::string, Chunk> chunks_;
     int channels_ = 0;
     Mix_Music* music_ = nullptr;
     std::function<void()> musicOnEnd_;

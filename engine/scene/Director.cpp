@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Trace.h"
@@ -17,6 +21,13 @@ std::vector<std::function<void()>>& purgeHandlers() {
     static std::vector<std::function<void()>> handlers;
     return handlers;
 }
+
+std::vector<std::function<void(uint32_t)>>& dropUnusedHandlers() {
+    static std::vector<std::function<void(uint32_t)>> handlers;
+    return handlers;
+}
+
+uint32_t g_cacheUseMark = 1;
 
 /// The trace names a scene by its first layer's class, which is what scene code defines.
 const char* sceneLabel(Scene* scene) {
@@ -137,6 +148,10 @@ void Director::step(float dt) {
     ++frames_;
     drawScene();
     AutoreleasePool::current().drain();
+    if (purgeAfterSceneChange_ && !next_ && !dynamic_cast<TransitionFade*>(running_.get())) {
+        purgeAfterSceneChange_ = false;
+        dropUnusedCachedData(purgeMark_);
+    }
 }
 
 void Director::drawScene() {
@@ -147,8 +162,32 @@ void Director::purgeCachedData() {
     for (auto& handler : purgeHandlers()) handler();
 }
 
-void Director::addPurgeHandler(std::function<void()> handler) {
+void Director::addPurgeHandler(std::function<void()> handler, std::function<void(uint32_t)> dropUnused) {
     purgeHandlers().push_back(std::move(handler));
+    if (dropUnused) dropUnusedHandlers().push_back(std::move(dropUnused));
+}
+
+uint32_t Director::cacheUseMark() {
+    return g_cacheUseMark;
+}
+
+void Director::purgeCachedDataAfterSceneChange() {
+    purgeMark_ = ++g_cacheUseMark;
+    purgeAfterSceneChange_ = true;
+}
+
+void Director::purgeUnusedCachedData() {
+    dropUnusedCachedData(++g_cacheUseMark);
+}
+
+void Director::dropUnusedCachedData(uint32_t mark) {
+    // Twice: a sheet, an animation or a skeleton dropped in the first pass may leave its texture unused.
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& handler : dropUnusedHandlers()) handler(mark);
+#if defined(__GLIBC__)
+    // What was freed lies in the middle of the heap, where glibc would keep it; it goes back now.
+    malloc_trim(0);
+#endif
 }
 
 void Director::end() {
@@ -169,6 +208,7 @@ void Director::end() {
 
 void Director::reset() {
     end();
+    purgeAfterSceneChange_ = false;
     paused_ = false;
     animating_ = true;
     frames_ = 0;

@@ -81,8 +81,20 @@ public:
     // --- caches -------------------------------------------------------------------
     /// Empties the frame, animation and texture caches that registered a purge handler.
     void purgeCachedData();
-    /// Registers a cache's emptying for purgeCachedData() (caches call it once, when they are made).
-    static void addPurgeHandler(std::function<void()> handler);
+    /// Once the running scene has given way to the next one (its transition over, the old scene gone),
+    /// drops every cache entry that nothing uses and that nobody asked for since this call, and gives the
+    /// freed heap back to the system. Called just before the next scene is built, it keeps what that scene
+    /// asks for while it is built (its own) and releases what only the old one used.
+    void purgeCachedDataAfterSceneChange();
+    /// Drops every cache entry that nothing uses now.
+    void purgeUnusedCachedData();
+    /// The present period of cache use: caches stamp an entry with it whenever it is asked for, and an
+    /// entry stamped before the period a purge names counts as not asked for since.
+    static uint32_t cacheUseMark();
+    /// Registers a cache's emptying for purgeCachedData() and, when given, its dropping of the entries
+    /// nothing uses that were last asked for before a mark (caches call it once, when they are made).
+    static void addPurgeHandler(std::function<void()> handler,
+                                std::function<void(uint32_t mark)> dropUnused = nullptr);
 
     /// The scheduler that drives actions, updates and timers.
     Scheduler& getScheduler() { return *scheduler_; }
@@ -103,12 +115,15 @@ public:
 private:
     Director();
     void applyPendingScene();
+    void dropUnusedCachedData(uint32_t mark);
 
     Size designSize_{1024, 614};
     int frameWidth_ = 1024, frameHeight_ = 614;
     RefPtr<Scene> running_, next_;
     RefPtr<Ref> view_;
     bool nextIsTransitionResult_ = false;
+    bool purgeAfterSceneChange_ = false;
+    uint32_t purgeMark_ = 0;
     std::unique_ptr<Scheduler> scheduler_;
     double animationInterval_ = 1.0 / 60;
     bool animating_ = true;

@@ -133,6 +133,13 @@ Texture2D* Label::getTexture() {
         return nullptr;
     }
     texture_ = Texture2D::createFromPixels(image.width, image.height, image.rgba.data(), true);
+    // Once on the GPU the text is rendered again when its pixels are wanted, not kept.
+    texture_->setPixelSource([layout = layout_, style = style_](std::vector<uint8_t>& pixels) {
+        TextImage again;
+        if (!TextRasterizer::render(layout, style, again)) return false;
+        pixels = std::move(again.rgba);
+        return true;
+    });
     imageOrigin_ = Vec2{0, 0} - image.boxOrigin;
     return texture_.get();
 }
