@@ -27,4 +27,8 @@ void drawTwoColorTriangles(Renderer& renderer, const AffineTransform& world, Tex
     renderer.drawTwoColorTriangles(world, texture, vertices, vertexCount, indices, indexCount, blend);
 }
 
+bool isDrawingMask(const Renderer& renderer) {
+    return renderer.isDrawingMask();
+}
+
 }  // namespace engine

@@ -33,4 +33,7 @@ void drawTwoColorTriangles(Renderer& renderer, const AffineTransform& world, Tex
                            const TwoColorVertex* vertices, size_t vertexCount, const uint16_t* indices,
                            size_t indexCount, const BlendFunc& blend);
 
+/// True while a clipping node's mask is being drawn (what is drawn marks the stencil, whatever its alpha).
+bool isDrawingMask(const Renderer& renderer);
+
 }  // namespace engine

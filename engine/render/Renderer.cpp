@@ -142,6 +142,43 @@ GLuint compileShader(GLenum type, const char* source) {
     return shader;
 }
 
+/// Area of the convex polygon p (n corners, clip space) inside the clip square [-1, 1]².
+double clippedArea(const float (*p)[2], int n) {
+    float a[16][2], b[16][2];
+    std::memcpy(a, p, sizeof(float) * 2 * size_t(n));
+    // One edge of the square at a time: keep what lies on its inner side (Sutherland-Hodgman).
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        const int axis = edge / 2;
+        const float sign = edge % 2 ? -1.f : 1.f;  // x <= 1, x >= -1, y <= 1, y >= -1
+        const auto inside = [&](const float* q) { return sign * q[axis] <= 1.f; };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const float* cur = a[i];
+            const float* next = a[(i + 1) % n];
+            if (inside(cur)) {
+                b[m][0] = cur[0];
+                b[m][1] = cur[1];
+                ++m;
+            }
+            if (inside(cur) != inside(next)) {
+                const float t = (sign - cur[axis]) / (next[axis] - cur[axis]);
+                b[m][0] = cur[0] + t * (next[0] - cur[0]);
+                b[m][1] = cur[1] + t * (next[1] - cur[1]);
+                ++m;
+            }
+        }
+        n = m;
+        std::memcpy(a, b, sizeof(float) * 2 * size_t(n));
+    }
+    double twice = 0;
+    for (int i = 0; i < n; ++i) {
+        const float* cur = a[i];
+        const float* next = a[(i + 1) % n];
+        twice += double(cur[0]) * next[1] - double(next[0]) * cur[1];
+    }
+    return std::abs(twice) / 2;
+}
+
 AffineTransform ortho(float width, float height, bool topRowFirst) {
     // Design (0..w, 0..h) to clip space; a top-first surface stores the picture's top in row 0.
     const float sy = topRowFirst ? -2.f / height : 2.f / height;
@@ -208,6 +245,7 @@ Renderer::~Renderer() {
         up.texture->glRelease = nullptr;
         glDeleteTextures(1, &name);
     }
+    textureBytes_ = 0;
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
     glDeleteBuffers(1, &dynamicIndexBuffer_);
@@ -634,6 +672,7 @@ void Renderer::flush() {
         glBlendFunc(batch_.blend.src, batch_.blend.dst);
         applied_.blend = batch_.blend;
     }
+    if (countCoverage_) countCoverage();
     // Orphan and refill: the driver never waits for the previous draw that read this buffer.
     if (batchTwoColor_) {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(TwoColorVertex)), darkVertices_.get(),
@@ -663,6 +702,40 @@ void Renderer::flush() {
     batchIndexed_ = false;
 }
 
+void Renderer::countCoverage() {
+    if (targets_.empty()) return;
+    const Size design = Director::getInstance()->getVisibleSize();
+    const Rect screen = showAllViewport(design, default_.width, default_.height);
+    const double screenPixels = double(screen.size.width) * screen.size.height;
+    if (screenPixels <= 0) return;
+    const Rect& vp = targets_.back().viewport;
+    double area = 0;  // clip space, where the viewport is 2 x 2
+    float corners[4][2];
+    const QuadVertex* v = vertices_.get();
+    if (batchIndexed_) {
+        const uint16_t* idx = indices_.get();
+        for (size_t i = 0; i + 2 < indexCount_; i += 3) {
+            for (int k = 0; k < 3; ++k) {
+                corners[k][0] = v[idx[i + k]].x;
+                corners[k][1] = v[idx[i + k]].y;
+            }
+            area += clippedArea(corners, 3);
+        }
+    } else {
+        for (size_t q = 0; q < batchQuads_; ++q) {
+            // bl, br, tr, tl: the quad's outline in order.
+            const QuadVertex* c = v + q * 4;
+            const QuadVertex* order[4] = {&c[0], &c[1], &c[3], &c[2]};
+            for (int k = 0; k < 4; ++k) {
+                corners[k][0] = order[k]->x;
+                corners[k][1] = order[k]->y;
+            }
+            area += clippedArea(corners, 4);
+        }
+    }
+    stats_.screenfuls += area / 4 * double(vp.size.width) * vp.size.height / screenPixels;
+}
+
 // --- textures --------------------------------------------------------------------------
 
 uint32_t Renderer::prepareTexture(Texture2D* texture) {
@@ -672,16 +745,19 @@ uint32_t Renderer::prepareTexture(Texture2D* texture) {
         if (it != uploaded_.end() && it->second.texture == texture) {
             if (texture->isRenderTarget() || it->second.revision == texture->revision) return texture->glName;
             // New pixels, same size: replace them in place.
+            if (texture->getPixels().empty()) return texture->glName;
             flush();
             glBindTexture(GL_TEXTURE_2D, texture->glName);
             applied_.texture = texture->glName;
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->getPixelsWide(), texture->getPixelsHigh(),
                             GL_RGBA, GL_UNSIGNED_BYTE, texture->getPixels().data());
             it->second.revision = texture->revision;
+            texture->releasePixels();
             return texture->glName;
         }
         texture->glName = 0;  // a name from a renderer that is gone
     }
+    // A texture whose CPU copy went after an earlier upload (to a context that is gone) reads it again.
     if (!texture->isRenderTarget() && texture->getPixels().empty()) return 0;
 
     GLuint name = 0;
@@ -702,7 +778,10 @@ uint32_t Renderer::prepareTexture(Texture2D* texture) {
     }
     texture->glName = name;
     texture->glRelease = &Renderer::releaseTexture;
-    uploaded_[name] = {texture, texture->revision};
+    texture->releasePixels();  // on the GPU now; kept on the CPU only where the texture says so
+    const size_t bytes = size_t(texture->getPixelsWide()) * texture->getPixelsHigh() * 4;
+    uploaded_[name] = {texture, texture->revision, bytes};
+    textureBytes_ += bytes;
     return name;
 }
 
@@ -722,6 +801,7 @@ void Renderer::releaseTexture(uint32_t name) {
         if (fb->second.stencil) glDeleteRenderbuffers(1, &fb->second.stencil);
         r->framebuffers_.erase(fb);
     }
+    r->textureBytes_ -= it->second.bytes;
     r->uploaded_.erase(it);
     if (r->applied_.texture == name) r->applied_.texture = std::numeric_limits<uint32_t>::max();
     glDeleteTextures(1, &name);
@@ -744,6 +824,7 @@ uint32_t Renderer::framebufferFor(Texture2D* target) {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, target->getPixelsWide(),
                           target->getPixelsHigh());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fbo.stencil);
+    const size_t stencilBytes = size_t(target->getPixelsWide()) * target->getPixelsHigh();
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("Renderer: a %dx%d render target is incomplete (0x%x)", target->getPixelsWide(),
@@ -762,6 +843,8 @@ uint32_t Renderer::framebufferFor(Texture2D* target) {
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     framebuffers_[name] = fbo;
+    uploaded_[name].bytes += stencilBytes;
+    textureBytes_ += stencilBytes;
     glBindFramebuffer(GL_FRAMEBUFFER,
                       targets_.empty() ? default_.framebuffer : targets_.back().surface.framebuffer);
     if (!targets_.empty()) applyClipTest();

@@ -52,6 +52,10 @@ public:
         int quads = 0;
         /// Triangles submitted (a quad counts 2).
         int triangles = 0;
+        /// Pixels the submitted triangles cover, each clipped to its target's viewport, in screenfuls (the
+        /// default surface's show-all rectangle); counted only while setCountCoverage(true), as a bench's
+        /// measure of what the rasteriser is asked to fill.
+        double screenfuls = 0;
     };
 
     /// Where drawing goes: a framebuffer, its pixel size, and whether its first row is the picture's top
@@ -137,6 +141,8 @@ public:
     void endClipMask();
     /// Ends the innermost clipping level; content is unclipped by it again.
     void endClip();
+    /// True between beginClip() and endClipMask().
+    bool isDrawingMask() const { return maskPass_; }
 
     // --- textures ----------------------------------------------------------------------
     /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on
@@ -149,6 +155,10 @@ public:
     const Stats& getFrameStats() const { return frameStats_; }
     /// Counters since the last frame ended.
     const Stats& getPendingStats() const { return stats_; }
+    /// Whether Stats::screenfuls is counted (off by default: it walks every triangle of every batch).
+    void setCountCoverage(bool on) { countCoverage_ = on; }
+    /// Bytes of the GL textures and render-target buffers this renderer holds.
+    size_t getTextureBytes() const { return textureBytes_; }
 
 private:
     struct Program;
@@ -193,6 +203,8 @@ private:
     /// Turns the pending batch into an indexed one: the quads already in it get their indices written out.
     void beginIndexedBatch();
     void finishFrame();
+    /// Adds the pending batch's covered area to stats_.screenfuls.
+    void countCoverage();
     static void releaseTexture(uint32_t name);
     uint32_t framebufferFor(Texture2D* target);
 
@@ -233,11 +245,14 @@ private:
     struct Uploaded {
         Texture2D* texture;
         uint32_t revision;
+        size_t bytes;  // what the GL side holds for it (its colour, and a render target's stencil)
     };
     std::unordered_map<uint32_t, Uploaded> uploaded_;
     std::unordered_map<uint32_t, TargetFbo> framebuffers_;  // by colour texture name
 
     Stats stats_, frameStats_;
+    bool countCoverage_ = false;
+    size_t textureBytes_ = 0;
     // The default surface's stencil is all zero: every clipping level cleared its bit where its mask drew,
     // so the next frame need not clear it (on a software rasteriser that clear is most of a quiet frame).
     bool stencilClean_ = false;

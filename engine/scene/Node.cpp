@@ -7,6 +7,7 @@
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/render/DrawHooks.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -436,11 +437,16 @@ void Node::onExit() {
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
     if (!visible_) return;
+    // Every blend the engine draws with leaves the target as it was where the colour drawn is transparent
+    // black, so a node shown at opacity 0 draws nothing, nor does its subtree when it passes its opacity on.
+    // A clipping mask is the exception: there a shape marks the stencil whatever its alpha.
+    const bool shown = displayedOpacity_ != 0 || isDrawingMask(renderer);
+    if (!shown && cascadeOpacity_) return;
     const AffineTransform& world = worldUnder(parentToWorld);
     sortChildrenIfNeeded();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);
-    draw(renderer, world);
+    if (shown) draw(renderer, world);
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, world);
 }
 

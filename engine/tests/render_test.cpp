@@ -270,3 +270,56 @@ TEST_F(RenderTest, DrawingWithoutRendererOrTextureIsHarmless) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, NodesShownAtOpacityZeroDrawNothing) {
+    struct Case {
+        const char* name;
+        uint8_t parentOpacity;
+        bool cascade;
+        int quads;  // of the layer's own rectangle and its child sprite
+    };
+    const Case cases[] = {
+        {"both shown", 255, true, 2},
+        {"a transparent layer passing its opacity on hides its child", 0, true, 0},
+        {"a transparent layer keeping its opacity to itself still shows its child", 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        LayerColor* layer = LayerColor::create({0, 0, 255, 255}, 100, 100);
+        layer->setCascadeOpacityEnabled(c.cascade);
+        layer->setOpacity(c.parentOpacity);
+        layer->addChild(spriteAt(solidTexture({255, 0, 0, 255}), 50, 50));
+        const Picture p = draw(layer);
+        EXPECT_EQ(renderer().getFrameStats().quads, c.quads) << c.name;
+        EXPECT_TRUE(rendertest::near(p.at(50, 50), c.quads ? Color4B{255, 0, 0, 255} : Color4B{0, 0, 0, 255}))
+            << c.name;
+    }
+}
+
+TEST_F(RenderTest, CoverageCountsThePixelsEachTriangleCoversOnScreen) {
+    struct Case {
+        const char* name;
+        Rect rect;
+        float rotation;
+        double screenfuls;
+    };
+    const Case cases[] = {
+        {"the whole screen", {0, 0, 1024, 614}, 0, 1.0},
+        {"half of it off the left edge", {-512, 0, 1024, 614}, 0, 0.5},
+        {"wholly off screen", {1100, 0, 300, 300}, 0, 0.0},
+        // A 200 x 200 square turned 45° about its centre stays inside: the same area.
+        {"turned", {400, 200, 200, 200}, 45, 40000.0 / (1024 * 614)},
+    };
+    renderer().setCountCoverage(true);
+    for (const Case& c : cases) {
+        LayerColor* layer = LayerColor::create({255, 255, 255, 255}, c.rect.size.width, c.rect.size.height);
+        layer->setIgnoreAnchorPointForPosition(false);
+        layer->setAnchorPoint({0.5f, 0.5f});
+        layer->setPosition(c.rect.getMidX(), c.rect.getMidY());
+        layer->setRotation(c.rotation);
+        draw(layer);
+        EXPECT_NEAR(renderer().getFrameStats().screenfuls, c.screenfuls, 1e-4) << c.name;
+    }
+    renderer().setCountCoverage(false);
+    draw(LayerColor::create({255, 255, 255, 255}, 1024, 614));
+    EXPECT_EQ(renderer().getFrameStats().screenfuls, 0.0) << "not counted unless asked";
+}
