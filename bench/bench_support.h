@@ -116,12 +116,12 @@ private:
 
 }  // namespace bench
 
-void* operator new(std::size_t size) {
+// Not inlined either: a caller that sees malloc() behind new and free() behind delete warns of a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
     bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-// Not inlined into callers: the compiler would then see free() meet operator new's pointer and warn.
 __attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
