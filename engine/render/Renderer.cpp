@@ -711,25 +711,25 @@ void Renderer::countCoverage() {
     const Rect& vp = targets_.back().viewport;
     double area = 0;  // clip space, where the viewport is 2 x 2
     float corners[4][2];
-    const QuadVertex* v = vertices_.get();
+    // Both vertex layouts start with the position; only their strides differ.
+    const auto* base = batchTwoColor_ ? reinterpret_cast<const uint8_t*>(darkVertices_.get())
+                                      : reinterpret_cast<const uint8_t*>(vertices_.get());
+    const size_t stride = batchTwoColor_ ? sizeof(TwoColorVertex) : sizeof(QuadVertex);
+    static_assert(offsetof(QuadVertex, x) == 0 && offsetof(TwoColorVertex, x) == 0 &&
+                      offsetof(QuadVertex, y) == offsetof(TwoColorVertex, y),
+                  "positions lead both layouts");
+    const auto corner = [&](size_t i, float* out) { std::memcpy(out, base + i * stride, 2 * sizeof(float)); };
     if (batchIndexed_) {
         const uint16_t* idx = indices_.get();
         for (size_t i = 0; i + 2 < indexCount_; i += 3) {
-            for (int k = 0; k < 3; ++k) {
-                corners[k][0] = v[idx[i + k]].x;
-                corners[k][1] = v[idx[i + k]].y;
-            }
+            for (int k = 0; k < 3; ++k) corner(idx[i + k], corners[k]);
             area += clippedArea(corners, 3);
         }
     } else {
         for (size_t q = 0; q < batchQuads_; ++q) {
             // bl, br, tr, tl: the quad's outline in order.
-            const QuadVertex* c = v + q * 4;
-            const QuadVertex* order[4] = {&c[0], &c[1], &c[3], &c[2]};
-            for (int k = 0; k < 4; ++k) {
-                corners[k][0] = order[k]->x;
-                corners[k][1] = order[k]->y;
-            }
+            const size_t order[4] = {0, 1, 3, 2};
+            for (int k = 0; k < 4; ++k) corner(q * 4 + order[k], corners[k]);
             area += clippedArea(corners, 4);
         }
     }
