@@ -36,7 +36,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int kFiles = 2000;
-constexpr int kInstallKills = 200;
+// 200 kills in all, in shards that run side by side as tests of their own.
+constexpr int kShards = 4;
+constexpr int kInstallKills = 50;  // per shard
 
 /// The old bundle's files and the new one's: most names in both, some only in one of them.
 std::vector<ziptest::Entry> bundle(const std::string& version) {
@@ -83,11 +85,11 @@ std::string firstDifference(const Snapshot& a, const Snapshot& b) {
     return "none";
 }
 
-class BundleKillTest : public ::testing::Test {
+class BundleKillTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         const char* base = std::getenv("TAMIRO_DATA_DIR");
-        root = fs::path(base ? base : ::testing::TempDir()) / "BundleKillTest";
+        root = fs::path(base ? base : ::testing::TempDir()) / ("BundleKillTest" + std::to_string(GetParam()));
         fs::remove_all(root);
         folder = (root / "data").string() + "/";
         oldTree = root / "old";
@@ -144,7 +146,7 @@ private:
     Clock::duration estimate_;
 };
 
-TEST_F(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
+TEST_P(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
     // How long the unpacking and the moves by the journal take here, for a first estimate.
     prepare();
     const Clock::time_point started = Clock::now();
@@ -160,7 +162,7 @@ TEST_F(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
 
     // Half the kills anywhere from the start of the install, half while the files move by the journal.
     KillTiming anywhere(ended - started), moving(std::max<Clock::duration>(ended - journalSeen, 1ms));
-    std::mt19937 random(2027);
+    std::mt19937 random(2027 + GetParam());
     int kills = 0, recoveryKills = 0, withJournal = 0, oldCount = 0, newCount = 0, mixed = 0, leftovers = 0;
     for (int k = 0; kills < kInstallKills && k < 4 * kInstallKills; ++k) {
         prepare();
@@ -207,5 +209,7 @@ TEST_F(BundleKillTest, EveryKillLeavesTheOldSetOrTheNewOneAndNothingElse) {
     EXPECT_EQ(leftovers, 0);
     EXPECT_EQ(kills, kInstallKills) << "the kills must land inside the install";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, BundleKillTest, ::testing::Range(0, kShards));
 
 }  // namespace
