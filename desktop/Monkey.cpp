@@ -4,18 +4,23 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include "Classes/core/Util.h"
 #include "Classes/game/GameScene.h"
+#include "Classes/menu/MainScene.h"
 #include "desktop/AutomationDriver.h"
 #include "desktop/AutomationScript.h"
 #include "desktop/HeadlessView.h"
+#include "desktop/MonkeyChild.h"
+#include "desktop/MonkeyScreen.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/platform/Process.h"
 #include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
@@ -32,54 +37,21 @@ namespace {
 
 constexpr float kWidth = 1024, kHeight = 614;
 constexpr double kEscapeSeconds = 30;
-constexpr long kEventsBetweenEscapes = 250;
+constexpr long kEventsBetweenEscapes = 1000;
+// Out of a hundred events: how many the child who knows the rules makes (the rest are random), and how
+// many random ones are the back key, on the menu and inside a game (where a child seldom presses it).
+constexpr int kChildsShare = 60;
+constexpr int kBackOnMenu = 5, kBackInGame = 1;
 
 // --- the scene graph as the checks see it --------------------------------------------
 
-void forEachNode(Node* node, const std::function<void(Node*)>& fn) {
-    if (!node) return;
-    fn(node);
-    for (Node* child : node->getChildren()) forEachNode(child, fn);
-}
-
-Node* findNode(Node* root, const std::function<bool(Node*)>& match) {
-    Node* found = nullptr;
-    forEachNode(root, [&](Node* n) {
-        if (!found && match(n)) found = n;
-    });
-    return found;
-}
+using monkey::forEachNode;
+using monkey::openPauseMenu;
+using monkey::PauseMenu;
+using monkey::runningGame;
 
 bool inMainMenu() {
-    return findNode(Director::getInstance()->getRunningScene(),
-                    [](Node* n) { return std::string_view(n->getTypeName()) == "MainScene"; }) != nullptr;
-}
-
-GameScene* runningGame() {
-    return dynamic_cast<GameScene*>(findNode(Director::getInstance()->getRunningScene(),
-                                             [](Node* n) { return dynamic_cast<GameScene*>(n); }));
-}
-
-bool shows(Node* item, const char* picture) {
-    for (Node* child : item->getChildren())
-        if (child->getDumpInfo() == picture) return true;
-    return false;
-}
-
-/// The open pause menu of a game: the child of the game layer holding the home and resume buttons.
-struct PauseMenu {
-    Node* root = nullptr;
-    Node* home = nullptr;
-};
-
-PauseMenu openPauseMenu(GameScene* game) {
-    PauseMenu menu;
-    menu.root = game ? game->getPauseMenu() : nullptr;
-    if (!menu.root) return menu;
-    forEachNode(menu.root, [&](Node* n) {
-        if (!menu.home && shows(n, "home.png")) menu.home = n;
-    });
-    return menu;
+    return monkey::runningMenu() != nullptr;
 }
 
 /// Everything of the game that can be seen, the pause menu left out.
@@ -114,7 +86,13 @@ private:
     bool perform(const std::string& line);
     void checkFrame(float dt);
     void randomEvent();
+    /// One move of the child who knows the rules.
+    void childsMove();
     void escape();
+    /// Counts what the app reports in its trace: games entered, stages started, endings, menu dialogs.
+    void tally(const std::string& line);
+    /// The per-game and per-dialog lines of the report.
+    std::string report() const;
     Vec2 randomPoint();
     Vec2 somewhereToTouch();
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
@@ -123,6 +101,13 @@ private:
     AutomationDriver& driver_;
     MonkeyOptions options_;
     std::mt19937_64 random_;
+    MonkeyChild child_{[this](int lo, int hi) { return uniform(lo, hi); }};
+    struct GameTally {
+        long entered = 0, stagesStarted = 0, endings = 0;
+    };
+    std::map<std::string, GameTally> games_;
+    std::map<std::string, long> dialogs_;
+    size_t gameSlots_ = 0;  // icons on the menu, once it was seen
     std::vector<std::string> lines_;
     std::string failure_;
     long event_ = 0;
@@ -252,7 +237,9 @@ void Monkey::randomEvent() {
                std::to_string(int(p.y));
     };
     const int roll = uniform(0, 99);
-    if (roll < 30) {
+    // The share of back keys not pressed inside a game goes to taps.
+    const int back = runningGame() ? kBackInGame : kBackOnMenu;
+    if (roll < 30 || (roll >= 50 + back && roll < 55)) {
         const Vec2 p = somewhereToTouch();
         perform("tap " + std::to_string(int(p.x)) + " " + std::to_string(int(p.y)));
     } else if (roll < 40) {
@@ -273,7 +260,7 @@ void Monkey::randomEvent() {
             perform(at(uniform(0, 3) == 0 ? "cancel" : "up", id, p));
             fingersDown_.erase(id);
         }
-    } else if (roll < 55) {
+    } else if (roll < 50 + back) {
         perform("back");
     } else if (roll < 58) {
         perform("host background");
@@ -289,6 +276,91 @@ void Monkey::randomEvent() {
     } else {
         perform(format("wait %.2f", real(0.02, 1.5)));
     }
+}
+
+void Monkey::childsMove() {
+    for (const std::string& line : child_.nextMove()) {
+        if (!perform(line)) return;
+        if (line.rfind("down 0 ", 0) == 0 || line.rfind("up 0 ", 0) == 0) fingersDown_.erase(0);
+    }
+}
+
+// The fields of a trace line the tally reads: the text after "key":" up to the next quote (the values
+// read are plain names), or the number after "key":.
+std::string textField(const std::string& line, const char* key) {
+    const std::string start = std::string("\"") + key + "\":\"";
+    const size_t at = line.find(start);
+    if (at == std::string::npos) return "";
+    const size_t from = at + start.size();
+    return line.substr(from, line.find('"', from) - from);
+}
+
+long numberField(const std::string& line, const char* key) {
+    const std::string start = std::string("\"") + key + "\":";
+    const size_t at = line.find(start);
+    return at == std::string::npos ? 0 : std::atol(line.c_str() + at + start.size());
+}
+
+/// What a menu dialog is, from its trace line's tag.
+const char* dialogName(long tag) {
+    switch (tag) {
+        case MainScene::kOptionTag:
+            return "settings";
+        case MainScene::kUpdateTag:
+            return "update";
+        case MainScene::kPromotionTag:
+            return "promotion";
+        case MainScene::kExitTag:
+            return "exit question";
+        case MainScene::kNetworkErrorTag:
+            return "network notice";
+        default:
+            return "maintenance";
+    }
+}
+
+void Monkey::tally(const std::string& line) {
+    const std::string type = textField(line, "type");
+    if (type == "scene") {
+        const std::string layer = textField(line, "layer");
+        if (layer.rfind("GameTamiro", 0) == 0) {
+            ++games_[layer].entered;
+            child_.gameEntered(layer);
+        }
+    } else if (type == "game.stage.start" || (type == "game.stage" && numberField(line, "stage") == 0)) {
+        // A first stage plays as soon as it is built; the later ones start once they are in view.
+        ++games_[textField(line, "game")].stagesStarted;
+    } else if (type == "game.ending") {
+        const std::string game = textField(line, "game");
+        ++games_[game].endings;
+        child_.endingReached(game);
+    } else if (type == "menu.dialog") {
+        ++dialogs_[dialogName(numberField(line, "tag"))];
+    } else if (type == "menu.header" && numberField(line, "buttons") > 0) {
+        ++dialogs_["header"];
+    }
+}
+
+std::string Monkey::report() const {
+    const std::string seed = "monkey: seed " + std::to_string(options_.seed) + ": ";
+    std::string out;
+    long ended = 0;
+    for (const auto& [game, t] : games_) {
+        ended += t.endings > 0;
+        out += seed + "game " + game + ": entered " + std::to_string(t.entered) + ", stages started " +
+               std::to_string(t.stagesStarted) + ", endings reached " + std::to_string(t.endings) + "\n";
+    }
+    out += seed + std::to_string(games_.size()) + " of " + std::to_string(gameSlots_) + " games entered, " +
+           std::to_string(ended) + " played to their ending\n";
+    out += seed + "menu:";
+    const char* names[] = {"header", "promotion", "settings", "exit question", "update", "maintenance",
+                           "network notice"};
+    for (const char* name : names) {
+        const auto it = dialogs_.find(name);
+        out += std::string(name == names[0] ? " " : ", ") + name + " " +
+               std::to_string(it == dialogs_.end() ? 0 : it->second);
+    }
+    return out + "\n";
 }
 
 // From inside a game: every finger up, the back key, and the pause menu's home button when it shows.
@@ -326,7 +398,11 @@ int Monkey::run() {
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(&printScriptOnDeath);
     // A child may well leave through the exit question; the run goes on in whatever the app shows then.
     setExitHandler([this](int) { ++exits_; });
-    const int hook = Director::addFrameHook([this](float dt) { checkFrame(dt); });
+    const int hook = Director::addFrameHook([this](float dt) {
+        checkFrame(dt);
+        if (MainScene* menu = monkey::runningMenu()) gameSlots_ = menu->getGameIcons().size();
+    });
+    trace::setListener([this](const std::string& line) { tally(line); });
 
     // Odd seeds start as a returning user (consent given); even ones see the splash and the consent form.
     std::vector<ScriptCommand> launch;
@@ -345,7 +421,10 @@ int Monkey::run() {
         if (failure_.empty() && line.rfind("quit", 0) != 0) perform(line);
     const long events = options_.replay.empty() ? options_.events : 0;
     for (event_ = 1; event_ <= events && failure_.empty(); ++event_) {
-        randomEvent();
+        if (uniform(0, 99) < kChildsShare)
+            childsMove();
+        else
+            randomEvent();
         // Due every so many events, taken at the first of them that finds a game running.
         if (event_ % kEventsBetweenEscapes == 0) escapeDue_ = true;
         if (failure_.empty() && checking("escape") && escapeDue_ && runningGame()) {
@@ -354,6 +433,7 @@ int Monkey::run() {
         }
     }
     Director::removeFrameHook(hook);
+    trace::setListener(nullptr);
     setExitHandler(nullptr);
     setLogToStderr(true);
     g_running = nullptr;
@@ -361,8 +441,9 @@ int Monkey::run() {
     std::string visited;
     for (const std::string& s : scenes_) visited += (visited.empty() ? "" : ", ") + s;
     if (!failure_.empty()) {
-        std::fprintf(stderr, "monkey: seed %llu: FAILED at %s\nmonkey: the script that replays it:\n%s",
-                     static_cast<unsigned long long>(options_.seed), failure_.c_str(), script().c_str());
+        std::fprintf(stderr, "monkey: seed %llu: FAILED at %s\n%smonkey: the script that replays it:\n%s",
+                     static_cast<unsigned long long>(options_.seed), failure_.c_str(), report().c_str(),
+                     script().c_str());
         return 1;
     }
     std::printf(
@@ -372,6 +453,7 @@ int Monkey::run() {
         static_cast<unsigned long long>(options_.seed), events,
         static_cast<long long>(Director::getInstance()->getFrameCount()),
         Director::getInstance()->getClockTime(), pauseFrames_, escapes_, exits_, visited.c_str());
+    std::printf("%s", report().c_str());
     return 0;
 }
 

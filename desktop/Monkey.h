@@ -1,9 +1,10 @@
 #pragma once
-// The monkey: seeded random play of the whole app, headless, as a standing
-// test. It feeds the automation driver touches, drags, second fingers,
-// cancels, back keys, host background and foreground, network changes and
-// waits, biased towards the buttons on screen so it gets into every scene,
-// and checks as it goes that
+// The monkey: seeded play of the whole app, headless, as a standing test.
+// Most of its events are the moves of a child who knows the rules
+// (desktop/MonkeyChild.h), so it plays every game through to its ending; the
+// others are random: touches, drags, second fingers, cancels, back keys
+// (seldom inside a game), host background and foreground, network changes
+// and waits, biased towards the buttons on screen. It checks as it goes that
 //   clock   - the virtual clock advances with every frame;
 //   sound   - with the sound switch off nothing is audible (virtual backend);
 //   pause   - nothing under an open pause menu changes from frame to frame, and
@@ -11,6 +12,8 @@
 //   escape  - from inside a game, every so often, releasing every finger,
 //             the back key and the pause menu's home button reach the main
 //             menu within 30 virtual seconds.
+// It reports, per game, how often it was entered, its stages started and its
+// endings reached, and how often each dialog of the menu opened.
 // A sanitizer report ends the process; the monkey then prints, as on any
 // failed check, the automation script that replays the run up to there.
 //

@@ -22,6 +22,7 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/MusicPlayer.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
@@ -44,8 +45,6 @@ constexpr int kZFade = 99;
 constexpr int kZCover = 100;
 constexpr int kZPauseMenu = 101;
 
-constexpr int kTagOpeningTap = 10;
-constexpr int kTagEndingLayer = 789;
 constexpr int kTagEndingCaption = 2;
 
 constexpr float kTapDelay = 3.0f;
@@ -314,6 +313,7 @@ void GameScene::initEndingScene(Node* picture, Node* keep, const std::string& sk
 }
 
 void GameScene::endingNarration() {
+    traceGame("game.ending");
     playNarration("ed");
 }
 
@@ -542,6 +542,13 @@ void GameScene::stopEffect() {
     Util::getInstance()->applySoundSwitchToMusic();
     AudioPlayer::stopAll();
     HostBridge::get().stopMusic();
+}
+
+void GameScene::traceGame(const char* type, int stage) const {
+    TraceEvent event(type);
+    event.str("game", getTypeName());
+    if (stage >= 0) event.integer("stage", stage);
+    event.emit();
 }
 
 // --- star burst ------------------------------------------------------------------------------

@@ -87,7 +87,15 @@ public:
     /// A short star burst at point (scene coordinates).
     void showEffect(const engine::Vec2& point);
 
+    /// Tag of the opening's tap menu, in the opening layer.
+    static constexpr int kTagOpeningTap = 10;
+    /// Tag of the ending layer, in the game layer.
+    static constexpr int kTagEndingLayer = 789;
+
 protected:
+    /// One trace line of type naming this game, and the stage when it is not negative.
+    void traceGame(const char* type, int stage = -1) const;
+
     engine::Size visibleSize;
     std::string gamePath;
     bool isPaused = false;

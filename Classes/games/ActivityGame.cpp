@@ -9,7 +9,6 @@
 #include "Classes/layers/StickerLayer.h"
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
-#include "engine/base/Trace.h"
 #include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 
@@ -111,7 +110,7 @@ void ActivityGame::buildStage() {
 }
 
 void ActivityGame::traceStage(const char* what) const {
-    TraceEvent(what).str("game", getTypeName()).integer("stage", stage).emit();
+    traceGame(what, stage);
 }
 
 // --- from one stage to the next ---------------------------------------------------------------

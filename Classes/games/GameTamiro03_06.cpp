@@ -226,6 +226,8 @@ void GameTamiro03_06::makeBg() {
     gameLayer->addChild(plane, kZPlane);
 
     isPlayEnable = true;
+    // The flight is the game's one stage, playing from the start as a first stage does.
+    traceGame("game.stage", 0);
     // The narration list looks at the sound switch when the file starts, 2 s from now.
     const std::string narration[] = {gamePath + "narr_1.mp3"};
     playEffectsDelayed(narration, 1, 2.0f);
