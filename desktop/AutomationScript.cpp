@@ -1,5 +1,6 @@
 #include "desktop/AutomationScript.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -43,10 +44,20 @@ struct Block {
     float dx, dy;
 };
 
-/// Replaces the block's lines (the tail of out) by count runs of them, each moved further.
-void unroll(const Block& block, std::vector<ScriptCommand>& out) {
+/// Commands a script may unroll to: far more than the monkey's longest replays (a hundred thousand
+/// events write about three hundred thousand lines), far less than would run the reader out of memory.
+constexpr size_t kMaxCommands = 1'000'000;
+
+/// Replaces the block's lines (the tail of out) by count runs of them, each moved further. False, with
+/// out as it was, when that would make the script longer than kMaxCommands.
+bool unroll(const Block& block, std::vector<ScriptCommand>& out) {
+    const size_t bodySize = out.size() - block.start;
+    if (bodySize > 0 && (uint64_t(block.count) > kMaxCommands / bodySize ||
+                         block.start + size_t(block.count) * bodySize > kMaxCommands))
+        return false;
     const std::vector<ScriptCommand> body(out.begin() + long(block.start), out.end());
     out.resize(block.start);
+    if (body.empty()) return true;  // nothing repeated any number of times is nothing
     for (long k = 0; k < block.count; ++k) {
         for (ScriptCommand cmd : body) {
             const auto [first, positions] = touchPositions(cmd.verb);
@@ -57,6 +68,7 @@ void unroll(const Block& block, std::vector<ScriptCommand>& out) {
             out.push_back(std::move(cmd));
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -103,7 +115,11 @@ bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& 
                 error = "line " + std::to_string(lineNo) + ": end without repeat";
                 return false;
             }
-            unroll(blocks.back(), out);
+            if (!unroll(blocks.back(), out)) {
+                error = "line " + std::to_string(blocks.back().line) + ": repeat blocks unroll to more than " +
+                        std::to_string(kMaxCommands) + " commands";
+                return false;
+            }
             blocks.pop_back();
             continue;
         }

@@ -39,6 +39,16 @@ TEST(AutomationScript, NestedRepeatsAddTheirShiftsAndLeaveOtherArgumentsAlone) {
               (std::vector<std::string>{"wait 1", "wait 1"}));
 }
 
+TEST(AutomationScript, ABlockOfNothingRepeatedAnyNumberOfTimesIsNothing) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    EXPECT_TRUE(parseAutomationScript("repeat 999999999999999\nend\nrepeat 1000000\n# only a comment\nend\nback\n",
+                                      commands, error))
+        << error;
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].verb, "back");
+}
+
 TEST(AutomationScript, UnbalancedOrMalformedBlocksAreRefusedWithTheirLine) {
     const struct {
         const char* script;
@@ -48,6 +58,10 @@ TEST(AutomationScript, UnbalancedOrMalformedBlocksAreRefusedWithTheirLine) {
         {"repeat 2\nwait 1\n", "line 1: repeat without end"},
         {"repeat 2 5\nend\n", "line 1: repeat takes COUNT [DX DY]"},
         {"repeat -1\nend\n", "line 1: repeat takes COUNT [DX DY]"},
+        // Found by fuzzing: a count of millions ran the reader out of time and memory.
+        {"repeat 3222222\n  up 0 151 250\nend\n", "line 1: repeat blocks unroll to more than 1000000 commands"},
+        {"repeat 2000\nrepeat 2000\nwait 1\nend\nend\n",
+         "line 1: repeat blocks unroll to more than 1000000 commands"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptCommand> commands;
