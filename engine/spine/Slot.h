@@ -27,10 +27,6 @@ public:
 
     Color4F color{1, 1, 1, 1};
     Color4F darkColor{0, 0, 0, 1};
-    /// Vertices keyed by deform timelines for the attachment shown (empty = its setup vertices): positions
-    /// for an unweighted attachment, offsets of the bind positions for a weighted one. Emptied when the
-    /// attachment changes to one that does not share its deform; the storage is kept.
-    std::vector<float> deform;
 
 private:
     friend class Skeleton;
@@ -38,6 +34,13 @@ private:
     Bone* bone_;
     const std::string* attachmentName_ = nullptr;
     const Attachment* attachment_ = nullptr;
+
+public:
+    /// Vertices keyed by deform timelines for the attachment shown (empty = its setup vertices): positions
+    /// for an unweighted attachment, offsets of the bind positions for a weighted one. Emptied when the
+    /// attachment changes to one that does not share its deform; the storage is kept. Last: most slots
+    /// never have one, and what every frame reads stays together before it.
+    std::vector<float> deform;
 };
 
 }  // namespace engine::spine
