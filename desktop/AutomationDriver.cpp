@@ -147,11 +147,30 @@ bool AutomationDriver::screenshot(const std::string& path) {
         log("automation: screenshot %s skipped (no GL)", path.c_str());
         return false;
     }
+    if (gl_->isLost()) {
+        log("automation: screenshot %s skipped (the GL context is lost)", path.c_str());
+        TraceEvent("screenshot").str("file", path).flag("ok", false).emit();
+        return false;
+    }
     gl_->makeCurrent();
     gl_->renderScene(Director::getInstance()->getRunningScene());
     const bool ok = gl_->writePng(path);
     TraceEvent("screenshot").str("file", path).flag("ok", ok).emit();
     return ok;
+}
+
+void AutomationDriver::changeContext(bool lose) {
+    // The context a phone takes away is the one things were drawn with: without one yet there is none to
+    // lose, so it is made first, with everything that was drawn headless still to upload.
+    if (!ensureGL()) {
+        log("automation: no GL context to %s", lose ? "lose" : "restore");
+        return;
+    }
+    if (lose) {
+        gl_->loseContext();
+    } else if (gl_->isLost()) {
+        gl_->restoreContext();
+    }
 }
 
 bool AutomationDriver::execute(const ScriptCommand& cmd, int& status) {
@@ -215,6 +234,10 @@ bool AutomationDriver::execute(const ScriptCommand& cmd, int& status) {
             app_.applicationDidEnterBackground();
         else if (a[0] == "foreground")
             app_.applicationWillEnterForeground();
+        else if (a[0] == "memory-warning")
+            app_.applicationDidReceiveMemoryWarning();
+        else if (a[0] == "context-lost" || a[0] == "context-restored")
+            changeContext(a[0] == "context-lost");
         else
             log("automation: line %d: unknown host event %s", cmd.line, a[0].c_str());
         TraceEvent("host.event").str("event", a[0]).emit();

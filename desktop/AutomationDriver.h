@@ -40,6 +40,8 @@ private:
     void waitForNetwork();
     /// Makes the offscreen GL context on first use (once: a failure is logged and not retried).
     bool ensureGL();
+    /// Destroys the GL context as a phone does (lose) or makes a new one in its place.
+    void changeContext(bool lose);
 
     engine::Application& app_;
     DesktopHostBridge& bridge_;

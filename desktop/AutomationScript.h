@@ -7,7 +7,9 @@
 //   tap X Y                      finger 0 down, one frame, up, one frame
 //   drag X1 Y1 X2 Y2 [FRAMES]    finger 0 down, moves over FRAMES frames (default 10), up
 //   back                         the back key
-//   host splash-finished|background|foreground
+//   host splash-finished|background|foreground|memory-warning|context-lost|context-restored
+//                                what the host reports; context-lost destroys the GL context as a phone
+//                                does, context-restored makes a new one and everything in it again
 //   network wifi|online on|off   what the host reports about the network
 //   store int|bool|float|string KEY VALUE   write and flush a store key
 //   wait-http on|off             hold the virtual clock while HTTP requests are in flight

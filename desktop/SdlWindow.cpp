@@ -241,11 +241,31 @@ void SdlWindow::handle(const SDL_Event& e, Application& app, bool& quit) {
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
                 toggleFullscreen();
+            } else if (e.key.keysym.sym == SDLK_F10 && !e.key.repeat) {
+                replaceContext();
+            } else if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) {
+                app.applicationDidReceiveMemoryWarning();
             }
             break;
         default:
             break;
     }
+}
+
+void SdlWindow::replaceContext() {
+    // What a phone does to the app on every return from the background: the old context and all it held
+    // go, a new one comes.
+    renderer_->contextLost();
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        log("SdlWindow: no new OpenGL ES 2 context: %s", SDL_GetError());
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(1);
+    renderer_->contextRestored();
 }
 
 void SdlWindow::toggleFullscreen() {
@@ -272,6 +292,7 @@ int SdlWindow::runLoop(Application& app) {
     using clock = std::chrono::steady_clock;
     Director* director = Director::getInstance();
     director->setRenderHook([this](Scene* scene) {
+        if (!context_) return;
         SDL_GL_MakeCurrent(window_, context_);
         renderer_->render(scene);
         SDL_GL_SwapWindow(window_);

@@ -2,7 +2,9 @@
 // The desktop window: SDL2 with an OpenGL ES 2 context through EGL, drawn by
 // the engine's renderer with the show-all viewport. Mouse button 1 is finger
 // 0, SDL finger events are touches, Escape and Backspace are the back key,
-// F11 toggles full screen; minimising sends the app to the background.
+// F11 toggles full screen; minimising sends the app to the background. For
+// trying what a phone does to the app: F10 throws the GL context away and
+// makes a new one, F9 is a memory warning.
 
 #include <functional>
 #include <map>
@@ -50,6 +52,8 @@ private:
     /// The window's size in window coordinates as the last resize reported it; the drawable follows.
     void updateFrameSize(int windowW, int windowH);
     void toggleFullscreen();
+    /// Loses the GL context and makes a new one, the renderer making everything again in it.
+    void replaceContext();
     int touchIdFor(long long fingerId, bool allocate);
 
     SDL_Window* window_ = nullptr;

@@ -42,8 +42,9 @@ SketchLayer::~SketchLayer() {
     stopPaintSound();
 }
 
-bool SketchLayer::initWithInfo(Sprite* bg, Sprite* picture, Sprite* cover, const Vec2& position,
+bool SketchLayer::initWithInfo(Sprite* bg, Sprite* picture, Sprite* coverSprite, const Vec2& position,
                                const PointList& points, int goal) {
+    cover = coverSprite;
     if (!GameFormatLayer::init()) return false;
     if (!bg || !picture || !cover) {
         log("SketchLayer: background, picture and cover are all needed");
@@ -76,13 +77,13 @@ bool SketchLayer::initWithInfo(Sprite* bg, Sprite* picture, Sprite* cover, const
     if (!canvas) return false;
     canvas->setPosition(visibleSize.width / 2, visibleSize.height / 2);
     addChild(canvas, kZCanvas);
-    canvas->begin();
     cover->setPosition(position);
-    canvas->renderNode(cover);
-    canvas->end();
-
     brush = DrawNode::create();
     brush->setBlendFunc(BlendFunc::erase());
+    canvas->setContentRestorer([this](RenderTexture*) { redrawCanvas(); });
+    canvas->begin();
+    canvas->renderNode(cover.get());
+    canvas->end();
     scheduleUpdate();
     return true;
 }
@@ -131,6 +132,9 @@ void SketchLayer::complete() {
     stopPaintSound();
     isPlayEnable = false;
     canvas->clear(0, 0, 0, 0);
+    coverGone = true;
+    drawn.clear();
+    cover = nullptr;
     runAction(Sequence::create(DelayTime::create(kEndPause), CallFunc::create([this] { endGame1(); })));
 }
 
@@ -150,11 +154,29 @@ void SketchLayer::update(float) {
     if (isDrawing || strokes.empty()) return;
     isDrawing = true;
     brush->clear();
-    for (const auto& stroke : strokes)
+    for (const auto& stroke : strokes) {
         brush->drawSegment(stroke->point, stroke->endPoint, brushRadius, kBrushColour);
+        drawn.emplace_back(stroke->point, stroke->endPoint);
+    }
     canvas->begin();
     canvas->renderNode(brush.get());
     canvas->end();
     strokes.clear();
     isDrawing = false;
+}
+
+void SketchLayer::redrawCanvas() {
+    if (coverGone) return;  // the new canvas is clear, as the old one was
+    canvas->begin();
+    canvas->renderNode(cover.get());
+    // In pieces, so the brush's shapes stay small however long the child has rubbed.
+    constexpr size_t kPiece = 256;
+    for (size_t first = 0; first < drawn.size(); first += kPiece) {
+        brush->clear();
+        for (size_t i = first; i < std::min(drawn.size(), first + kPiece); ++i)
+            brush->drawSegment(drawn[i].first, drawn[i].second, brushRadius, kBrushColour);
+        canvas->renderNode(brush.get());
+    }
+    canvas->end();
+    brush->clear();
 }

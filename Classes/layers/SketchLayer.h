@@ -7,8 +7,11 @@
 // handlers only queue strokes and count the hidden targets the brush passes
 // over; the per-frame step draws the queued strokes in one canvas pass. When
 // goal targets are reached the rest of the cover vanishes and, 1 s later,
-// the common end sequence runs.
+// the common end sequence runs. The canvas lives on the GPU: when the GL
+// context is lost the layer draws the cover and every stroke so far again
+// into the new one, so what was rubbed stays rubbed.
 
+#include <utility>
 #include <vector>
 
 #include "Classes/layers/GameFormatLayer.h"
@@ -67,6 +70,8 @@ private:
     void countTargetsAlong(const engine::Vec2& a, const engine::Vec2& b);
     void complete();
     void stopPaintSound();
+    /// The canvas drawn again from the cover and the strokes so far (a new GL context).
+    void redrawCanvas();
 
     engine::Vec2 lastPoint;
     bool isTouching = false;
@@ -79,4 +84,7 @@ private:
     PointList strokes;                       // point = start, endPoint = end
     PointList targets;                       // not yet reached
     engine::RefPtr<engine::DrawNode> brush;  // reused every frame, so drawing allocates nothing
+    engine::RefPtr<engine::Sprite> cover;    // what the canvas started with
+    std::vector<std::pair<engine::Vec2, engine::Vec2>> drawn;  // every stroke drawn into the canvas
+    bool coverGone = false;                  // completed: the canvas was cleared
 };

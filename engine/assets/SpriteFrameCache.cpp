@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/AssetPath.h"
@@ -10,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/MemoryWarning.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -171,6 +173,19 @@ SpriteFrameCache& SpriteFrameCache::getInstance() {
 SpriteFrameCache::SpriteFrameCache() {
     Director::addPurgeHandler([this] { removeSpriteFrames(); },
                               [this](uint32_t mark) { removeUnusedSheetsBefore(mark); });
+    memory::addCache(
+        "sprite frames", [this] { return memory::Holding{"sprite frames", frames_.size(), 0}; },
+        [this] {
+            // Every sheet none of whose frames is in use, however lately it was asked for.
+            const size_t frames = frames_.size(), sheets = loadedSheets_.size();
+            removeUnusedSheetsBefore(UINT32_MAX);
+            sheetsTrimmed_ = sheets - loadedSheets_.size();
+            return memory::Holding{"sprite frames", frames - frames_.size(), 0};
+        });
+    // Trimmed with the frames just before: the sheets that trim dropped.
+    memory::addCache(
+        "sheets", [this] { return memory::Holding{"sheets", loadedSheets_.size(), 0}; },
+        [this] { return memory::Holding{"sheets", std::exchange(sheetsTrimmed_, 0), 0}; });
 }
 
 bool SpriteFrameCache::askedForLoaded(const std::string& plist) {
@@ -184,8 +199,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     if (askedForLoaded(plist)) return true;
     std::string text;
     PlistValue root;
-    return readSheet(plist, text) && parseSheet(text, plist, root) &&
-           loadSheet(root, plist, nullptr, textureFile);
+    if (!readSheet(plist, text) || !parseSheet(text, plist, root) || !loadSheet(root, plist, nullptr, textureFile))
+        return false;
+    readable_[plist] = textureFile;
+    std::erase_if(dropped_, [&](const auto& entry) { return entry.second == plist; });
+    return true;
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
@@ -296,16 +314,27 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
     aliases_.erase(name);
 }
 
-SpriteFrame* SpriteFrameCache::findSpriteFrame(const std::string& name) const {
+SpriteFrame* SpriteFrameCache::findSpriteFrame(const std::string& name) {
     auto it = frames_.find(name);
     if (it != frames_.end()) return it->second.frame.get();
     auto alias = aliases_.find(name);
-    if (alias == aliases_.end()) return nullptr;
-    it = frames_.find(alias->second);
-    return it == frames_.end() ? nullptr : it->second.frame.get();
+    if (alias != aliases_.end()) {
+        it = frames_.find(alias->second);
+        return it == frames_.end() ? nullptr : it->second.frame.get();
+    }
+    auto dropped = dropped_.find(name);
+    if (dropped == dropped_.end()) return nullptr;
+    // Its sheet was dropped while nothing used it (a memory warning, the end of a scene): it comes back
+    // whole, as it was first read.
+    const std::string sheet = dropped->second;
+    const auto readable = readable_.find(sheet);
+    const std::string textureFile = readable == readable_.end() ? std::string() : readable->second;
+    std::erase_if(dropped_, [&](const auto& entry) { return entry.second == sheet; });
+    if (!addSpriteFramesWithFile(sheet, textureFile)) return nullptr;
+    return findSpriteFrame(name);
 }
 
-SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     SpriteFrame* frame = findSpriteFrame(name);
     if (!frame) log("SpriteFrameCache: unknown sprite frame \"%s\"", name.c_str());
     return frame;
@@ -315,11 +344,15 @@ void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();
     aliases_.clear();
     loadedSheets_.clear();
+    readable_.clear();
+    dropped_.clear();
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     std::erase_if(frames_, [&](const auto& entry) { return entry.second.sheet == plist; });
     loadedSheets_.erase(plist);
+    readable_.erase(plist);
+    std::erase_if(dropped_, [&](const auto& entry) { return entry.second == plist; });
     forgetDanglingAliases();
 }
 
@@ -337,6 +370,13 @@ void SpriteFrameCache::removeUnusedSheetsBefore(uint32_t mark) {
         if (inUse) {
             ++sheet;
             continue;
+        }
+        // A sheet read by name can be read again: its frames and aliases remember where they came from.
+        if (readable_.count(name)) {
+            for (const auto& [frame, entry] : frames_)
+                if (entry.sheet == name) dropped_[frame] = name;
+            for (const auto& [alias, frame] : aliases_)
+                if (dropped_.count(frame) && dropped_[frame] == name) dropped_[alias] = name;
         }
         std::erase_if(frames_, [&](const auto& entry) { return entry.second.sheet == name; });
         sheet = loadedSheets_.erase(sheet);

@@ -3,7 +3,9 @@
 // rotated and aliased frames). Sheets are read through FileUtils and their
 // textures through the TextureCache. A sheet that cannot be read, or a frame
 // that is malformed, costs one log line and is skipped; nothing throws.
-// Emptied by the director's purge.
+// Emptied by the director's purge. When a sheet none of whose frames is in
+// use is dropped (a memory warning, the end of a scene), the first of its
+// frames asked for again reads the sheet again.
 
 #include <cstdint>
 #include <string>
@@ -36,9 +38,9 @@ public:
     /// Stores a frame under a name (replacing any frame of that name).
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     /// The frame of a name or alias; null and one log line naming it when unknown.
-    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    SpriteFrame* getSpriteFrameByName(const std::string& name);
     /// Like getSpriteFrameByName but silent when the name is unknown.
-    SpriteFrame* findSpriteFrame(const std::string& name) const;
+    SpriteFrame* findSpriteFrame(const std::string& name);
 
     /// Forgets every frame and every loaded sheet.
     void removeSpriteFrames();
@@ -72,6 +74,10 @@ private:
     std::unordered_map<std::string, Entry> frames_;
     std::unordered_map<std::string, std::string> aliases_;  // alias -> frame name
     std::unordered_map<std::string, uint32_t> loadedSheets_;  // plist -> the cache-use mark it was last asked for
+    // Sheets read by name, with the texture file they were given ("" = their own): these can be read again.
+    std::unordered_map<std::string, std::string> readable_;
+    std::unordered_map<std::string, std::string> dropped_;  // frame or alias name -> sheet to read again
+    size_t sheetsTrimmed_ = 0;
 };
 
 }  // namespace engine

@@ -1,7 +1,10 @@
 #include "engine/assets/TextureCache.h"
 
+#include <cstdint>
+
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/MemoryWarning.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -11,9 +14,34 @@ TextureCache& TextureCache::getInstance() {
     return cache;
 }
 
+namespace {
+
+/// Bytes a texture takes: its CPU copy, and its GPU copy once uploaded.
+size_t bytesOf(const Texture2D& t) {
+    const size_t gpu = t.glName ? size_t(t.getPixelsWide()) * t.getPixelsHigh() * 4 : 0;
+    return (t.hasPixels() ? size_t(t.getPixelsWide()) * t.getPixelsHigh() * 4 : 0) + gpu;
+}
+
+}  // namespace
+
 TextureCache::TextureCache() {
     Director::addPurgeHandler([this] { removeUnusedTextures(); },
                               [this](uint32_t mark) { removeUnusedTexturesBefore(mark); });
+    memory::addCache(
+        "textures",
+        [this] {
+            memory::Holding h{"textures", textures_.size(), 0};
+            for (const auto& [key, entry] : textures_) h.bytes += bytesOf(*entry.texture);
+            return h;
+        },
+        [this] {
+            // Everything nothing uses, however lately it was asked for: the next addImage decodes it again.
+            memory::Holding freed{"textures", 0, 0};
+            for (const auto& [key, entry] : textures_)
+                if (entry.texture->getReferenceCount() == 1) ++freed.entries, freed.bytes += bytesOf(*entry.texture);
+            removeUnusedTexturesBefore(UINT32_MAX);
+            return freed;
+        });
 }
 
 Texture2D* TextureCache::addImage(const std::string& path) {

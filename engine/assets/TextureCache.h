@@ -1,7 +1,7 @@
 #pragma once
 // Textures by asset name, decoded once. Images are read through FileUtils'
 // asset source and decoded from memory, like every other asset. Purged with
-// the director's caches.
+// the director's caches, and of what nothing uses on a memory warning.
 
 #include <cstdint>
 #include <string>

@@ -10,6 +10,7 @@
 #include "engine/audio/VirtualAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/MemoryWarning.h"
 
 namespace engine::audio {
 namespace {
@@ -51,6 +52,20 @@ AudioBackend& backend() {
     if (!g_backend) {
         g_backend = createBackend();
         TraceEvent("audio.backend").str("name", g_backend->getName()).emit();
+        static const bool registered = [] {
+            memory::addCache(
+                "decoded sounds",
+                [] {
+                    const AudioBackend::Decoded d = g_backend ? g_backend->getDecoded() : AudioBackend::Decoded{};
+                    return memory::Holding{"decoded sounds", d.sounds, d.bytes};
+                },
+                [] {
+                    const AudioBackend::Decoded d = g_backend ? g_backend->releaseUnused() : AudioBackend::Decoded{};
+                    return memory::Holding{"decoded sounds", d.sounds, d.bytes};
+                });
+            return true;
+        }();
+        (void)registered;
     }
     return *g_backend;
 }

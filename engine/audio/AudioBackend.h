@@ -52,6 +52,14 @@ public:
     /// Length of a file in seconds, or -1 when it cannot be decoded.
     virtual double getDuration(const std::string& path) = 0;
 
+    /// Sounds held decoded in memory (preloaded or played before), and their bytes.
+    struct Decoded {
+        size_t sounds = 0, bytes = 0;
+    };
+    virtual Decoded getDecoded() const { return {}; }
+    /// Forgets every decoded sound no voice is playing (decoded again when next played); what it freed.
+    virtual Decoded releaseUnused() { return {}; }
+
     /// Replaces the music with the asset named path. onEnd runs on the main thread when it ends by itself
     /// (never for a loop, never after stopMusic or another playMusic). False (logged) when it cannot play.
     virtual bool playMusic(const std::string& path, bool loop, std::function<void()> onEnd) = 0;

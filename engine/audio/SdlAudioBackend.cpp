@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/assets/AssetStream.h"
 #include "engine/audio/MixerDevice.h"
@@ -232,6 +233,19 @@ void SdlAudioBackend::unload(const std::string& path) {
     }
     Mix_FreeChunk(it->second.chunk);
     chunks_.erase(it);
+}
+
+AudioBackend::Decoded SdlAudioBackend::getDecoded() const {
+    Decoded d;
+    for (const auto& [path, entry] : chunks_) ++d.sounds, d.bytes += entry.chunk->alen;
+    return d;
+}
+
+AudioBackend::Decoded SdlAudioBackend::releaseUnused() {
+    const Decoded before = getDecoded();
+    dropChunksBefore(UINT32_MAX);  // all that no voice plays, however lately asked for
+    const Decoded after = getDecoded();
+    return {before.sounds - after.sounds, before.bytes - after.bytes};
 }
 
 double SdlAudioBackend::getDuration(const std::string& path) {

@@ -33,6 +33,8 @@ public:
     bool preload(const std::string& path) override;
     void unload(const std::string& path) override;
     double getDuration(const std::string& path) override;
+    Decoded getDecoded() const override;
+    Decoded releaseUnused() override;
     bool playMusic(const std::string& path, bool loop, std::function<void()> onEnd) override;
     void stopMusic() override;
     void pauseMusic() override;

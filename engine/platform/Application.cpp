@@ -1,5 +1,7 @@
 #include "engine/platform/Application.h"
 
+#include "engine/platform/MemoryWarning.h"
+
 namespace engine {
 namespace {
 GLContextAttrs g_attrs;
@@ -13,6 +15,10 @@ Application::Application() {
 
 Application::~Application() {
     if (instance_ == this) instance_ = nullptr;
+}
+
+void Application::applicationDidReceiveMemoryWarning() {
+    memory::handleWarning();
 }
 
 Application* Application::getInstance() {

@@ -1,7 +1,7 @@
 #pragma once
 // The application object the host creates once. The host calls it when the
-// process has a render surface (launch), and when the app goes to the
-// background and comes back.
+// process has a render surface (launch), when the app goes to the background
+// and comes back, and when memory runs short.
 
 #include "engine/base/Types.h"
 
@@ -27,6 +27,9 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() {}
     virtual void applicationWillEnterForeground() {}
+    /// The host is short of memory (a phone's trim-memory call): the caches drop what the running scene
+    /// does not use (engine/platform/MemoryWarning.h).
+    virtual void applicationDidReceiveMemoryWarning();
 
     static void setGLContextAttrs(const GLContextAttrs& attrs);
     static const GLContextAttrs& getGLContextAttrs();

@@ -79,8 +79,23 @@ bool OffscreenContext::setUp(int width, int height) {
             return false;
         }
     }
+    config_ = config;
+    if (!makeContext()) return false;
+
+    renderer_ = std::make_unique<Renderer>();
+    if (!renderer_->init()) {
+        g_lastError = "the renderer cannot start in the EGL context";
+        renderer_.reset();
+        return false;
+    }
+    renderer_->setDefaultSurface({framebuffer_, width, height, true, true, true});
+    return true;
+}
+
+bool OffscreenContext::makeContext() {
+    auto display = static_cast<EGLDisplay>(display_);
     const EGLint attrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attrs);
+    EGLContext context = eglCreateContext(display, static_cast<EGLConfig>(config_), EGL_NO_CONTEXT, attrs);
     if (context == EGL_NO_CONTEXT) {
         g_lastError = "cannot create a GLES2 context";
         return false;
@@ -90,7 +105,7 @@ bool OffscreenContext::setUp(int width, int height) {
         g_lastError = "cannot make the context current without a surface";
         return false;
     }
-
+    const int width = width_, height = height_;
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glGenRenderbuffers(1, &color_);
@@ -106,20 +121,36 @@ bool OffscreenContext::setUp(int width, int height) {
         g_lastError = "the offscreen framebuffer is incomplete";
         return false;
     }
+    return true;
+}
 
-    renderer_ = std::make_unique<Renderer>();
-    if (!renderer_->init()) {
-        g_lastError = "the renderer cannot start in the EGL context";
-        renderer_.reset();
+void OffscreenContext::loseContext() {
+    if (!context_) return;
+    renderer_->contextLost();
+    // Destroyed as a phone destroys it: the driver frees everything the context held, nothing is deleted
+    // one by one.
+    auto display = static_cast<EGLDisplay>(display_);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, static_cast<EGLContext>(context_));
+    context_ = nullptr;
+    framebuffer_ = color_ = depthStencil_ = 0;
+}
+
+bool OffscreenContext::restoreContext() {
+    if (context_) return true;
+    if (!makeContext()) {
+        log("OffscreenContext: %s", g_lastError.c_str());
         return false;
     }
-    renderer_->setDefaultSurface({framebuffer_, width, height, true, true, true});
-    return true;
+    renderer_->setDefaultSurface({framebuffer_, width_, height_, true, true, true});
+    return renderer_->contextRestored();
 }
 
 OffscreenContext::~OffscreenContext() {
     auto display = static_cast<EGLDisplay>(display_);
-    if (context_) {
+    if (!context_) {
+        renderer_.reset();  // lost: nothing of it is left to delete
+    } else {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_));
         renderer_.reset();
         if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);

@@ -34,6 +34,13 @@ public:
 
     /// Makes this context current again (after another GL context was used in the process).
     bool makeCurrent();
+    /// Destroys the GL context as a phone does when the app leaves the screen: the renderer is told
+    /// (Renderer::contextLost) and everything on the GPU is gone.
+    void loseContext();
+    /// Makes a new context and target and has the renderer make everything again in it
+    /// (Renderer::contextRestored). False with a log line when it cannot.
+    bool restoreContext();
+    bool isLost() const { return context_ == nullptr; }
     Renderer& getRenderer() { return *renderer_; }
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
@@ -51,8 +58,11 @@ public:
 private:
     OffscreenContext() = default;
     bool setUp(int width, int height);
+    /// The context and its framebuffer of width_ x height_, made current.
+    bool makeContext();
 
     void* display_ = nullptr;
+    void* config_ = nullptr;
     void* context_ = nullptr;
     uint32_t framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
     int width_ = 0, height_ = 0;

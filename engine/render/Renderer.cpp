@@ -14,6 +14,7 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -27,6 +28,15 @@ constexpr BlendFunc kPremultiplied = BlendFunc::alphaPremultiplied();
 std::function<Renderer*()>& makeOnDemand() {
     static std::function<Renderer*()> make;
     return make;
+}
+
+struct RestoreListener {
+    int id;
+    std::function<void()> onRestored;
+};
+std::vector<RestoreListener>& restoreListeners() {
+    static std::vector<RestoreListener> listeners;
+    return listeners;
 }
 
 constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2, kAttrDark = 3;
@@ -230,10 +240,68 @@ struct Renderer::Program {
     }
 };
 
+// --- GL objects ----------------------------------------------------------------------
+
+bool Renderer::createGLObjects() {
+    textured_ = std::make_unique<Program>();
+    plain_ = std::make_unique<Program>();
+    alphaTest_ = std::make_unique<Program>();
+    twoColor_ = std::make_unique<Program>();
+    if (!textured_->build(kFragmentShader) || !plain_->build(kPlainFragmentShader, kPlainVertexShader) ||
+        !alphaTest_->build(kAlphaTestFragmentShader) ||
+        !twoColor_->build(kTwoColorFragmentShader, kTwoColorVertexShader)) {
+        textured_.reset();
+        plain_.reset();
+        alphaTest_.reset();
+        twoColor_.reset();
+        return false;
+    }
+    glGenBuffers(1, &vertexBuffer_);
+    glGenBuffers(1, &indexBuffer_);
+    glGenBuffers(1, &dynamicIndexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(QuadVertex)), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(quadIndices_.size() * sizeof(uint16_t)),
+                 quadIndices_.data(), GL_STATIC_DRAW);
+    ready_ = true;
+    g_current = this;
+    bindPipeline();
+    if (glGetError() != GL_NO_ERROR) log("Renderer: GL reported an error while setting up");
+    return true;
+}
+
+void Renderer::forgetGLObjects() {
+    // The names belong to a context that is gone: nothing is deleted, they are only dropped.
+    for (std::unique_ptr<Program>* program : {&textured_, &plain_, &alphaTest_, &twoColor_}) {
+        if (*program) (*program)->id = 0;
+        program->reset();
+    }
+    vertexBuffer_ = indexBuffer_ = dynamicIndexBuffer_ = 0;
+    framebuffers_.clear();
+    textureBytes_ = 0;
+    // What was waiting to be drawn is dropped with the frame it belonged to.
+    vertexCount_ = batchQuads_ = indexCount_ = 0;
+    batchIndexed_ = batchTinted_ = batchTwoColor_ = false;
+    batch_ = Batch{};
+    batchTexture_ = nullptr;
+    targets_.clear();
+    maskPass_ = false;
+    stencilClean_ = false;
+}
+
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
     if (g_current == this) g_current = nullptr;
+    if (lost_) {
+        // Nothing of the lost context can be deleted; the textures forget the stale names.
+        for (auto& [name, up] : uploaded_) {
+            up.texture->glName = 0;
+            up.texture->glRelease = nullptr;
+        }
+        return;
+    }
     if (!ready_) return;
     for (auto& [name, fbo] : framebuffers_) {
         glDeleteFramebuffers(1, &fbo.framebuffer);
@@ -280,51 +348,94 @@ bool Renderer::init() {
         mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
     (void)kept;
 #endif
-    textured_ = std::make_unique<Program>();
-    plain_ = std::make_unique<Program>();
-    alphaTest_ = std::make_unique<Program>();
-    twoColor_ = std::make_unique<Program>();
-    if (!textured_->build(kFragmentShader) || !plain_->build(kPlainFragmentShader, kPlainVertexShader) ||
-        !alphaTest_->build(kAlphaTestFragmentShader) ||
-        !twoColor_->build(kTwoColorFragmentShader, kTwoColorVertexShader)) {
-        textured_.reset();
-        plain_.reset();
-        alphaTest_.reset();
-        twoColor_.reset();
+    if (!vertices_) {
+        vertices_ = std::make_unique<QuadVertex[]>(kMaxVertices);
+        std::vector<uint16_t>& indices = quadIndices_;
+        indices.resize(kMaxQuads * 6);
+        for (size_t q = 0; q < kMaxQuads; ++q) {
+            const auto base = uint16_t(q * 4);
+            // bl, br, tl and tl, br, tr
+            const uint16_t quad[6] = {base,
+                                      uint16_t(base + 1),
+                                      uint16_t(base + 2),
+                                      uint16_t(base + 2),
+                                      uint16_t(base + 1),
+                                      uint16_t(base + 3)};
+            std::memcpy(&indices[q * 6], quad, sizeof quad);
+        }
+        const uint8_t white[4] = {255, 255, 255, 255};
+        white_ = Texture2D::createFromPixels(1, 1, white, true);
+    }
+    return createGLObjects();
+}
+
+// --- the context lost and a new one ----------------------------------------------------
+
+void Renderer::contextLost() {
+    if (lost_ || !ready_) return;
+    lost_ = true;
+    ready_ = false;
+    forgetGLObjects();
+    // The textures keep their stale names, so the ones released meanwhile still find their entries and
+    // leave the list of what comes back.
+    log("Renderer: the GL context is lost; %d textures wait for a new one", int(uploaded_.size()));
+    TraceEvent("render.context").str("state", "lost").integer("textures", int64_t(uploaded_.size())).emit();
+}
+
+bool Renderer::contextRestored() {
+    if (!lost_) return ready_;
+    if (!createGLObjects()) {
+        log("Renderer: the new GL context cannot run the shaders; still without one");
         return false;
     }
-
-    vertices_ = std::make_unique<QuadVertex[]>(kMaxVertices);
-    std::vector<uint16_t>& indices = quadIndices_;
-    indices.resize(kMaxQuads * 6);
-    for (size_t q = 0; q < kMaxQuads; ++q) {
-        const auto base = uint16_t(q * 4);
-        // bl, br, tl and tl, br, tr
-        const uint16_t quad[6] = {base,
-                                  uint16_t(base + 1),
-                                  uint16_t(base + 2),
-                                  uint16_t(base + 2),
-                                  uint16_t(base + 1),
-                                  uint16_t(base + 3)};
-        std::memcpy(&indices[q * 6], quad, sizeof quad);
+    lost_ = false;
+    std::unordered_map<uint32_t, Uploaded> was;
+    was.swap(uploaded_);
+    for (auto& [name, up] : was) {
+        up.texture->glName = 0;
+        up.texture->glRelease = nullptr;
     }
-    glGenBuffers(1, &vertexBuffer_);
-    glGenBuffers(1, &indexBuffer_);
-    glGenBuffers(1, &dynamicIndexBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(QuadVertex)), nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
-                 GL_STATIC_DRAW);
-
-    const uint8_t white[4] = {255, 255, 255, 255};
-    white_ = Texture2D::createFromPixels(1, 1, white, true);
-
-    ready_ = true;
-    g_current = this;
-    bindPipeline();
-    if (glGetError() != GL_NO_ERROR) log("Renderer: GL reported an error while setting up");
+    int kept = 0, made = 0, targets = 0, failed = 0;
+    for (auto& [name, up] : was) {
+        Texture2D* t = up.texture;
+        if (t->isRenderTarget()) {
+            ++targets;
+        } else if (t->hasPixels() || !t->isDecoded()) {
+            ++kept;  // the copy it kept (or its bytes not yet decoded) is uploaded: the picture is not read again
+        } else if (!t->getPixels().empty()) {
+            ++made;  // decoded again from its asset, or drawn again in code
+        } else {
+            ++failed;
+            log("Renderer: texture \"%s\" cannot be made again after the context loss", t->getPath().c_str());
+            continue;
+        }
+        // A render target gets its framebuffer at once, cleared, for its owner to draw into.
+        if (!(t->isRenderTarget() ? framebufferFor(t) : prepareTexture(t))) ++failed;
+    }
+    // Render textures draw their content again (their owners know what was in them).
+    const std::vector<RestoreListener> listeners = restoreListeners();
+    for (const RestoreListener& l : listeners) l.onRestored();
+    log("Renderer: a new GL context: %d textures from the pixels they kept, %d made again from their source, "
+        "%d render targets, %d lost",
+        kept, made, targets, failed);
+    TraceEvent("render.context")
+        .str("state", "restored")
+        .integer("kept", kept)
+        .integer("made", made)
+        .integer("targets", targets)
+        .integer("failed", failed)
+        .emit();
     return true;
+}
+
+int Renderer::addRestoreListener(std::function<void()> onRestored) {
+    static int next = 0;
+    restoreListeners().push_back({++next, std::move(onRestored)});
+    return next;
+}
+
+void Renderer::removeRestoreListener(int id) {
+    std::erase_if(restoreListeners(), [id](const RestoreListener& l) { return l.id == id; });
 }
 
 void Renderer::bindPipeline() {
@@ -787,9 +898,14 @@ uint32_t Renderer::prepareTexture(Texture2D* texture) {
 
 void Renderer::releaseTexture(uint32_t name) {
     Renderer* r = g_current;
-    if (!r || !r->ready_) return;
+    if (!r) return;
     auto it = r->uploaded_.find(name);
     if (it == r->uploaded_.end()) return;
+    if (r->lost_) {  // gone with its context: it only leaves the list of what comes back
+        r->uploaded_.erase(it);
+        return;
+    }
+    if (!r->ready_) return;
     if (r->batch_.texture == name) {
         r->flush();
         r->batch_.texture = 0;

@@ -14,6 +14,15 @@
 // framebuffer is the screen (setDefaultSurface). One renderer is live at a
 // time; getCurrent() is how render textures find it outside the draw pass.
 //
+// A phone takes the GL context away whenever the app goes to the background
+// or the screen turns. The host then says contextLost() (every GL name is
+// dropped, nothing is drawn) and, with a new context current,
+// contextRestored(): shaders and buffers are made again, every texture that
+// was on the GPU is uploaded again from the pixels it kept or, where it let
+// them go, decoded again from its asset, render targets are made again and
+// their owners redraw them (addRestoreListener). The next frame looks as the
+// last one before the loss.
+//
 //   // in a window's GLES2 context (request 8 stencil bits for clipping nodes):
 //   renderer.init();
 //   renderer.setDefaultSurface({0, drawableWidth, drawableHeight, false, true});
@@ -86,6 +95,20 @@ public:
     /// How obtain() gets a renderer when none is live (null: it does not). The host that sets it clears it
     /// before its context goes.
     static void setMakeOnDemand(std::function<Renderer*()> make);
+
+    /// The GL context is gone: every name this renderer and the textures held is dropped without a GL call;
+    /// until contextRestored() frames and render-texture drawing do nothing.
+    void contextLost();
+    /// A new context is current: makes everything again as described above. False (still lost, with a
+    /// log line) when the new context cannot run the shaders.
+    bool contextRestored();
+    bool isContextLost() const { return lost_; }
+    /// Runs onRestored after every contextRestored(), once the textures are back (render textures redraw
+    /// their content); the id removes it.
+    static int addRestoreListener(std::function<void()> onRestored);
+    static void removeRestoreListener(int id);
+    /// Number of textures on the GPU.
+    size_t getTextureCount() const { return uploaded_.size(); }
 
     /// The surface render() draws on (the window's framebuffer or an offscreen one).
     void setDefaultSurface(const Surface& surface);
@@ -182,6 +205,8 @@ private:
         uint32_t stencil = 0;
     };
 
+    bool createGLObjects();
+    void forgetGLObjects();
     void bindPipeline();
     /// Attribute pointers for the ordinary or the two-colour vertex layout.
     void setVertexLayout(bool twoColor);
@@ -209,6 +234,7 @@ private:
     uint32_t framebufferFor(Texture2D* target);
 
     bool ready_ = false;
+    bool lost_ = false;
     Surface default_;
     std::vector<Target> targets_;
 

@@ -24,12 +24,26 @@ bool RenderTexture::init(int width, int height) {
     setAnchorPoint({0.5f, 0.5f});
     sprite_->setPosition(width / 2.f, height / 2.f);
     addChild(sprite_.get());
+    restoreListener_ = Renderer::addRestoreListener([this] { restoreContent(); });
     return true;
 }
 
 RenderTexture::~RenderTexture() {
     // A canvas dropped mid-drawing must not leave the renderer pointed at it.
     while (depth_ > 0) end();
+    if (restoreListener_) Renderer::removeRestoreListener(restoreListener_);
+}
+
+void RenderTexture::setContentRestorer(std::function<void(RenderTexture* canvas)> restore) {
+    restorer_ = std::move(restore);
+}
+
+void RenderTexture::restoreContent() {
+    if (restorer_)
+        restorer_(this);
+    else
+        log("RenderTexture: a %dx%d canvas lost what was drawn on it with the GL context",
+            texture_->getPixelsWide(), texture_->getPixelsHigh());
 }
 
 void RenderTexture::begin() {

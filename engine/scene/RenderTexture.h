@@ -10,8 +10,13 @@
 // Drawing happens at once on the live renderer, inside or outside the frame's
 // draw pass. Headless (no renderer) the calls do nothing and the sizes are
 // still right. Content drawn before a renderer existed is not kept.
+//
+// The canvas lives on the GPU only: when the GL context is lost, so is what
+// was drawn. Its owner, which knows what it drew, gives a content restorer
+// that draws it again into the new context.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,9 @@ public:
     std::vector<uint8_t> readPixels() const;
     /// Writes the canvas as a PNG; false (with a log line) headless or when the file cannot be written.
     bool saveToFile(const std::string& path) const;
+    /// Draws the content again after the GL context was lost and a new one made (the canvas comes back
+    /// transparent first). Without one the canvas stays transparent, with a log line.
+    void setContentRestorer(std::function<void(RenderTexture* canvas)> restore);
 
     const char* getTypeName() const override { return "RenderTexture"; }
 
@@ -54,7 +62,11 @@ public:
     ~RenderTexture() override;
 
 private:
+    void restoreContent();
+
     RefPtr<Texture2D> texture_;
+    std::function<void(RenderTexture*)> restorer_;
+    int restoreListener_ = 0;
     RefPtr<Sprite> sprite_;
     int depth_ = 0;          // nested begin() calls
     bool onTarget_ = false;  // the renderer accepted the canvas as its target

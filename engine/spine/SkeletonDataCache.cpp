@@ -1,7 +1,9 @@
 #include "engine/spine/SkeletonDataCache.h"
 
+#include <cstdint>
 #include <cstdio>
 
+#include "engine/platform/MemoryWarning.h"
 #include "engine/scene/Director.h"
 
 namespace engine::spine {
@@ -13,6 +15,13 @@ SkeletonDataCache& SkeletonDataCache::getInstance() {
 
 SkeletonDataCache::SkeletonDataCache() {
     Director::addPurgeHandler([this] { removeUnused(); }, [this](uint32_t mark) { removeUnusedBefore(mark); });
+    memory::addCache(
+        "skeletons", [this] { return memory::Holding{"skeletons", cache_.size(), 0}; },
+        [this] {
+            const size_t before = cache_.size();
+            removeUnusedBefore(UINT32_MAX);
+            return memory::Holding{"skeletons", before - cache_.size(), 0};
+        });
 }
 
 SkeletonData* SkeletonDataCache::get(const std::string& jsonFile, const std::string& atlasFile, float scale) {
