@@ -1,7 +1,8 @@
 // The sketch layer drawn on offscreen GL and read back pixel by pixel: a tap
 // wipes a disc of the brush's radius and nothing beyond it, a fast swipe
 // leaves no gap along its line, a re-entry into the touch area draws the
-// straight join, and completion clears the whole canvas.
+// straight join, completion clears the whole canvas, and what was rubbed
+// stays rubbed when the GL context is lost and a new one made.
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,28 @@ TEST_F(SketchPixels, ReEnteringElsewhereDrawsTheStraightJoin) {
     const Picture p = screen("sketch_pixels_join");
     expectWiped(
         p, [&](Vec2 q) { return distanceToSegment(q, a, b); }, 26.5f, 28.f, 15000);
+}
+
+TEST_F(SketchPixels, WhatWasRubbedStaysRubbedWhenTheContextIsLost) {
+    const Vec2 tap{300, 300}, a{400, 250}, b{700, 350}, c{700, 450};
+    ASSERT_NE(start(), nullptr);
+    run->tap(tap);
+    run->touchDown(0, a);
+    run->touchMove(0, b);
+    run->step(1);
+    gl().loseContext();
+    // Rubbed while there is no context: drawn nowhere now, and with everything else into the new one.
+    run->touchMove(0, c);
+    run->step(1);
+    run->touchUp(0, c);
+    ASSERT_TRUE(gl().restoreContext());
+    const Picture p = screen("sketch_pixels_after_context_loss");
+    expectWiped(
+        p,
+        [&](Vec2 q) {
+            return std::min({q.distance(tap), distanceToSegment(q, a, b), distanceToSegment(q, b, c)});
+        },
+        26.5f, 28.f, 25000);
 }
 
 TEST_F(SketchPixels, CompletionClearsEveryPixelOfTheCanvas) {
