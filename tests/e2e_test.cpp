@@ -48,20 +48,26 @@ void PrintTo(const Play& play, std::ostream* os) {
     *os << play.script;
 }
 
-/// Runs the program on a script in a fresh folder, its servers at serverUrl; returns its exit status,
-/// fills the trace lines.
-int runScript(const std::string& script, const fs::path& dir, std::vector<std::string>& trace,
-              const std::string& serverUrl) {
+/// The path of a play's script.
+fs::path scriptPath(const std::string& script) {
+    return fs::path(TAMIRO_SOURCE_DIR) / "tests/e2e" / script;
+}
+
+/// Runs the program on a script (a path) in a fresh folder, its servers at serverUrl, with extra arguments
+/// after the usual ones; returns its exit status, fills the trace lines.
+int runScript(const fs::path& script, const fs::path& dir, std::vector<std::string>& trace,
+              const std::string& serverUrl, const std::vector<std::string>& extra = {}) {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     const std::string program = std::string(TAMIRO_BINARY_DIR) + "/tamiro";
-    const std::string scriptPath = std::string(TAMIRO_SOURCE_DIR) + "/tests/e2e/" + script;
+    const std::string scriptPath = script.string();
     const std::string tracePath = (dir / "trace.jsonl").string();
     const std::string dataPath = (dir / "data").string();
     std::vector<std::string> args = {program, "--headless", "--script", scriptPath, "--trace", tracePath,
                                      "--assets", TAMIRO_ASSET_DIR, "--data", dataPath, "--server", serverUrl,
                                      // Seeded play repeats exactly: the same random numbers on every run.
                                      "--wall-clock", "1766448000"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -117,12 +123,13 @@ std::string field(const std::string& line, const std::string& key) {
 
 /// Every screenshot of the play against its golden (tests/e2e/golden/SCRIPT/FILE), or, with
 /// TAMIRO_GOLDENS=refresh, written as the new golden, the play's old goldens that it no longer takes
-/// removed.
-void checkScreenshots(const std::vector<std::string>& trace, const fs::path& dir, const std::string& play) {
+/// removed. Mismatches are written under golden-failures/RUN (RUN: the play, or a variant of it).
+void checkScreenshots(const std::vector<std::string>& trace, const fs::path& dir, const std::string& play,
+                      const std::string& run, bool mayRefresh) {
     const char* mode = std::getenv("TAMIRO_GOLDENS");
-    const bool refresh = mode && std::string(mode) == "refresh";
+    const bool refresh = mayRefresh && mode && std::string(mode) == "refresh";
     const fs::path goldens = fs::path(TAMIRO_SOURCE_DIR) / "tests/e2e/golden" / play;
-    const fs::path failures = fs::path(TAMIRO_BINARY_DIR) / "golden-failures" / play;
+    const fs::path failures = fs::path(TAMIRO_BINARY_DIR) / "golden-failures" / run;
     fs::remove_all(failures);
     std::vector<fs::path> taken;
     for (const std::string& line : trace) {
@@ -139,21 +146,29 @@ void checkScreenshots(const std::vector<std::string>& trace, const fs::path& dir
         if (std::find(taken.begin(), taken.end(), entry.path()) == taken.end()) fs::remove(entry.path());
 }
 
-class EndToEnd : public ::testing::TestWithParam<Play> {};
+/// The play's name: its script's without the extension.
+std::string playName(const Play& play) {
+    const std::string name = play.script;
+    return name.substr(0, name.find('.'));
+}
 
-TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
-    const Play& play = GetParam();
-    const fs::path dir =
-        fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + play.script);
-    std::vector<std::string> trace;
+/// Runs the play's script (or another file given for it) against a dev server in the play's scenario;
+/// fills the trace and returns the exit status.
+int runPlay(const Play& play, const fs::path& script, const fs::path& dir, std::vector<std::string>& trace,
+            const std::vector<std::string>& extra = {}) {
     devserver::Options options;
-    ASSERT_TRUE(devserver::parseScenario(play.scenario, options.scenario)) << play.scenario;
+    EXPECT_TRUE(devserver::parseScenario(play.scenario, options.scenario)) << play.scenario;
     options.log = [](const std::string&) {};
     // Long enough for the slow play's loading screenshot to come first, even on a loaded machine.
     options.slowSeconds = 1;
     devserver::DevServer server(options);
-    ASSERT_TRUE(server.start());
-    ASSERT_EQ(runScript(play.script, dir, trace, server.url()), 0);
+    if (!server.start()) return -1;
+    return runScript(script, dir, trace, server.url(), extra);
+}
+
+/// The trace shows each step of the play: what must appear, in order and anywhere, what must not, and
+/// the stretches in which the game stands still.
+void checkTrace(const Play& play, const std::vector<std::string>& trace) {
     ASSERT_FALSE(trace.empty());
     for (const std::string& fragment : play.anywhere) {
         bool seen = false;
@@ -172,8 +187,18 @@ TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
     size_t heldFrom = 0;
     for (const Held& h : play.held) heldFrom = checkHeld(trace, h, heldFrom);
     EXPECT_NE(trace.back().find("\"type\":\"exit\""), std::string::npos);
-    const std::string name = play.script;
-    checkScreenshots(trace, dir, name.substr(0, name.find('.')));
+}
+
+class EndToEnd : public ::testing::TestWithParam<Play> {};
+
+TEST_P(EndToEnd, PlaysThroughAndTheTraceShowsEachStep) {
+    const Play& play = GetParam();
+    const fs::path dir =
+        fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + play.script);
+    std::vector<std::string> trace;
+    ASSERT_EQ(runPlay(play, scriptPath(play.script), dir, trace), 0);
+    checkTrace(play, trace);
+    checkScreenshots(trace, dir, playName(play), playName(play), true);
     fs::remove_all(dir);
 }
 
@@ -439,6 +464,117 @@ const Play kPlays[] = {
 INSTANTIATE_TEST_SUITE_P(Scripts, EndToEnd, ::testing::ValuesIn(kPlays), [](const auto& info) {
     std::string name = info.param.script;
     return name.substr(0, name.find('.'));
+});
+
+// --- the same games, run as a phone runs them ----------------------------------------------------
+//
+// Every game's play three more ways: its assets read from the packed archive; the GL context lost after
+// the middle screenshot and a new one made just before the next (every frame between runs without one);
+// a memory warning right after the middle screenshot. Each must play as the plain run does, and take the
+// same screenshots: those are held against the plain run's goldens.
+
+/// One more way to run a play.
+struct Variant {
+    const char* name;
+    std::vector<std::string> args;       // added to the program's arguments
+    std::vector<std::string> afterMiddle;  // script lines right after the middle screenshot
+    std::vector<std::string> beforeNext;   // script lines right before the screenshot after it
+    std::vector<std::string> inTrace;      // fragments the run's trace must hold
+    std::vector<std::string> notInTrace;   // fragments it must not
+};
+
+const Variant kVariants[] = {
+    {"archive", {"--assets", TAMIRO_BINARY_DIR "/assets.zip"}, {}, {}, {}, {"ArchiveSource:", "cannot find"}},
+    {"context_loss",
+     {},
+     {"host context-lost"},
+     {"host context-restored"},
+     {"\"type\":\"render.context\",\"state\":\"lost\"", "\"type\":\"render.context\",\"state\":\"restored\""},
+     {"cannot be made again", "lost what was drawn on it", "\"failed\":1"}},
+    {"memory_warning",
+     {},
+     {"host memory-warning"},
+     {},
+     {"\"type\":\"memory.warning\"", "memory warning: freed "},
+     {"unknown sprite frame", "cannot be made again"}},
+};
+
+/// The script with the variant's lines put in around its middle (counting the screenshots at its top level,
+/// outside repeat blocks).
+std::string variantScript(const std::string& script, const Variant& v) {
+    std::ifstream in(scriptPath(script));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<size_t> shots;
+    int depth = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream words(lines[i]);
+        std::string verb;
+        words >> verb;
+        if (verb == "repeat") ++depth;
+        if (verb == "end") --depth;
+        if (verb == "screenshot" && depth == 0) shots.push_back(i);
+    }
+    EXPECT_GE(shots.size(), 2u) << script;
+    const size_t middle = shots.size() / 2;
+    const size_t next = middle + 1 < shots.size() ? shots[middle + 1] : lines.size();
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == next)
+            for (const std::string& l : v.beforeNext) out += l + "\n";
+        out += lines[i] + "\n";
+        if (!shots.empty() && i == shots[middle])
+            for (const std::string& l : v.afterMiddle) out += l + "\n";
+    }
+    if (next == lines.size())
+        for (const std::string& l : v.beforeNext) out += l + "\n";
+    return out;
+}
+
+/// The plays of the seven games.
+std::vector<std::pair<Play, Variant>> gameVariants() {
+    const std::string games[] = {"sticker_colouring.script", "party_stickers_jigsaw.script",
+                                 "hide_and_seek.script",     "flying.script",
+                                 "zoo_four_activities.script", "forest_five_activities.script",
+                                 "squeeze.script"};
+    std::vector<std::pair<Play, Variant>> out;
+    for (const Variant& v : kVariants)
+        for (const Play& play : kPlays)
+            if (std::find(std::begin(games), std::end(games), play.script) != std::end(games))
+                out.emplace_back(play, v);
+    return out;
+}
+
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class EndToEndVariant : public ::testing::TestWithParam<std::pair<Play, Variant>> {};
+
+TEST_P(EndToEndVariant, PlaysAndLooksAsThePlainRunDoes) {
+    const auto& [play, variant] = GetParam();
+    const std::string run = std::string(variant.name) + "_" + playName(play);
+    const fs::path dir = fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + run);
+    const fs::path script = fs::temp_directory_path() / ("tamiro_e2e_" + std::to_string(getpid()) + "_" + run +
+                                                         ".script");
+    std::ofstream(script) << variantScript(play.script, variant);
+    std::vector<std::string> trace;
+    ASSERT_EQ(runPlay(play, script, dir, trace, variant.args), 0);
+    checkTrace(play, trace);
+    for (const std::string& fragment : variant.inTrace) {
+        bool seen = false;
+        for (const std::string& l : trace) seen |= l.find(fragment) != std::string::npos;
+        EXPECT_TRUE(seen) << "not found: " << fragment;
+    }
+    for (const std::string& fragment : variant.notInTrace)
+        for (const std::string& l : trace) EXPECT_EQ(l.find(fragment), std::string::npos) << fragment << " in " << l;
+    checkScreenshots(trace, dir, playName(play), run, false);
+    fs::remove_all(dir);
+    fs::remove(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, EndToEndVariant, ::testing::ValuesIn(gameVariants()), [](const auto& info) {
+    return std::string(info.param.second.name) + "_" + playName(info.param.first);
 });
 
 }  // namespace
