@@ -18,15 +18,6 @@ namespace {
 // Longer names cannot name a file on Linux; refusing them early keeps odd input cheap.
 constexpr size_t kMaxPath = 4096;
 
-bool usableName(const std::string& name) {
-    return !name.empty() && name.size() < kMaxPath && name.find('\0') == std::string::npos;
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string joinPath(const std::string& root, const std::string& name) {
     if (root.empty()) return name;
     if (root.back() == '/') return root + name;
@@ -50,6 +41,15 @@ bool readAll(int fd, std::vector<unsigned char>& out) {
 }
 
 }  // namespace
+
+bool usableFileName(const std::string& name) {
+    return !name.empty() && name.size() < kMaxPath && name.find('\0') == std::string::npos;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return usableFileName(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 AssetData AssetData::owning(std::vector<unsigned char> bytes) {
     auto held = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
@@ -92,7 +92,7 @@ std::string FolderSource::describe() const {
 }
 
 std::string FolderSource::diskPath(const std::string& name) const {
-    if (!usableName(name)) return "";
+    if (!usableFileName(name)) return "";
     if (name.front() == '/' || roots_.empty()) return isRegularFile(name) ? name : "";
     for (const std::string& root : roots_) {
         std::string path = joinPath(root, name);
@@ -102,7 +102,7 @@ std::string FolderSource::diskPath(const std::string& name) const {
 }
 
 bool FolderSource::isFolder(const std::string& name) const {
-    if (!usableName(name)) return false;
+    if (!usableFileName(name)) return false;
     std::error_code ec;
     if (name.front() == '/' || roots_.empty()) return fs::is_directory(name, ec);
     return std::any_of(roots_.begin(), roots_.end(),

@@ -21,6 +21,11 @@
 
 namespace engine {
 
+/// True when name can name a file at all: not empty, no NUL in it, shorter than the longest path.
+bool usableFileName(const std::string& name);
+/// True when path (checked as above) is a regular file.
+bool isRegularFile(const std::string& path);
+
 class AssetData {
 public:
     AssetData() = default;

@@ -19,13 +19,6 @@ namespace engine {
 namespace fs = std::filesystem;
 namespace {
 
-// Longer names cannot name a file on Linux; refusing them early keeps odd input cheap.
-constexpr size_t kMaxPath = 4096;
-
-bool usableName(const std::string& name) {
-    return !name.empty() && name.size() < kMaxPath && name.find('\0') == std::string::npos;
-}
-
 bool isAbsolute(const std::string& name) {
     return !name.empty() && name.front() == '/';
 }
@@ -62,14 +55,10 @@ void FileUtils::setAssetSource(std::shared_ptr<AssetSource> source) {
 
 // Absolute names are files on disk (the writable folder's downloads, a tool's input): a phone has those
 // too. Everything else is an asset of the source.
-static bool isDiskFile(const std::string& name) {
-    struct stat st;
-    return usableName(name) && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 AssetData FileUtils::getAssetData(const std::string& name) const {
     if (!isAbsolute(name)) return source_->read(name);
-    if (!isDiskFile(name)) {
+    if (!isRegularFile(name)) {
         log("FileUtils: cannot find \"%s\"", name.c_str());
         return {};
     }
@@ -87,11 +76,11 @@ std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) c
 }
 
 bool FileUtils::isFileExist(const std::string& name) const {
-    return isAbsolute(name) ? isDiskFile(name) : usableName(name) && source_->exists(name);
+    return isAbsolute(name) ? isRegularFile(name) : usableFileName(name) && source_->exists(name);
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
-    if (!usableName(path)) return false;
+    if (!usableFileName(path)) return false;
     std::error_code ec;
     return isAbsolute(path) ? fs::is_directory(path, ec) : source_->isFolder(path);
 }
@@ -99,13 +88,13 @@ bool FileUtils::isDirectoryExist(const std::string& path) const {
 long long FileUtils::getFileSize(const std::string& name) const {
     if (isAbsolute(name)) {
         struct stat st;
-        return isDiskFile(name) && ::stat(name.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        return isRegularFile(name) && ::stat(name.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
     }
-    return usableName(name) ? source_->sizeOf(name) : -1;
+    return usableFileName(name) ? source_->sizeOf(name) : -1;
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
-    if (isAbsolute(name)) return isDiskFile(name) ? name : "";
+    if (isAbsolute(name)) return isRegularFile(name) ? name : "";
     return source_->diskPath(name);
 }
 
@@ -144,7 +133,7 @@ void FileUtils::setWritablePath(const std::string& path) {
 }
 
 bool FileUtils::createDirectory(const std::string& path) const {
-    if (!usableName(path)) return false;
+    if (!usableFileName(path)) return false;
     // std::filesystem creates folders with mode 0777 filtered by the umask, never wider.
     std::error_code ec;
     fs::create_directories(path, ec);
@@ -160,7 +149,7 @@ bool FileUtils::writeDataToFile(const std::vector<unsigned char>& data, const st
 }
 
 bool FileUtils::writeBytesToFile(const void* data, size_t size, const std::string& path) const {
-    if (!usableName(path) || path.back() == '/') {
+    if (!usableFileName(path) || path.back() == '/') {
         log("FileUtils: refusing to write to \"%s\"", path.c_str());
         return false;
     }
@@ -197,14 +186,14 @@ bool FileUtils::writeBytesToFile(const void* data, size_t size, const std::strin
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
-    if (!usableName(path)) return false;
+    if (!usableFileName(path)) return false;
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
     log("FileUtils: cannot remove \"%s\": %s", path.c_str(), std::strerror(errno));
     return false;
 }
 
 bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
-    if (!usableName(from) || !usableName(to)) return false;
+    if (!usableFileName(from) || !usableFileName(to)) return false;
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     log("FileUtils: cannot rename \"%s\" to \"%s\": %s", from.c_str(), to.c_str(), std::strerror(errno));
     return false;
@@ -212,7 +201,7 @@ bool FileUtils::renameFile(const std::string& from, const std::string& to) const
 
 std::vector<std::string> FileUtils::listFiles(const std::string& dir) const {
     std::vector<std::string> names;
-    if (!usableName(dir)) return names;
+    if (!usableFileName(dir)) return names;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         names.push_back(it->path().filename().string());
