@@ -178,7 +178,7 @@ SpriteFrameCache::SpriteFrameCache() {
         [this] {
             // Every sheet none of whose frames is in use, however lately it was asked for.
             const size_t frames = frames_.size(), sheets = loadedSheets_.size();
-            removeUnusedSheetsBefore(UINT32_MAX);
+            removeUnusedSheetsBefore(UINT32_MAX, true);
             sheetsTrimmed_ = sheets - loadedSheets_.size();
             return memory::Holding{"sprite frames", frames - frames_.size(), 0};
         });
@@ -324,8 +324,8 @@ SpriteFrame* SpriteFrameCache::findSpriteFrame(const std::string& name) {
     }
     auto dropped = dropped_.find(name);
     if (dropped == dropped_.end()) return nullptr;
-    // Its sheet was dropped while nothing used it (a memory warning, the end of a scene): it comes back
-    // whole, as it was first read.
+    // Its sheet was dropped on a memory warning while nothing used it: it comes back whole, as it was
+    // first read.
     const std::string sheet = dropped->second;
     const auto readable = readable_.find(sheet);
     const std::string textureFile = readable == readable_.end() ? std::string() : readable->second;
@@ -361,7 +361,7 @@ void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     forgetDanglingAliases();
 }
 
-void SpriteFrameCache::removeUnusedSheetsBefore(uint32_t mark) {
+void SpriteFrameCache::removeUnusedSheetsBefore(uint32_t mark, bool readAgainWhenAsked) {
     for (auto sheet = loadedSheets_.begin(); sheet != loadedSheets_.end();) {
         const std::string& name = sheet->first;
         const bool inUse = sheet->second >= mark || std::any_of(frames_.begin(), frames_.end(), [&](const auto& e) {
@@ -371,8 +371,9 @@ void SpriteFrameCache::removeUnusedSheetsBefore(uint32_t mark) {
             ++sheet;
             continue;
         }
-        // A sheet read by name can be read again: its frames and aliases remember where they came from.
-        if (readable_.count(name)) {
+        // The running scene may still ask for a frame of it (a later stage): a sheet read by name can be
+        // read again then, so its frames and aliases remember where they came from.
+        if (readAgainWhenAsked && readable_.count(name)) {
             for (const auto& [frame, entry] : frames_)
                 if (entry.sheet == name) dropped_[frame] = name;
             for (const auto& [alias, frame] : aliases_)

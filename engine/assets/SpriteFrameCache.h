@@ -3,9 +3,9 @@
 // rotated and aliased frames). Sheets are read through FileUtils and their
 // textures through the TextureCache. A sheet that cannot be read, or a frame
 // that is malformed, costs one log line and is skipped; nothing throws.
-// Emptied by the director's purge. When a sheet none of whose frames is in
-// use is dropped (a memory warning, the end of a scene), the first of its
-// frames asked for again reads the sheet again.
+// Emptied by the director's purge. When a memory warning drops a sheet none
+// of whose frames is in use, the first of its frames asked for again reads
+// the sheet again: the running scene may still want it.
 
 #include <cstdint>
 #include <string>
@@ -52,7 +52,9 @@ public:
     void removeUnusedSpriteFrames();
     /// Forgets the sheets last asked for before mark (Director::cacheUseMark()) none of whose frames anything
     /// outside the cache holds, with their frames.
-    void removeUnusedSheetsBefore(uint32_t mark);
+    /// With readAgainWhenAsked (a memory warning), a frame of a dropped sheet asked for later reads the
+    /// sheet again.
+    void removeUnusedSheetsBefore(uint32_t mark, bool readAgainWhenAsked = false);
     /// Number of stored frames.
     size_t getSpriteFrameCount() const { return frames_.size(); }
     /// Number of sheets loaded and not removed since.
