@@ -268,24 +268,42 @@ void SdlWindow::replaceContext() {
     renderer_->contextRestored();
 }
 
+bool SdlWindow::managed() const {
+    // A window manager that frames the window tells its frame's extents; with none, nothing is told.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right);
+}
+
 void SdlWindow::toggleFullscreen() {
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (full) {
         SDL_SetWindowFullscreen(window_, 0);
-        // Without a window manager nothing puts the old frame back.
-        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        // A window manager puts back the frame it had before, exactly; moving it as well would shift it
+        // by the frame's title bar, since the manager places frames where SDL reports contents. Without
+        // a window manager nothing puts the old frame back.
+        if (!windowed_.managed) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
         return;
     }
+    windowed_.managed = managed();
     SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
     // Without a window manager the fullscreen request changes SDL's idea of the size but not the
-    // window itself: cover the display first, then ask (a window manager then has the last word).
+    // window itself: cover the display first, then ask. A window manager does both itself, and must
+    // not be handed the display's bounds as the frame to come back to.
     SDL_Rect display;
-    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+    if (!windowed_.managed && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
         SDL_SetWindowPosition(window_, display.x, display.y);
         SDL_SetWindowSize(window_, display.w, display.h);
     }
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlWindow::setHostPicture(RefPtr<Node> picture, std::function<bool()> showing) {
+    hostPicture_ = showing ? std::move(picture) : nullptr;
+    hostPictureShowing_ = std::move(showing);
 }
 
 int SdlWindow::runLoop(Application& app) {
@@ -294,7 +312,11 @@ int SdlWindow::runLoop(Application& app) {
     director->setRenderHook([this](Scene* scene) {
         if (!context_) return;
         SDL_GL_MakeCurrent(window_, context_);
-        renderer_->render(scene);
+        if (hostPicture_ && !hostPictureShowing_()) hostPicture_ = nullptr;
+        if (hostPicture_)
+            renderer_->renderNode(hostPicture_.get(), Color4F{0, 0, 0, 1});
+        else
+            renderer_->render(scene);
         SDL_GL_SwapWindow(window_);
     });
     auto last = clock::now();

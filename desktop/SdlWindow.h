@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/platform/RenderView.h"
+#include "engine/scene/Node.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -44,6 +46,11 @@ public:
     using EventHook = std::function<bool(const SDL_Event& event)>;
     void setEventHook(EventHook hook) { eventHook_ = std::move(hook); }
 
+    /// What the host shows in place of the app's frames (a phone's host plays its splash video over the
+    /// app): picture is drawn instead of the scene for as long as showing() is true, from the first frame
+    /// on; then it is dropped for good.
+    void setHostPicture(engine::RefPtr<engine::Node> picture, std::function<bool()> showing);
+
 private:
     SdlWindow() = default;
     bool open(const std::string& title, int width, int height);
@@ -54,12 +61,16 @@ private:
     void toggleFullscreen();
     /// Loses the GL context and makes a new one, the renderer making everything again in it.
     void replaceContext();
+    /// Whether a window manager frames the window (and so restores it after full screen itself).
+    bool managed() const;
     int touchIdFor(long long fingerId, bool allocate);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<engine::Renderer> renderer_;
     EventHook eventHook_;
+    engine::RefPtr<engine::Node> hostPicture_;
+    std::function<bool()> hostPictureShowing_;
     std::string title_;
     int windowW_ = 1, windowH_ = 1;
     int drawableW_ = 0, drawableH_ = 0;
@@ -68,5 +79,6 @@ private:
     std::map<long long, int> fingers_;
     struct {
         int x = 0, y = 0, w = 0, h = 0;
+        bool managed = false;
     } windowed_;  // the frame to return to when leaving full screen
 };

@@ -24,6 +24,7 @@
 #include "Classes/core/AppShell.h"
 #include "Classes/core/DataFolder.h"
 #include "Classes/core/Settings.h"
+#include "Classes/startup/LogoScene.h"
 #include "desktop/AutomationDriver.h"
 #include "desktop/DesktopHostBridge.h"
 #include "desktop/HeadlessView.h"
@@ -38,6 +39,8 @@
 #include "engine/platform/Process.h"
 #include "engine/platform/WallClock.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 namespace {
 
@@ -154,6 +157,19 @@ void reportSilence() {
                  engine::audio::deviceProblem().c_str());
 }
 
+/// The desktop's stand-in for the host's splash video: the app's title picture on a light ground, shown
+/// from the first frame until the splash screen is gone (the splash screen itself is black).
+engine::RefPtr<engine::Node> splashPicture() {
+    const engine::Size size = engine::Director::getInstance()->getVisibleSize();
+    engine::RefPtr<engine::Node> ground(engine::LayerColor::create(engine::Color4B{255, 250, 236, 255}));
+    if (engine::Sprite* title = engine::Sprite::create("tamiro_title.png")) {
+        title->setPosition({size.width / 2, size.height / 2});
+        title->setScale(1.5f);
+        ground->addChild(title);
+    }
+    return ground;
+}
+
 /// The app in a window or headless on a script; the exit status.
 int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
     MonkeyOptions monkey;
@@ -208,6 +224,7 @@ int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
         std::fprintf(stderr, "tamiro: no window could be opened; the log says why\n");
         return 1;
     }
+    window->setHostPicture(splashPicture(), [] { return logoScene != nullptr; });
     return window->runLoop(app);
 }
 
