@@ -1,5 +1,6 @@
 #include "desktop/DesktopHostBridge.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "Classes/core/Settings.h"
 #include "Classes/startup/LogoScene.h"
 #include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
 #include "engine/base/Trace.h"
 #include "engine/platform/Process.h"
 
@@ -38,11 +40,20 @@ DesktopHostBridge::DesktopHostBridge(bool automation)
     : automation_(automation),
       wifi_(Settings::desktopWifiConnected()),
       network_(Settings::desktopNetworkConnected()),
-      shutdownStep_(engine::addShutdownStep([this] { cancelSplashStandIn(); })) {}
+      shutdownStep_(engine::addShutdownStep([this] {
+          cancelSplashStandIn();
+          closeOpeners();
+      })) {}
 
 DesktopHostBridge::~DesktopHostBridge() {
     engine::removeShutdownStep(shutdownStep_);
     cancelSplashStandIn();
+    closeOpeners();
+}
+
+void DesktopHostBridge::closeOpeners() {
+    std::lock_guard lock(openers_->mutex);
+    openers_->closed = true;
 }
 
 void DesktopHostBridge::playSplashVideo() {
@@ -129,21 +140,46 @@ void DesktopHostBridge::openInBrowser(const std::string& address) {
         engine::log("DesktopHost: not a web address, not opened: %s", address.c_str());
         return;
     }
-    // The window's log goes to a file, so the terminal is told as well: the address can be opened by hand.
-    const auto notOpened = [&](const char* why) {
-        engine::log("DesktopHost: %s; address: %s", why, address.c_str());
-        std::fprintf(stderr, "tamiro: %s; open %s in a browser\n", why, address.c_str());
-    };
     if (access("/usr/bin/xdg-open", X_OK) != 0) {
-        notOpened("no browser opener (xdg-open, from xdg-utils)");
+        notOpened(address, "no link opener (xdg-open, from xdg-utils)");
         return;
     }
-    // The address is one argument of a program run directly: no shell ever sees it.
+    // The address is one argument of a program run directly: no shell ever sees it. The opener's own
+    // output (a dozen lines when it finds no browser) is not the family's business: its exit status is.
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/usr/bin/xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        notOpened("could not start xdg-open");
+    const bool started = posix_spawn(&pid, "/usr/bin/xdg-open", &quiet, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    if (!started) {
+        notOpened(address, "the link opener xdg-open could not be started");
         return;
     }
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    // The opener may take its time (a browser it starts can keep it waiting): its end is waited for off
+    // the main thread, and a failure is reported on it, unless the process is ending by then.
+    std::thread([pid, address, openers = openers_, this] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        std::lock_guard lock(openers->mutex);
+        if (openers->closed) return;
+        const std::string why = "no browser to open it (xdg-open ended with status " +
+                                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+        engine::MainThread::post([this, address, why, openers] {
+            std::lock_guard lock(openers->mutex);
+            if (!openers->closed) notOpened(address, why.c_str());
+        });
+    }).detach();
+}
+
+void DesktopHostBridge::notOpened(const std::string& address, const std::string& why) {
+    engine::log("DesktopHost: link not opened: %s; address: %s", why.c_str(), address.c_str());
+    // The window's log goes to a file, so the terminal is told too, once for each address: it can be
+    // opened by hand.
+    if (toldAddresses_.insert(address).second)
+        std::fprintf(stderr, "tamiro: cannot open a link here, %s; open it yourself: %s\n", why.c_str(),
+                     address.c_str());
 }

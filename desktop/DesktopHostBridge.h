@@ -6,14 +6,18 @@
 //
 // The stand-in's pause runs on a thread of the bridge, which is cancelled and
 // joined when the process ends (or the bridge goes), so it never posts into a
-// main-thread queue that is being taken down.
+// main-thread queue that is being taken down. A link opener's end is awaited
+// on a thread of its own, which reports a failure on the main thread unless
+// the process is ending by then.
 //
 // In automation mode it opens nothing and reports no splash end by itself:
 // the script decides the network state and when the splash ends. Every call
 // is written to the trace either way.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -45,8 +49,21 @@ public:
     void cancelSplashStandIn();
 
 private:
-    /// Opens an http(s) address in the user's browser (never through a shell); others are refused.
+    /// Opens an http(s) address in the user's browser (never through a shell); others are refused. When
+    /// it cannot be opened, notOpened says so.
     void openInBrowser(const std::string& address);
+    /// One log line, and the address on the terminal the first time it could not be opened.
+    void notOpened(const std::string& address, const std::string& why);
+    /// From now on no opener's end is reported (the process is ending).
+    void closeOpeners();
+
+    /// What the threads waiting for link openers share with the bridge; they may outlive it.
+    struct Openers {
+        std::mutex mutex;
+        bool closed = false;
+    };
+    std::shared_ptr<Openers> openers_ = std::make_shared<Openers>();
+    std::set<std::string> toldAddresses_;
 
     bool automation_;
     bool wifi_, network_;
