@@ -2,7 +2,10 @@
 // 3 s, the fade into the game (3 s in the seasonal variant), the countdown,
 // and a game without a picture that begins during its own creation.
 
+#include <cmath>
+
 #include "engine/audio/AudioPlayer.h"
+#include "engine/audio/MusicPlayer.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Menu.h"
@@ -230,6 +233,19 @@ TEST_F(GameOpening, NarrationFilesPlayInOrder) {
                         double(i), kTolerance);
         for (const auto& s : liveSounds()) EXPECT_EQ(s.file.find("narr_"), std::string::npos) << s.file;
     }
+}
+
+// The opening's voice over its music: the music steps 8 dB back while the narration (1 s, from 1 s on)
+// speaks, and is back 0.3 s after it.
+TEST_F(GameOpening, TheMusicStepsBackWhileTheNarrationSpeaks) {
+    startWithPicture();
+    const auto decibels = [] { return 20 * std::log10(engine::MusicPlayer::getInstance()->getDuckGain()); };
+    run->advance(0.9);
+    EXPECT_NEAR(decibels(), 0, 0.05) << "before the voice";
+    run->advance(0.5);
+    EXPECT_NEAR(decibels(), -8, 0.05) << "while it speaks";
+    run->advance(0.9);
+    EXPECT_NEAR(decibels(), 0, 0.05) << "0.3 s after it ended";
 }
 
 TEST_F(GameOpening, BackKeyOpensThePauseMenu) {

@@ -5,6 +5,7 @@
 #include "Classes/core/Sound.h"
 #include "Classes/core/Util.h"
 #include "engine/audio/AudioPlayer.h"
+#include "engine/audio/MusicPlayer.h"
 #include "engine/base/Log.h"
 
 using engine::AudioPlayer;
@@ -27,6 +28,8 @@ void playCurrent(int generation) {
     const int id = sound::playEffect(narrPath[narrIdx]);
     if (id == AudioPlayer::INVALID_AUDIO_ID) return;
     playingId = id;
+    // A voice over music is hard to follow: the music steps back while it speaks.
+    engine::MusicPlayer::getInstance()->duckUnder(id);
     AudioPlayer::setFinishCallback(id, [generation](int, const std::string&) {
         if (generation != listGeneration) return;
         playingId = AudioPlayer::INVALID_AUDIO_ID;

@@ -1,11 +1,15 @@
 #include "engine/audio/MusicPlayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 namespace {
@@ -37,7 +41,10 @@ void MusicPlayer::end() {
     g_player = nullptr;
 }
 
+MusicPlayer::MusicPlayer() : frameHook_(Director::addFrameHook([this](float dt) { stepDuck(dt); })) {}
+
 MusicPlayer::~MusicPlayer() {
+    Director::removeFrameHook(frameHook_);
     // Nothing may call back into a destroyed player: stopped voices and music never report an end.
     if (musicPlaying_) audio::backend().stopMusic();
     for (const auto& [id, effect] : effects_) audio::backend().stopVoice(id);
@@ -51,7 +58,7 @@ void MusicPlayer::playBackgroundMusic(const std::string& file, bool loop) {
     bool ok = false;
     if (!path.empty()) {
         AudioBackend& b = audio::backend();
-        b.setMusicVolume(musicVolume_);
+        b.setMusicVolume(heardMusicVolume());
         ok = b.playMusic(path, loop, [this] {
             musicPlaying_ = musicPaused_ = false;
             TraceEvent("music.finish").str("file", musicFile_).emit();
@@ -99,7 +106,38 @@ bool MusicPlayer::isBackgroundMusicPlaying() const {
 void MusicPlayer::setBackgroundMusicVolume(float volume) {
     musicVolume_ = clampVolume(volume);
     TraceEvent("music.volume").num("volume", musicVolume_).emit();
-    if (musicPlaying_) audio::backend().setMusicVolume(musicVolume_);
+    if (musicPlaying_) audio::backend().setMusicVolume(heardMusicVolume());
+}
+
+// --- ducking ---------------------------------------------------------------------------
+
+void MusicPlayer::duckUnder(int audioPlayerId) {
+    if (audioPlayerId == duckVoice_) return;
+    duckVoice_ = audioPlayerId;
+    TraceEvent("music.duck").integer("voice", audioPlayerId).num("decibels", kDuckDecibels).emit();
+}
+
+float MusicPlayer::getDuckGain() const {
+    return std::pow(10.f, duckDecibels_ / 20.f);
+}
+
+float MusicPlayer::heardMusicVolume() const {
+    return musicVolume_ * getDuckGain();
+}
+
+void MusicPlayer::stepDuck(float dt) {
+    if (Director::getInstance()->isPaused()) return;  // in the background nothing moves
+    if (duckVoice_ != -1 && AudioPlayer::getState(duckVoice_) == AudioPlayer::State::Invalid) {
+        TraceEvent("music.duck").integer("voice", -1).num("decibels", 0).emit();
+        duckVoice_ = -1;
+    }
+    const float target = duckVoice_ != -1 ? kDuckDecibels : 0.f;
+    if (duckDecibels_ == target) return;
+    // Straight lines in decibels: the ear hears those as even fades.
+    const float step = -kDuckDecibels * dt / (target < duckDecibels_ ? kDuckAttack : kDuckRelease);
+    duckDecibels_ = target < duckDecibels_ ? std::max(target, duckDecibels_ - step)
+                                           : std::min(target, duckDecibels_ + step);
+    if (musicPlaying_) audio::backend().setMusicVolume(heardMusicVolume());
 }
 
 void MusicPlayer::setEffectsVolume(float volume) {

@@ -8,6 +8,12 @@
 // Every call is traced ("music.play", "music.stop", "music.pause",
 // "music.resume", "music.volume", "effects.volume", "effect.play", ...).
 // Main thread only.
+//
+// Ducking: while a voice of the audio player that duckUnder() named plays
+// (a narration over the music), the music is lowered by kDuckDecibels; once
+// that voice has ended or was stopped it comes back over kDuckRelease
+// seconds. The duck multiplies the music volume the sound switch sets; it is
+// not part of it ("music.volume" stays what was set, "music.duck" is traced).
 
 #include <map>
 #include <string>
@@ -39,6 +45,15 @@ public:
     float getEffectsVolume() const { return effectsVolume_; }
     /// 0..1; scales every effect, those playing included.
     void setEffectsVolume(float volume);
+
+    /// How far the music goes down under a voice, how fast, and how fast it comes back.
+    static constexpr float kDuckDecibels = -8.f;
+    static constexpr float kDuckAttack = 0.15f;
+    static constexpr float kDuckRelease = 0.3f;
+    /// Lowers the music while the audio player's voice id plays; a later call moves the duck to its voice.
+    void duckUnder(int audioPlayerId);
+    /// What the music volume is multiplied by now: 1 when not lowered, down to 10^(kDuckDecibels / 20).
+    float getDuckGain() const;
 
     /// Plays an effect at gain × the effects volume; its id, or -1 (with a log line) when it cannot play.
     /// pitch is accepted and traced but does not change the speed; pan runs from -1 (left) to 1 (right).
@@ -72,9 +87,13 @@ private:
         bool paused = false;
     };
 
-    MusicPlayer() = default;
+    MusicPlayer();
     ~MusicPlayer();
     void effectFinished(int id);
+    /// Moves the duck on by dt towards where its voice wants it, and gives the music its volume.
+    void stepDuck(float dt);
+    /// The music's volume as the backend plays it: the volume set, lowered by the duck.
+    float heardMusicVolume() const;
 
     float musicVolume_ = 1.f;
     float effectsVolume_ = 1.f;
@@ -82,6 +101,9 @@ private:
     bool musicPlaying_ = false;
     bool musicPaused_ = false;
     std::map<int, Effect> effects_;
+    int duckVoice_ = -1;     // the audio player's voice the music is lowered under, -1 for none
+    float duckDecibels_ = 0;  // how far down the music is now, kDuckDecibels .. 0
+    int frameHook_ = -1;
     std::map<std::string, std::string> preloaded_;  // file -> resolved path
 };
 

@@ -38,6 +38,8 @@ public:
     void pauseMusic() override;
     void resumeMusic() override;
     void setMusicVolume(float volume) override { musicVolume_ = volume; }
+    /// The music's volume as the player last set it.
+    float getMusicVolume() const { return musicVolume_; }
 
     /// A sound that would be heard now: a voice or the music playing (not paused, not ended) above volume 0.
     struct Audible {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -291,6 +292,48 @@ TEST_F(VirtualAudio, VolumesScaleEffectsAndEndRestoresTheDefaults) {
     EXPECT_EQ(music->getBackgroundMusicVolume(), 1.f);
     EXPECT_EQ(music->getEffectsVolume(), 1.f);
     EXPECT_FALSE(music->isBackgroundMusicPlaying());
+}
+
+// A voice over the music (a narration) lowers it by 8 dB within 0.15 s; once the voice has ended or was
+// stopped the music comes back over 0.3 s. The duck multiplies the volume the sound switch sets.
+TEST_F(VirtualAudio, MusicStepsDownUnderAVoiceAndComesBackAfterIt) {
+    auto& backend = dynamic_cast<VirtualAudioBackend&>(audio::backend());
+    MusicPlayer* music = MusicPlayer::getInstance();
+    music->playBackgroundMusic(kOne, true);
+    const auto decibels = [&] { return 20.f * std::log10(backend.getMusicVolume()); };
+    const int voice = AudioPlayer::play2d(kOne);
+    music->duckUnder(voice);
+    EXPECT_TRUE(traced(R"("type":"music.duck","voice":)" + std::to_string(voice) + R"(,"decibels":-8)"));
+    struct Moment {
+        int frames;  // stepped before looking
+        float decibels;
+        const char* when;
+    };
+    const Moment underTheVoice[] = {{0, 0.f, "not yet moved"},
+                                    {3, -8.f * 3 / 9, "a third of the way down"},
+                                    {6, -8.f, "all the way down at 0.15 s"},
+                                    {50, -8.f, "held while the voice speaks (0.98 s)"},
+                                    // It ends at 1 s; its end reaches the main thread a frame later.
+                                    {10, -4.f, "half way back 0.15 s after that"},
+                                    {9, 0.f, "back at 0.3 s"}};
+    for (const Moment& m : underTheVoice) {
+        step(m.frames);
+        EXPECT_NEAR(decibels(), m.decibels, 0.05) << m.when;
+    }
+    EXPECT_TRUE(traced(R"("type":"music.duck","voice":-1,"decibels":0)"));
+
+    // A stopped voice lets the music up as an ended one does; the sound switch's volume is multiplied.
+    const int second = AudioPlayer::play2d(kOne);
+    music->duckUnder(second);
+    step(12);
+    music->setBackgroundMusicVolume(0.f);
+    EXPECT_EQ(backend.getMusicVolume(), 0.f);
+    music->setBackgroundMusicVolume(1.f);
+    EXPECT_NEAR(decibels(), -8.f, 0.05);
+    EXPECT_EQ(music->getBackgroundMusicVolume(), 1.f) << "the volume set is not the duck's business";
+    AudioPlayer::stop(second);
+    step(19);
+    EXPECT_NEAR(decibels(), 0.f, 0.05);
 }
 
 // What the monkey's silence check asks of the backend: only sounds that play at a volume above zero count
