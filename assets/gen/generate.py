@@ -99,17 +99,25 @@ def _skeleton(e, out):
 
 
 def _sound(e, out):
+    """Writes the sound; its row of the loudness table (kind, path, LUFS, peak) and any problem with it."""
+    import loudness
     import sounds
     dst = os.path.join(out, e["path"])
     _ensure_dir(dst)
     if "says" in e:
         v = e["voice"]
-        sounds.speak(e["says"], dst, pitch=v.get("pitch", 55), speed=v.get("speed", 140))
+        kind, (lufs, peak) = "speech", sounds.speak(e["says"], dst, pitch=v.get("pitch", 55),
+                                                    speed=v.get("speed", 140))
     elif "effect" in e:
-        sounds.effect(e["effect"], dst, e.get("repeat", 1))
+        kind, (lufs, peak) = "effect", sounds.effect(e["effect"], dst, e.get("repeat", 1))
     else:
-        sounds.music(e["music"], dst)
-    return []
+        kind, (lufs, peak) = "music", sounds.music(e["music"], dst)
+    problems = []
+    # The encoder may move the level a little; far off its target, or at full scale, a sound is mixed wrong.
+    if abs(lufs - loudness.TARGETS[kind]) > 1.5 or peak > -0.3:
+        problems.append("%s: %.1f LUFS, peak %.1f dBFS (target %.1f LUFS, peak under %.1f)" % (
+            e["path"], lufs, peak, loudness.TARGETS[kind], loudness.PEAK_LIMIT_DB))
+    return (kind, e["path"], lufs, peak), problems
 
 
 def _other(e, out):
@@ -130,6 +138,7 @@ def run_job(args):
     t0 = time.time()
     kind = e["kind"]
     problems = []
+    level = None
     if kind in ("png", "jpg"):
         thumbs = _picture(e, out)
     elif kind == "sheet":
@@ -137,10 +146,11 @@ def run_job(args):
     elif kind == "skeleton":
         thumbs, problems = _skeleton(e, out)
     elif kind == "mp3":
-        thumbs = _sound(e, out)
+        thumbs = []
+        level, problems = _sound(e, out)
     else:
         thumbs = _other(e, out)
-    return e["path"], time.time() - t0, thumbs, problems
+    return e["path"], time.time() - t0, thumbs, problems, level
 
 
 def _cost(e):
@@ -211,19 +221,28 @@ def main():
     entries = [e for e in manifest["entries"] if a.only in e["path"]]
     entries.sort(key=_cost, reverse=True)
     jobs = a.jobs or len(os.sched_getaffinity(0)) or 2
-    thumbs, problems = [], []
+    thumbs, problems, levels = [], [], []
     slow = []
     with multiprocessing.Pool(jobs) as pool:
-        for path, secs, th, pr in pool.imap_unordered(run_job, [(e, out) for e in entries]):
+        for path, secs, th, pr, level in pool.imap_unordered(run_job, [(e, out) for e in entries]):
             thumbs += th
             problems += pr
             slow.append((secs, path))
+            if level:
+                levels.append(level)
     shutil.copyfile(a.manifest, os.path.join(out, "manifest.json"))
     if not a.no_contact_sheet and not a.only:
         import previews
         pages = contact_sheets(thumbs, out)
         pages += previews.pages(previews.build(out, manifest), out, len(pages) + 1)
         print("generate: contact sheet in %d page(s), the last ones mock screens" % len(pages))
+    if levels:
+        import loudness
+        print("generate: " + loudness.table(levels).replace("\n", "\ngenerate: "))
+        with open(os.path.join(out, "loudness.json"), "w") as f:
+            json.dump({"targets": loudness.TARGETS, "peak_limit_db": loudness.PEAK_LIMIT_DB,
+                       "sounds": {p: {"kind": k, "lufs": round(l, 2), "peak_db": round(pk, 2)}
+                                  for k, p, l, pk in sorted(levels, key=lambda r: r[1])}}, f, indent=1)
     slow.sort(reverse=True)
     print("generate: %d entries in %.1f s on %d workers (slowest: %s)" % (
         len(entries), time.time() - t0, jobs, ", ".join("%s %.1fs" % (p, s) for s, p in slow[:3])))

@@ -1,7 +1,10 @@
-"""Sounds: Korean speech from espeak-ng, effects and short music loops from sox, MP3 by lame."""
+"""Sounds: Korean speech from espeak-ng, effects and short music loops from sox, MP3 by lame; each brought to
+its kind's loudness (loudness.TARGETS) before it is encoded."""
 import os
 import subprocess
 import tempfile
+
+import loudness
 
 NOTE = {"C": -9, "D": -7, "E": -5, "F": -4, "G": -2, "A": 0, "B": 2}
 
@@ -26,13 +29,28 @@ def _lame(wav, mp3, kbps=64):
     _run(["lame", "--quiet", "--noreplaygain", "-b", str(kbps), "-m", "m", wav, mp3])
 
 
+def _encode(wav, mp3, kind, kbps):
+    """Brings wav to its kind's loudness and encodes it; (loudness, peak) of the MP3 as written."""
+    level = wav[:-len(".wav")] + "_level.wav"
+    target = loudness.TARGETS[kind]
+    loudness.bring_to(wav, level, kind)
+    _lame(level, mp3, kbps)
+    lufs, peak = loudness.measure(mp3)
+    if abs(lufs - target) > 0.5:
+        # The encoder smears a short sound over more time than it had, and it is heard softer: aim higher.
+        loudness.bring_to(wav, level, kind, aim=2 * target - lufs)
+        _lame(level, mp3, kbps)
+        lufs, peak = loudness.measure(mp3)
+    return lufs, peak
+
+
 def speak(text, mp3, pitch=55, speed=140, amp=140):
     with tempfile.TemporaryDirectory() as d:
         raw = os.path.join(d, "raw.wav")
         wav = os.path.join(d, "out.wav")
         _run(["espeak-ng", "-v", "ko", "-p", str(pitch), "-s", str(speed), "-a", str(amp), "-w", raw, text])
         _run(["sox", "-R", raw, "-r", "22050", wav, "norm", "-1", "pad", "0.05", "0.1"])
-        _lame(wav, mp3, 48)
+        return _encode(wav, mp3, "speech", 48)
 
 
 def _synth(path, dur, *effects, rate=22050):
@@ -98,7 +116,7 @@ def effect(name, mp3, repeat=1):
         if repeat > 1:
             chain += ["repeat", str(repeat - 1)]
         _run(["sox", "-R", joined, out] + chain)
-        _lame(out, mp3, 64)
+        return _encode(out, mp3, "effect", 64)
 
 
 # Music: melody and bass as (note, beats); "R" is a rest.
@@ -144,4 +162,4 @@ def music(name, mp3):
         b = _seq(d, "b", beat, bass, "triangle", "0.35")
         mix = os.path.join(d, "mix.wav")
         _run(["sox", "-R", "-m", m, b, mix, "norm", "-2"])
-        _lame(mix, mp3, 96)
+        return _encode(mix, mp3, "music", 96)
