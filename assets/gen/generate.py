@@ -79,7 +79,8 @@ def _sheet(e, out):
             game = f["args"]["game"]
             bad = scenes.sketch_check(game, im, layout.colouring_targets(game))
             if bad:
-                problems.append("%s: %d colouring targets off the drawing: %s" % (f["name"], len(bad), bad[:8]))
+                problems.append("%s: %d problems (targets off the drawing, or a drawing off the paper): %s" % (
+                    f["name"], len(bad), bad[:8]))
     dst = os.path.join(out, e["path"])
     _ensure_dir(dst)
     png_name = os.path.basename(e["texture"])

@@ -32,15 +32,46 @@ def sketch_layout(game):
     return tuple(p["size"]), tuple(p["centre"])
 
 
-def colouring_targets(game):
-    """A game's colouring targets as (x, y from the top), in the order the game hands them to its layer: a
-    grid's cells row by row from the top, left to right, or the listed points."""
+def paper_room():
+    """(left, top, right, bottom) of where a colouring drawing may lie: inside the paper's outline, with the
+    margin."""
+    p = tables()["paper"]
+    inset = p["border"] / 2 + p["margin"]
+    x0, y0, x1, y1 = p["box"]
+    return x0 + inset, y0 + inset, x1 - inset, y1 - inset
+
+
+def drawing_fit(game):
+    """How a game's drawing, written for its whole picture, is placed so that it stays on the paper:
+    (scale, (x, y from the top)) - drawn at that scale about the picture's centre, then moved so that centre
+    lands on the point. The room is where the picture and the paper overlap; a drawing that fits is left
+    as it is."""
+    (pw, ph), (cx, cy) = sketch_layout(game)
+    rx0, ry0, rx1, ry1 = paper_room()
+    x0, y0 = max(cx - pw / 2, rx0), max(cy - ph / 2, ry0)
+    x1, y1 = min(cx + pw / 2, rx1), min(cy + ph / 2, ry1)
+    scale = min(1.0, (x1 - x0) / pw, (y1 - y0) / ph)
+    if scale == 1.0:
+        return 1.0, (cx, cy)
+    return scale, ((x0 + x1) / 2, (y0 + y1) / 2)
+
+
+def _drawn_targets(game):
     entry = tables()["colouring"][game]
     if "grid" in entry:
         g = entry["grid"]
         return [(g["left"] + g["step"] * j, g["top"] + g["step"] * i)
                 for i, row in enumerate(g["rows"]) for j, cell in enumerate(row) if cell == "1"]
     return [tuple(p) for p in entry["targets"]]
+
+
+def colouring_targets(game):
+    """A game's colouring targets as (x, y from the top) on the screen, where its drawing puts them (see
+    drawing_fit), in the order the game hands them to its layer: a grid's cells row by row from the top,
+    left to right, or the listed points."""
+    (_, _), (cx, cy) = sketch_layout(game)
+    scale, (fx, fy) = drawing_fit(game)
+    return [(round(fx + scale * (x - cx), 1), round(fy + scale * (y - cy), 1)) for x, y in _drawn_targets(game)]
 
 
 def sticker_games():

@@ -371,6 +371,21 @@ def _paste_fit(im, art, box):
 
 
 def sketch_art(game):
+    """A game's colouring drawing on its picture's canvas, placed as layout.drawing_fit says (drawn smaller
+    where the whole picture would reach over the paper's outline)."""
+    im = _sketch_drawing(game)
+    scale, (fx, fy) = layout.drawing_fit(game)
+    if scale == 1.0:
+        return im
+    (pw, ph), (cx, cy) = layout.sketch_layout(game)
+    small = im.resize((round(pw * scale), round(ph * scale)), Image.LANCZOS)
+    out = Image.new("RGBA", (pw, ph), (0, 0, 0, 0))
+    out.alpha_composite(small, (round(fx - small.width / 2 - (cx - pw / 2)), round(fy - small.height / 2 - (cy - ph / 2))))
+    return out
+
+
+def _sketch_drawing(game):
+    """The drawing over the whole picture, in the coordinates its targets are written in."""
     (pw, ph), (cx, cy) = layout.sketch_layout(game)
     ox, oy = cx - pw / 2, cy - ph / 2
     if game == "03_03":
@@ -548,7 +563,8 @@ def _big_wubo(im, L):
 
 
 def sketch_check(game, im, targets):
-    """Targets (screen, y from top) that do not lie on the drawing."""
+    """What is wrong with a colouring picture: targets (screen, y from top) that do not lie on the drawing,
+    and a drawing that reaches beyond the paper's room (as the box of its visible pixels on the screen)."""
     (pw, ph), (cx, cy) = layout.sketch_layout(game)
     ox, oy = cx - pw / 2, cy - ph / 2
     a = im.getchannel("A")
@@ -557,6 +573,12 @@ def sketch_check(game, im, targets):
         lx, ly = int(x - ox), int(y - oy)
         if not (0 <= lx < pw and 0 <= ly < ph) or a.getpixel((lx, ly)) < 128:
             bad.append((x, y))
+    seen = a.point(lambda v: 255 if v >= 16 else 0).getbbox()
+    rx0, ry0, rx1, ry1 = layout.paper_room()
+    if seen:
+        box = (seen[0] + ox, seen[1] + oy, seen[2] + ox, seen[3] + oy)
+        if box[0] < rx0 or box[1] < ry0 or box[2] > rx1 or box[3] > ry1:
+            bad.append(("drawing beyond the paper", tuple(round(v) for v in box)))
     return bad
 
 
@@ -589,11 +611,8 @@ def sketch_bg(w, h, theme="park", seed=9):
     cv.img = im.resize((w * 2, h * 2))
     from PIL import ImageDraw
     cv.d = ImageDraw.Draw(cv.img)
-    cv.rect(20, 10, w - 20, h - 10, (255, 253, 245, 235), (196, 138, 80), 10, r=24)
-    for i in range(6):   # crayons along the bottom edge
-        x = 60 + i * 40
-        col = [(240, 70, 70), (255, 160, 50), (255, 214, 60), (110, 200, 90), (80, 150, 240), (170, 120, 230)][i]
-        cv.rect(x, h - 40, x + 26, h - 6, col, OUT, 2, r=4)
+    paper = layout.tables()["paper"]
+    cv.rect(*paper["box"], (255, 253, 245, 235), (196, 138, 80), paper["border"], r=24)
     return cv.finish()
 
 
