@@ -235,6 +235,31 @@ TEST_F(GameOpening, NarrationFilesPlayInOrder) {
     }
 }
 
+// A child who has not tapped 3 s after the tap could be taken is shown where to tap: a hand that fades in and
+// pulses over the tap area, gone with the tap; nothing else of the opening changes.
+TEST_F(GameOpening, AHandPulsesWhereToTapWhenNoTapCameThreeSecondsAfterItCould) {
+    TestGameScene* game = startWithPicture();
+    Node* opening = game->openingLayer;
+    const auto hand = [&] { return spriteOfFrame(opening, "image/game/tap_hint.png"); };
+    at(5.95);
+    EXPECT_EQ(hand(), nullptr) << "not before 3 s of a tap that could have been taken";
+    const size_t children = opening->getChildrenCount();
+    at(6.05);
+    ASSERT_NE(hand(), nullptr);
+    EXPECT_EQ(opening->getChildrenCount(), children + 1) << "the hand is all that is added";
+    EXPECT_EQ(hand()->getPosition(), (Vec2{512, 200}));
+    EXPECT_LT(hand()->getLocalZOrder(), opening->getChildByTag(10)->getLocalZOrder()) << "under the tap area";
+    at(6.6);
+    EXPECT_EQ(hand()->getOpacity(), 255);
+    const float grown = hand()->getScale();
+    at(7.2);
+    EXPECT_GT(grown, 1.1f);
+    EXPECT_LT(hand()->getScale(), 1.05f) << "it pulses";
+    run->tap(kCentre);
+    EXPECT_EQ(game->gameBegins, 1);
+    EXPECT_EQ(game->openingLayer, nullptr);
+}
+
 // The opening's voice over its music: the music steps 8 dB back while the narration (1 s, from 1 s on)
 // speaks, and is back 0.3 s after it.
 TEST_F(GameOpening, TheMusicStepsBackWhileTheNarrationSpeaks) {

@@ -48,6 +48,10 @@ constexpr int kZPauseMenu = 101;
 constexpr int kTagEndingCaption = 2;
 
 constexpr float kTapDelay = 3.0f;
+// A child who has not tapped this long after the opening could take the tap is shown where to tap.
+constexpr float kTapHintDelay = 3.0f;
+constexpr int kTagTapHint = 11;
+constexpr float kTapHintY = 200;
 constexpr float kCaptionY = 80;
 constexpr int kStarFrames = 10;
 
@@ -183,7 +187,8 @@ void GameScene::initOpeningScene(Node* picture, const std::string& skeletonName)
     tapMenu->setTag(kTagOpeningTap);
     openingLayer->addChild(tapMenu, 3);
     tap->runAction(Sequence::create(DelayTime::create(kTapDelay),
-                                    CallFunc::create([this, tap] { setIsEdEnable(tap); })));
+                                    CallFunc::create([this, tap] { setIsEdEnable(tap); }),
+                                    DelayTime::create(kTapHintDelay), CallFunc::create([this] { showTapHint(); })));
 
     picture->setAnchorPoint({0, 0});
     picture->setPosition(0, 0);
@@ -197,6 +202,19 @@ void GameScene::initOpeningScene(Node* picture, const std::string& skeletonName)
     fadeAll(picture, false, 1.0f);
 }
 
+void GameScene::showTapHint() {
+    if (!openingLayer || openingLayer->getChildByTag(kTagTapHint)) return;
+    Sprite* hand = Sprite::create("image/game/tap_hint.png");
+    if (!hand) return;  // logged; the opening still takes its tap
+    hand->setPosition(visibleSize.width / 2, kTapHintY);
+    hand->setOpacity(0);
+    hand->runAction(FadeIn::create(0.5f));
+    hand->runAction(RepeatForever::create(
+        Sequence::create(EaseSineInOut::create(ScaleTo::create(0.6f, 1.15f)),
+                         EaseSineInOut::create(ScaleTo::create(0.6f, 1.0f)))));
+    openingLayer->addChild(hand, 2, kTagTapHint);
+}
+
 void GameScene::startNarration() {
     playNarration("op");
 }
@@ -206,7 +224,10 @@ void GameScene::menuStartCallback(Ref* item) {
     HostBridge::get().stopMusic();
     AudioPlayer::stopAll();
     playEffect("sound/game_base_5.mp3");
-    if (openingLayer) openingLayer->removeChildByTag(kTagOpeningTap);
+    if (openingLayer) {
+        openingLayer->removeChildByTag(kTagOpeningTap);
+        openingLayer->removeChildByTag(kTagTapHint);
+    }
 
     LayerColor* black = blackLayer(0);
     addChild(black, kZFade);

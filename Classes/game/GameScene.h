@@ -38,6 +38,9 @@ public:
     void menuStartCallback(engine::Ref* item);
     /// Enables the opening's or ending's tap item.
     void setIsEdEnable(engine::MenuItem* item);
+    /// The opening waiting for its tap long after it could take one: a hand pulses over the tap area,
+    /// until the tap.
+    void showTapHint();
     /// Ends the opening (music, option button, countdown, fade from black) and calls gameBegin().
     void startGame(engine::Node* node);
     /// Shows the ending picture with its caption, music and narration and waits for a tap; with a null

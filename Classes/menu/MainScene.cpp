@@ -76,6 +76,8 @@ float headerIconScale(float width) {
 
 constexpr int kDialogZ = 180;
 constexpr int kLoadingZ = 185;
+// The loading dots stand below the lower row of icons (whose bottom edge is near y 110).
+constexpr float kLoadingDotsY = 60;
 constexpr int kExitQuestionZ = 100;
 
 void endProcess(int) {
@@ -275,7 +277,8 @@ void MainScene::showLoading() {
     loading->setAnchorPoint({0, 0});
     loading->setPosition(0, 0);
     if (Sprite* dots = Sprite::create()) {
-        dots->setPosition(visibleSize.width / 2, visibleSize.height / 2);
+        // Below the icons, on the ground, where they cover no icon's label.
+        dots->setPosition(visibleSize.width / 2, kLoadingDotsY);
         if (Animate* play = Animate::create(AnimationCache::getInstance().getAnimation("load_anim")))
             dots->runAction(play);
         loading->addChild(dots);

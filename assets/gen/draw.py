@@ -178,8 +178,11 @@ class Canvas:
 
     def text(self, x, y, s, size, fill=WHITE, anchor="mm", stroke=0, stroke_fill=OUT, bold=True):
         f = font(int(size * self.ss), bold)
+        # Pillow spaces lines by the height of a Latin capital; Hangul stands taller, so lines of it would
+        # touch: a third of the size more between them.
         self.d.text((x * self.ss, y * self.ss), s, font=f, fill=rgba(fill), anchor=anchor,
-                    stroke_width=int(stroke * self.ss), stroke_fill=rgba(stroke_fill), align="center")
+                    stroke_width=int(stroke * self.ss), stroke_fill=rgba(stroke_fill), align="center",
+                    spacing=int(size * self.ss / 3))
 
     def vgrad(self, x0, y0, x1, y1, c0, c1):
         """Vertical gradient rectangle from c0 (top) to c1 (bottom)."""

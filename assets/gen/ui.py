@@ -307,6 +307,36 @@ def blingbling(w, h):
     return cv.finish()
 
 
+@recipe("tap_hand")
+def tap_hand(w, h):
+    """A cartoon hand seen from above, its index finger pointing down at the spot to tap, with two short
+    tap lines at the tip; a thick white edge keeps it clear on any picture."""
+    skin, cuff = (255, 214, 170), (90, 170, 250)
+    cx, tip = w * 0.44, h * 0.8
+
+    def hand(cv, fill, ol, grow):
+        g = grow
+        # Three curled fingers under the palm's right side, the thumb on its left, the palm, the cuff, the
+        # pointing finger last, over the palm.
+        for dx in (0.16, 0.3, 0.44):
+            cv.rect(cx + w * dx - w * 0.065 - g, h * 0.38 - g, cx + w * dx + w * 0.065 + g, h * 0.6 + g,
+                    fill, ol, 3, r=w * 0.065 + g)
+        cv.ellipse(cx - w * 0.19, h * 0.4, w * 0.11 + g, h * 0.065 + g, fill, ol, 3)
+        cv.rect(cx - w * 0.2 - g, h * 0.16 - g, cx + w * 0.52 + g, h * 0.5 + g, fill, ol, 3, r=w * 0.15 + g)
+        cv.rect(cx - w * 0.16 - g, h * 0.05 - g, cx + w * 0.48 + g, h * 0.18 + g, cuff if ol else fill, ol, 3,
+                r=w * 0.05 + g)
+        cv.rect(cx - w * 0.085 - g, h * 0.3 - g, cx + w * 0.085 + g, tip + g, fill, ol, 3, r=w * 0.085 + g)
+
+    cv = Canvas(w, h, ss=4)
+    hand(cv, "white", None, w * 0.05)
+    hand(cv, skin, OUT, 0)
+    for a in (-1, 1):   # the tap lines beside the tip
+        ends = [(cx + a * w * 0.14, tip + h * 0.03), (cx + a * w * 0.26, tip + h * 0.11)]
+        cv.line(ends, "white", w * 0.08)
+        cv.line(ends, (255, 150, 40), w * 0.045)
+    return cv.finish()
+
+
 @recipe("o_mark")
 def o_mark(w, h):
     cv = Canvas(w, h, ss=3)
