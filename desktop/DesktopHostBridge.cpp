@@ -92,6 +92,10 @@ void DesktopHostBridge::moveYoutube(const std::string& link) {
 void DesktopHostBridge::moveAppStore(const std::string& packageId) {
     traceCall("moveAppStoreJNI", packageId);
     engine::log("DesktopHost: no app store on desktop; would open the page of %s", packageId.c_str());
+    // A button that does nothing visible says once, where the family can see it, what it would have done.
+    if (!automation_ && toldAddresses_.insert("store:" + packageId).second)
+        std::fprintf(stderr, "tamiro: no app store on the desktop; on a phone this opens the store page of %s\n",
+                     packageId.c_str());
 }
 
 bool DesktopHostBridge::isWifiConnected() {

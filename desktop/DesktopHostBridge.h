@@ -63,7 +63,7 @@ private:
         bool closed = false;
     };
     std::shared_ptr<Openers> openers_ = std::make_shared<Openers>();
-    std::set<std::string> toldAddresses_;
+    std::set<std::string> toldAddresses_;  // what the terminal was told once (links, store pages)
 
     bool automation_;
     bool wifi_, network_;
