@@ -41,6 +41,11 @@ public:
     /// Runs the frame loop until the window closes. Returns the exit status.
     int runLoop(engine::Application& app);
 
+    /// F11: full screen, or back to the place and size the window had before it.
+    void toggleFullscreen();
+    /// Whether a window manager frames the window (and so restores it after full screen itself).
+    bool managed() const;
+
     /// Sees every SDL event before the window does (keys the engine has no code for, the wheel); returning
     /// true keeps the window from handling it. Null = none.
     using EventHook = std::function<bool(const SDL_Event& event)>;
@@ -58,11 +63,8 @@ private:
     engine::Vec2 toDesign(float windowX, float windowY) const;
     /// The window's size in window coordinates as the last resize reported it; the drawable follows.
     void updateFrameSize(int windowW, int windowH);
-    void toggleFullscreen();
     /// Loses the GL context and makes a new one, the renderer making everything again in it.
     void replaceContext();
-    /// Whether a window manager frames the window (and so restores it after full screen itself).
-    bool managed() const;
     int touchIdFor(long long fingerId, bool allocate);
 
     SDL_Window* window_ = nullptr;
