@@ -234,8 +234,39 @@ TEST_F(Dialogs, NoticesShowTheirTextsInBothLanguages) {
         CommonPopup* notice = show(new CommonPopup(c.kind, nullptr));
         EXPECT_EQ(texts(notice), c.texts) << c.kind << " korean=" << c.korean;
         EXPECT_TRUE(notice->isSmallScreen());  // the design width is always 1024
-        for (Label* label : dialogtest::labels(notice))
-            EXPECT_LE(label->getFontSize(), 26) << label->getString();
+        // On a small screen: the message at 26, the button's caption at 23, the date line at 22; the
+        // panel's texts in dark brown, the caption in white.
+        const Color4B brown{73, 42, 21, 255}, white{255, 255, 255, 255};
+        for (Label* label : dialogtest::labels(notice)) {
+            SCOPED_TRACE(label->getString());
+            const bool caption = label->getString() == "확인" || label->getString() == "OK";
+            const bool date = label->getString() == kWhen;
+            EXPECT_EQ(label->getFontSize(), caption ? 23 : date ? 22 : 26);
+            EXPECT_EQ(label->getTextColor(), caption ? white : brown);
+            if (date) {
+                EXPECT_EQ(label->getPosition(), (Vec2{notice->getPanel()->getContentSize().width / 2, 150}));
+            }
+        }
+        // The icon and the message stand at their heights on the panel (a two-line maintenance message is
+        // lifted clear of the date line).
+        const bool network = c.kind == NETWORK_ERROR;
+        Sprite* icon = nullptr;
+        Label* message = nullptr;
+        for (Node* child : notice->getPanel()->getChildren()) {
+            if (!icon) icon = dynamic_cast<Sprite*>(child);
+            if (auto* label = dynamic_cast<Label*>(child); label && label->getString() != kWhen) message = label;
+        }
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(icon->getPositionY(), network ? 285 : 291);
+        EXPECT_EQ(icon->getResourceName(), network ? "common/img/popup/network/icon_wifi.png"
+                                                   : "common/img/popup/maintenance/icon_maintenance.png");
+        const bool lifted = !network && c.korean != 1;
+        if (lifted) {
+            EXPECT_GT(message->getPositionY(), 187);
+        } else {
+            EXPECT_EQ(message->getPositionY(), network ? 173 : 187);
+        }
         notice->removeFromParent();
     }
 }
