@@ -120,6 +120,7 @@ TEST_F(CommonRpcTest, ReplyBodiesIntoUtil) {
         bool presetEarlier = true;
         std::vector<std::string> ads = {"initBannerJNI:3", "initInterstitialJNI:4"};  // the earlier values
         bool ok = true;
+        bool nothingQueued = false;  // no picture is asked for, nor skipped for want of a name
     };
     const std::string png = popupFolder();
     const std::string big = std::string(R"({"status_info":{"active":7},"pad":")");
@@ -167,7 +168,11 @@ TEST_F(CommonRpcTest, ReplyBodiesIntoUtil) {
          [](const Util& u) {
              EXPECT_EQ(u.tvLink, "https://example.com/v");
              EXPECT_EQ(u.tvImage, "");
-         }},
+         },
+         true,
+         {"initBannerJNI:3", "initInterstitialJNI:4"},
+         true,
+         true},
         {"three popups, the second without img: elements 1 and 3 in order",
          R"({"popup_list":[{"package":"p1","img_text":"one","img_url":")" + png +
              R"(","img":"promo_puzzle.png","view_order":1},{"package":"p2","img_url":")" + png +
@@ -188,6 +193,15 @@ TEST_F(CommonRpcTest, ReplyBodiesIntoUtil) {
          [](const Util& u) {
              EXPECT_EQ(u.popupFixDate, float(1766448000000.0));
              EXPECT_EQ(u.popupList.size(), 1u);
+             EXPECT_EQ(store().getFloatForKey("popup_setting_time"), float(1766448000000.0));
+         }},
+        {"two non-zero fix_dates: the first marks the list, the later one changes nothing",
+         R"({"popup_list":[{"fix_date":0},{"fix_date":1766448000000,"img_url":")" + png +
+             R"(","img":"promo_puzzle.png"},{"fix_date":1766534400000,"img_url":")" + png +
+             R"(","img":"promo_colors.png"}]})",
+         [](const Util& u) {
+             EXPECT_EQ(u.popupFixDate, float(1766448000000.0));
+             EXPECT_EQ(u.popupList.size(), 2u);
              EXPECT_EQ(store().getFloatForKey("popup_setting_time"), float(1766448000000.0));
          }},
         {"popup_list []: cleared", R"({"popup_list":[]})",
@@ -277,9 +291,16 @@ TEST_F(CommonRpcTest, ReplyBodiesIntoUtil) {
         store().deleteValueForKey("popup_index");
         if (c.presetEarlier) presetEarlierRun(util);
         hostCalls.clear();
+        traceLines.clear();
         server->setInitReply(c.body);
         EXPECT_EQ(runOnce(), std::vector<bool>{c.ok});
         c.check(util);
+        if (c.nothingQueued) {
+            for (const std::string& line : traced("http.request"))
+                EXPECT_EQ(line.find("/image/"), std::string::npos) << line;
+            for (const std::string& line : traced("log"))
+                EXPECT_EQ(line.find("CommonRPC: image"), std::string::npos) << line;
+        }
         EXPECT_EQ(adCalls(hostCalls), c.ads);
     }
 }
