@@ -16,6 +16,7 @@
 #include "engine/platform/Process.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/UserDefault.h"
 #include "engine/ui/Menu.h"
@@ -27,6 +28,7 @@ using devserver::Scenario;
 using dialogtest::find;
 using dialogtest::middleOnScreen;
 using engine::Node;
+using engine::Sprite;
 using engine::Vec2;
 
 namespace {
@@ -215,11 +217,42 @@ TEST_F(MenuStartup, UpdateMessageAndPrivacyPageFollowTheLanguage) {
     }
 }
 
+// While the server thinks, the loading dots turn through load_1, 2, 3, 2 every 0.2 s, for as long as it takes.
+TEST_F(MenuStartup, TheLoadingDotsTurnUntilTheAnswerComes) {
+    slowSeconds = 60;  // held until the dots have been watched
+    startServer(Scenario::kSlow);
+    MainScene* menu = openMenu();
+    Node* loading = menu->getChildByTag(MainScene::kLoadingTag);
+    ASSERT_NE(loading, nullptr);
+    ASSERT_EQ(loading->getChildrenCount(), 1u);
+    auto* dots = dynamic_cast<Sprite*>(loading->getChildren()[0]);
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(dots->getPosition(), (Vec2{512, 307}));
+    run.step();
+    std::vector<std::string> shown;
+    for (int i = 0; i < 20; ++i) {  // four seconds, five turns
+        shown.push_back(dots->getSpriteFrame() ? dots->getSpriteFrame()->getName() : "");
+        run.advance(0.2);
+    }
+    const std::vector<std::string> turn = {"load_1.png", "load_2.png", "load_3.png", "load_2.png"};
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], turn[i % 4]) << i * 0.2 << " s";
+    server->releaseHeld();
+    waitForResult(menu);
+    EXPECT_EQ(menu->getChildByTag(MainScene::kLoadingTag), nullptr);
+}
+
 TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
     startServer();
     MainScene* menu = openMenu();
     waitForResult(menu);
     const float h = 614;
+    // The board the header's buttons stand on.
+    Sprite* board = nullptr;
+    for (Node* child : menu->getChildren())
+        if (auto* s = dynamic_cast<Sprite*>(child); s && s->getResourceName() == "image/main/button_ad.png") board = s;
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->getPosition(), (Vec2{145, h - 69}));
+    EXPECT_EQ(board->getLocalZOrder(), 2);
     engine::Menu* header = menu->getHeaderMenu();
     const struct {
         int tag;
