@@ -170,6 +170,27 @@ TEST_F(Dialogs, MessageBoxCaptionsShrinkToFitTheirButton) {
     EXPECT_EQ(box->getButton(1)->getSelectedImage()->getPosition(), (Vec2{0, 0}));
 }
 
+// Animated, the panel opens from 0.7 of its size to its whole size over 0.3 s, easing out past it on the
+// way (back-out: 9 % past its course at half time); not animated, it shows whole at once.
+TEST_F(Dialogs, AnAnimatedMessageBoxOpensFromSevenTenthsOverAThirdOfASecond) {
+    ToastBox* still = show(new ToastBox(nullptr, "Ok?", "Yes", "No", false));
+    EXPECT_EQ(still->getPanel()->getScale(), 1.0f);
+    still->removeFromParent();
+    const double opened = engine::Director::getInstance()->getClockTime();
+    auto* made = new ToastBox(nullptr, "Ok?", "Yes", "No", true);
+    EXPECT_FLOAT_EQ(made->getPanel()->getScale(), 0.7f);
+    ToastBox* box = show(made);
+    RefPtr<ToastBox> keep(box);
+    Node* panel = box->getPanel();
+    const struct {
+        double at, scale;
+    } course[] = {{0.15, 0.7 + 0.3 * 1.0877}, {0.25, 0.7 + 0.3 * 1.0348}, {0.3, 1.0}, {0.5, 1.0}};
+    for (const auto& c : course) {
+        while (engine::Director::getInstance()->getClockTime() - opened < c.at - 1e-6) run.step();
+        EXPECT_NEAR(panel->getScale(), c.scale, 0.006) << c.at << " s";
+    }
+}
+
 TEST_F(Dialogs, MessageBoxReportsThePressedButtonPlaysItsSoundAndCloses) {
     const struct {
         const char* what;
