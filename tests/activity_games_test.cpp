@@ -511,12 +511,14 @@ TEST_F(ActivityGames, TheForestsNextNarrationEndsWhatIsLeftOfTheDifferencesOne) 
 TEST_F(ActivityGames, EveryForestStageIsAnnouncedByItsNarrationAndTheSharedInstruction) {
     ActivityGame* game = launch(5);
     ASSERT_NE(game, nullptr);
+    const char* const instructions[] = {"jigsaw", "sketch", "sticker", "wrong", "hidden"};
+    ASSERT_EQ(std::size(instructions), size_t(GameTamiro03_11::kStages));
     for (int stage = 0; stage < GameTamiro03_11::kStages; ++stage) {
         toStage(game, stage);
         if (stage == 0) run->advance(2.1);  // the first list waits 2 s
         ASSERT_EQ(narrCnt, 2) << "stage " << stage;
         EXPECT_EQ(narrPath[0], "game_Tamiro03_11/narr_" + std::to_string(stage + 1) + ".mp3");
-        EXPECT_EQ(narrPath[1], std::string("sound/narr/") + GameTamiro03_11::activityName(stage) + ".mp3");
+        EXPECT_EQ(narrPath[1], std::string("sound/narr/") + instructions[stage] + ".mp3");
         EXPECT_EQ(soundsOf(narrPath[0]).size(), 1u);
     }
     for (const std::string& f : soundFiles())

@@ -334,6 +334,7 @@ const Play kPlays[] = {
       stageEvent("game.endFormat", "GameTamiro03_11", 2),
       stageEvent("game.stage.start", "GameTamiro03_11", 3),
       "game_Tamiro03_11/narr_4.mp3",
+      "sound/narr/wrong.mp3",
       stageEvent("game.endFormat", "GameTamiro03_11", 3),
       stageEvent("game.stage.start", "GameTamiro03_11", 4),
       "game_Tamiro03_11/narr_5.mp3",
