@@ -42,6 +42,8 @@ struct Play {
     std::vector<std::string> anywhere = {};
     /// Stretches of the trace in which the game must stand still.
     std::vector<Held> held = {};
+    /// The pinned calendar clock the games seed their random numbers from: a play repeats exactly.
+    const char* wallClock = "1766448000";
 };
 
 void PrintTo(const Play& play, std::ostream* os) {
@@ -53,10 +55,12 @@ fs::path scriptPath(const std::string& script) {
     return fs::path(TAMIRO_SOURCE_DIR) / "tests/e2e" / script;
 }
 
-/// Runs the program on a script (a path) in a fresh folder, its servers at serverUrl, with extra arguments
-/// after the usual ones; returns its exit status, fills the trace lines.
+/// Runs the program on a script (a path) in a fresh folder, its servers at serverUrl, the calendar clock
+/// pinned at wallClock, with extra arguments after the usual ones; returns its exit status, fills the
+/// trace lines.
 int runScript(const fs::path& script, const fs::path& dir, std::vector<std::string>& trace,
-              const std::string& serverUrl, const std::vector<std::string>& extra = {}) {
+              const std::string& serverUrl, const std::string& wallClock,
+              const std::vector<std::string>& extra = {}) {
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     const std::string program = std::string(TAMIRO_BINARY_DIR) + "/tamiro";
@@ -65,8 +69,7 @@ int runScript(const fs::path& script, const fs::path& dir, std::vector<std::stri
     const std::string dataPath = (dir / "data").string();
     std::vector<std::string> args = {program, "--headless", "--script", scriptPath, "--trace", tracePath,
                                      "--assets", TAMIRO_ASSET_DIR, "--data", dataPath, "--server", serverUrl,
-                                     // Seeded play repeats exactly: the same random numbers on every run.
-                                     "--wall-clock", "1766448000"};
+                                     "--wall-clock", wallClock};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -163,7 +166,7 @@ int runPlay(const Play& play, const fs::path& script, const fs::path& dir, std::
     options.slowSeconds = 1;
     devserver::DevServer server(options);
     if (!server.start()) return -1;
-    return runScript(script, dir, trace, server.url(), extra);
+    return runScript(script, dir, trace, server.url(), play.wallClock, extra);
 }
 
 /// The trace shows each step of the play: what must appear, in order and anywhere, what must not, and
@@ -275,14 +278,18 @@ const Play kPlays[] = {
      {stageEvent("game.stage", "GameTamiro03_05", 0),
       // the narration's 2 s wait runs during the menu's 3 s fade
       played("game_Tamiro03_05/narr_1.mp3"), "\"layer\":\"GameTamiro03_05\"",
-      // each catch: the friend seen peeking, tapped where he is, caught; the hero smiles, then cheers
+      // the first peek missed: the friend goes back in at the first place and the hero cries
+      played("game_Tamiro03_05/snd_appear.mp3"), played("sound/character/tamiro_cry.mp3"),
+      "\"type\":\"wait.shown\",\"shows\":\"hiding_1_a_3.png\",\"found\":true",
+      // each catch, at the three other places: the friend seen peeking, tapped where he is, caught; the
+      // hero smiles, then cheers
       played("game_Tamiro03_05/snd_appear.mp3"),
       "\"type\":\"wait.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true",
-      "\"type\":\"tap.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true",
+      "\"type\":\"tap.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true,\"x\":357",
       played("sound/character/tumbo_cry.mp3"), played("sound/character/tamiro_smile.mp3"),
-      played("game_Tamiro03_05/snd_appear.mp3"), "\"type\":\"tap.shown\"",
+      played("game_Tamiro03_05/snd_appear.mp3"), "\"type\":\"tap.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true,\"x\":896",
       played("sound/character/tumbo_cry.mp3"), played("sound/character/tamiro_smile.mp3"),
-      played("game_Tamiro03_05/snd_appear.mp3"), "\"type\":\"tap.shown\"",
+      played("game_Tamiro03_05/snd_appear.mp3"), "\"type\":\"tap.shown\",\"shows\":\"hiding_1_a_1.png\",\"found\":true,\"x\":658",
       played("sound/character/tumbo_cry.mp3"), played("sound/character/tamiro_yaho.mp3"),
       stageEvent("game.stage", "GameTamiro03_05", 1), played("sound/game_base_7.mp3"),
       played("sound/snd_jump.mp3"), played("sound/snd_jump.mp3"), played("sound/snd_jump.mp3"),
@@ -292,7 +299,11 @@ const Play kPlays[] = {
       played("sound/snd_paint.mp3"), stageEvent("game.endFormat", "GameTamiro03_05", 2),
       played("game_Tamiro03_05/narr_ed.mp3"), "\"layer\":\"MainScene\""},
      "normal",
-     {"\"found\":false", "sound/character/tamiro_cry.mp3"}},
+     {"\"found\":false"},
+     {},
+     {},
+     // this calendar second sends the friend to all four places: out of the first he escapes
+     "1766448005"},
     {"squeeze.script",
      {stageEvent("game.stage", "GameTamiro03_20", 0), played("game_Tamiro03_20/narr_1.mp3"),
       "\"layer\":\"GameTamiro03_20\"", played("sound/narr/sticker.mp3"),

@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/platform/WallClock.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonAnimation.h"
 
@@ -241,10 +242,9 @@ void GameTamiro03_05::catchFriend() {
 }
 
 FiniteTimeAction* GameTamiro03_05::wobble() const {
-    // A generator of its own, so the shuffle leaves the game's rand() sequence alone.
-    static std::mt19937 shuffler{std::random_device{}()};
+    // The shuffle generator, so the shuffle leaves the game's rand() sequence alone.
     std::array<Vec2, 4> offsets = {Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, -1}, Vec2{-1, 1}};
-    std::shuffle(offsets.begin(), offsets.end(), shuffler);
+    std::shuffle(offsets.begin(), offsets.end(), engine::shuffleGenerator());
     const Vec2 at = friendSprite->getPosition();
     std::vector<FiniteTimeAction*> steps;
     for (const Vec2& offset : offsets) steps.push_back(MoveTo::create(0.1f, at + offset));
