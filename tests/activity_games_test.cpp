@@ -18,6 +18,7 @@
 #include "Classes/layers/SketchLayer.h"
 #include "Classes/layers/StickerLayer.h"
 #include "Classes/menu/GameLauncher.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/scene/Director.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "tests/support/game_fixture.h"
@@ -318,8 +319,29 @@ TEST_F(PartyGame, TheThanksStickerIsThankedAtOnceAndTheFriendDancesOnlyWhenAllAr
     EXPECT_EQ(game->friendSprite->getNumberOfRunningActions(), 0u) << "the last sticker is still dropping";
     run->advance(0.6);
     EXPECT_EQ(game->friendSprite->getNumberOfRunningActions(), 1u) << "dancing after the all-placed report";
-    run->advance(5);
-    EXPECT_EQ(game->friendSprite->getNumberOfRunningActions(), 1u) << "and on and on";
+    // Dancing is turning between sticker_a_1 and sticker_a_2, each shown 0.3 s, on and on.
+    auto dance = [this] {
+        std::vector<std::pair<std::string, int>> runs;  // frame name, frames it stayed
+        for (int f = 0; f < 60 && game->friendSprite; ++f) {
+            SpriteFrame* shown = game->friendSprite->getSpriteFrame();
+            const std::string name = shown ? shown->getName() : "";
+            if (runs.empty() || runs.back().first != name) runs.push_back({name, 0});
+            ++runs.back().second;
+            run->step();
+        }
+        return runs;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as it starts" : "4 s later");
+        const auto runs = dance();
+        ASSERT_GE(runs.size(), 4u);
+        for (size_t i = 1; i + 1 < runs.size(); ++i) {  // the first and last runs are cut by the sampling
+            EXPECT_TRUE(runs[i].first == "sticker_a_1.png" || runs[i].first == "sticker_a_2.png") << runs[i].first;
+            EXPECT_NE(runs[i].first, runs[i - 1].first);
+            EXPECT_NEAR(runs[i].second, 18, 1) << runs[i].first;
+        }
+        run->advance(3);
+    }
 }
 
 TEST_F(PartyGame, TheJigsawWaitsOffScreenUntouchableUntilItsNarration) {
