@@ -312,8 +312,11 @@ const Play kPlays[] = {
       // a press and its release: the stretching sound is stopped by the release
       played("minige_assets/sound/game_base_8.mp3"),
       "\"sound.stop\",\"file\":\"minige_assets/sound/game_base_8.mp3\"", played("sound/game_base_10.mp3"),
-      // the second form after three squeezes, the third after four more, which leaves
-      played("game_Tamiro03_20/snd_wubo1.mp3"), played("game_Tamiro03_20/snd_wubo1.mp3"),
+      // the second form after three squeezes (the first above, two more), the third after four more,
+      // which leaves
+      played("sound/game_base_10.mp3"), played("sound/game_base_10.mp3"), played("game_Tamiro03_20/snd_wubo1.mp3"),
+      played("sound/game_base_10.mp3"), played("sound/game_base_10.mp3"), played("sound/game_base_10.mp3"),
+      played("sound/game_base_10.mp3"), played("game_Tamiro03_20/snd_wubo1.mp3"),
       played("sound/game_base_9.mp3"), stageEvent("game.stage", "GameTamiro03_20", 2),
       stageEvent("game.stage.start", "GameTamiro03_20", 2), played("game_Tamiro03_20/narr_3.mp3"),
       played("sound/narr/sketch.mp3"), played("sound/snd_paint.mp3"),
