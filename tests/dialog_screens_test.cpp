@@ -26,6 +26,7 @@
 #include "engine/ui/MenuItem.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/dialog_support.h"
+#include "tests/support/golden.h"
 
 using namespace engine;
 using rendertest::Picture;
@@ -110,13 +111,11 @@ protected:
         context_->renderScene();
         const Picture p{context_->getWidth(), context_->getHeight(), context_->readPixels()};
         rendertest::savePicture(p, "dialog_" + name);
-        // The panel is not blank: its pixels vary (text, frame, buttons).
-        int distinct = 0;
-        const Color4B first = p.at(int(panelBox.getMidX()), int(panelBox.getMidY()));
-        for (int y = int(panelBox.getMinY()) + 4; y < int(panelBox.getMaxY()) - 4; y += 3)
-            for (int x = int(panelBox.getMinX()) + 4; x < int(panelBox.getMaxX()) - 4; x += 3)
-                distinct += !rendertest::near(p.at(x, y), first, 40);
-        EXPECT_GT(distinct, 200) << name;
+        // The screen as it was looked at and kept: a panel, text or button that moves, changes colour or
+        // goes missing fails here.
+        const golden::Outcome outcome =
+            golden::checkShot(rendertest::outputPath("dialog_" + name), "dialog_screens", name + ".png");
+        EXPECT_TRUE(outcome.ok) << outcome.message;
     }
     static bool inside(const Rect& inner, const Rect& outer) {
         return inner.getMinX() >= outer.getMinX() - 0.5f && inner.getMaxX() <= outer.getMaxX() + 0.5f &&

@@ -129,10 +129,9 @@ std::string field(const std::string& line, const std::string& key) {
 /// removed. Mismatches are written under golden-failures/RUN (RUN: the play, or a variant of it).
 void checkScreenshots(const std::vector<std::string>& trace, const fs::path& dir, const std::string& play,
                       const std::string& run, bool mayRefresh) {
-    const char* mode = std::getenv("TAMIRO_GOLDENS");
-    const bool refresh = mayRefresh && mode && std::string(mode) == "refresh";
-    const fs::path goldens = fs::path(TAMIRO_SOURCE_DIR) / "tests/e2e/golden" / play;
-    const fs::path failures = fs::path(TAMIRO_BINARY_DIR) / "golden-failures" / run;
+    const bool refresh = mayRefresh && golden::refreshing();
+    const fs::path goldens = golden::goldenFolder(play);
+    const std::string failures = golden::failureFolder(run);
     fs::remove_all(failures);
     std::vector<fs::path> taken;
     for (const std::string& line : trace) {
@@ -140,8 +139,8 @@ void checkScreenshots(const std::vector<std::string>& trace, const fs::path& dir
         const std::string file = field(line, "file");
         EXPECT_NE(line.find("\"ok\":true"), std::string::npos) << "screenshot not taken: " << line;
         taken.push_back(goldens / file);
-        const golden::Outcome outcome = golden::check((dir / file).string(), taken.back().string(),
-                                                      failures.string(), refresh);
+        const golden::Outcome outcome =
+            golden::check((dir / file).string(), taken.back().string(), failures, refresh);
         EXPECT_TRUE(outcome.ok) << outcome.message;
     }
     if (!refresh || !fs::is_directory(goldens)) return;

@@ -34,24 +34,17 @@ protected:
     AppShell app;
 };
 
-// The render context the app asks for, which the window reads before it opens its GL context.
-TEST_F(Startup, TheRenderContextRequestIsTheAppsTable) {
+// The window opens its GL context with what the app asks for (whatever was set before), and the drawing
+// relies on three things of it: a stencil for the clipping nodes (jigsaw pieces, the sketch's masks),
+// eight bits a colour channel for premultiplied blending and the screenshots read back as RGBA8, and no
+// multisampling, so a frame is the same pixels on every run.
+TEST_F(Startup, TheRenderContextHasTheStencilColourDepthAndSamplingTheDrawingReliesOn) {
     engine::Application::setGLContextAttrs(engine::GLContextAttrs{1, 2, 3, 4, 5, 6, 7});
     app.initGLContextAttrs();
     const engine::GLContextAttrs& a = engine::Application::getGLContextAttrs();
-    const struct {
-        const char* what;
-        int got, expected;
-    } attributes[] = {
-        {"red bits", a.redBits, 8},
-        {"green bits", a.greenBits, 8},
-        {"blue bits", a.blueBits, 8},
-        {"alpha bits", a.alphaBits, 8},
-        {"depth bits", a.depthBits, 24},
-        {"stencil bits", a.stencilBits, 8},
-        {"multisampling", a.multisamplingCount, 0},
-    };
-    for (const auto& attribute : attributes) EXPECT_EQ(attribute.got, attribute.expected) << attribute.what;
+    for (const int bits : {a.redBits, a.greenBits, a.blueBits, a.alphaBits}) EXPECT_EQ(bits, 8);
+    EXPECT_GE(a.stencilBits, 8);
+    EXPECT_EQ(a.multisamplingCount, 0);
 }
 
 TEST_F(Startup, FirstRunShowsConsentThenAcceptLeadsToMenuAndTheNextRunSkipsIt) {

@@ -40,7 +40,11 @@ protected:
     Util* util_ = nullptr;
 };
 
-TEST_F(UtilTest, FirstStartDefaults) {
+// Only the values that something outside Util relies on before any reply has come: an empty store
+// means sound on; the host is told advertising is off (the reply's values replace these, and a reply
+// without them keeps them); the menu reads a closed service and shows no header buttons and no
+// promotion; the server is told the language from the stored "is_korean" and the OS its replies are for.
+TEST_F(UtilTest, FirstStartValuesTheStoreTheHostTheMenuAndTheServerRelyOn) {
     EXPECT_EQ(Util::getInstance(), Util::s_player);  // one instance, whoever asks first
     EXPECT_TRUE(util_->isBackSound);
     EXPECT_EQ(util_->useBanner, 0);

@@ -138,4 +138,21 @@ Outcome check(const std::string& shotPath, const std::string& goldenPath, const 
     return outcome;
 }
 
+bool refreshing() {
+    const char* mode = std::getenv("TAMIRO_GOLDENS");
+    return mode && std::string(mode) == "refresh";
+}
+
+std::string goldenFolder(const std::string& group) {
+    return (fs::path(TAMIRO_SOURCE_DIR) / "tests/e2e/golden" / group).string();
+}
+
+std::string failureFolder(const std::string& group) {
+    return (fs::path(TAMIRO_BINARY_DIR) / "golden-failures" / group).string();
+}
+
+Outcome checkShot(const std::string& shotPath, const std::string& group, const std::string& file) {
+    return check(shotPath, (fs::path(goldenFolder(group)) / file).string(), failureFolder(group), refreshing());
+}
+
 }  // namespace golden

@@ -54,4 +54,14 @@ struct Outcome {
 Outcome check(const std::string& shotPath, const std::string& goldenPath, const std::string& failDir,
               bool refresh);
 
+/// Whether this run rewrites the goldens instead of comparing (TAMIRO_GOLDENS=refresh, as ./tamiro goldens
+/// sets it).
+bool refreshing();
+/// Where the goldens of a group (an e2e script, the dialog screens) are kept: tests/e2e/golden/GROUP.
+std::string goldenFolder(const std::string& group);
+/// Where a group's failures are written: <build>/golden-failures/GROUP.
+std::string failureFolder(const std::string& group);
+/// check() of shotPath as the golden FILE of group, refreshing when refreshing() says so.
+Outcome checkShot(const std::string& shotPath, const std::string& group, const std::string& file);
+
 }  // namespace golden
