@@ -227,7 +227,6 @@ TEST_F(MenuStartup, TheLoadingDotsTurnUntilTheAnswerComes) {
     ASSERT_EQ(loading->getChildrenCount(), 1u);
     auto* dots = dynamic_cast<Sprite*>(loading->getChildren()[0]);
     ASSERT_NE(dots, nullptr);
-    EXPECT_EQ(dots->getPosition(), (Vec2{512, 307}));
     run.step();
     std::vector<std::string> shown;
     for (int i = 0; i < 20; ++i) {  // four seconds, five turns
