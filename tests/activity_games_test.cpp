@@ -49,9 +49,11 @@ public:
 
 class ActivityGames : public GameFixture {
 protected:
-    /// Starts the game of menu slot index and returns it.
-    ActivityGame* launch(int index) {
-        Scene* scene = createGameScene(index);
+    /// Starts the game called name from its menu slot and returns it.
+    ActivityGame* launch(const char* name) {
+        const int slot = gameSlotIndex(name);
+        EXPECT_GE(slot, 0) << name << " has no menu slot";
+        Scene* scene = createGameScene(slot);
         if (!scene || scene->getChildren().empty()) return nullptr;
         run->start(scene);
         return dynamic_cast<ActivityGame*>(scene->getChildren().front());
@@ -99,7 +101,6 @@ protected:
 };
 
 struct StageOfGame {
-    int slot;
     const char* name;
     int stage;
 };
@@ -112,7 +113,7 @@ class LeavingMidStage : public ActivityGames, public ::testing::WithParamInterfa
 
 TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAgain) {
     const StageOfGame& p = GetParam();
-    ActivityGame* game = launch(p.slot);
+    ActivityGame* game = launch(p.name);
     ASSERT_NE(game, nullptr);
     EXPECT_STREQ(game->getTypeName(), p.name);
     pastOpening();
@@ -137,7 +138,7 @@ TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAg
 
     // The game starts afresh (the menu's icons after leaving are played in tests/e2e/leave_mid_stage.script).
     run->advance(2);
-    ActivityGame* again = launch(p.slot);
+    ActivityGame* again = launch(p.name);
     ASSERT_NE(again, nullptr);
     pastOpening();
     EXPECT_EQ(again->getStage(), 0);
@@ -146,13 +147,13 @@ TEST_P(LeavingMidStage, HomeLeavesSilenceNothingRunningAndAMenuThatStartsGamesAg
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStage, LeavingMidStage,
-    ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0}, StageOfGame{0, "GameTamiro03_03", 1},
-                      StageOfGame{1, "GameTamiro03_04", 0}, StageOfGame{1, "GameTamiro03_04", 1},
-                      StageOfGame{4, "GameTamiro03_07", 0}, StageOfGame{4, "GameTamiro03_07", 1},
-                      StageOfGame{4, "GameTamiro03_07", 2}, StageOfGame{4, "GameTamiro03_07", 3},
-                      StageOfGame{5, "GameTamiro03_11", 0}, StageOfGame{5, "GameTamiro03_11", 1},
-                      StageOfGame{5, "GameTamiro03_11", 2}, StageOfGame{5, "GameTamiro03_11", 3},
-                      StageOfGame{5, "GameTamiro03_11", 4}),
+    ::testing::Values(StageOfGame{"GameTamiro03_03", 0}, StageOfGame{"GameTamiro03_03", 1},
+                      StageOfGame{"GameTamiro03_04", 0}, StageOfGame{"GameTamiro03_04", 1},
+                      StageOfGame{"GameTamiro03_07", 0}, StageOfGame{"GameTamiro03_07", 1},
+                      StageOfGame{"GameTamiro03_07", 2}, StageOfGame{"GameTamiro03_07", 3},
+                      StageOfGame{"GameTamiro03_11", 0}, StageOfGame{"GameTamiro03_11", 1},
+                      StageOfGame{"GameTamiro03_11", 2}, StageOfGame{"GameTamiro03_11", 3},
+                      StageOfGame{"GameTamiro03_11", 4}),
     [](const auto& info) {
         return std::string(info.param.name).substr(10) + "_stage" + std::to_string(info.param.stage);
     });
@@ -163,7 +164,7 @@ class SilentGames : public ActivityGames, public ::testing::WithParamInterface<S
 // the ending's narration alike.
 TEST_P(SilentGames, TheSoundSwitchOffKeepsAWholePlaySilent) {
     Util::getInstance()->isBackSound = false;
-    ActivityGame* game = launch(GetParam().slot);
+    ActivityGame* game = launch(GetParam().name);
     ASSERT_NE(game, nullptr);
     pastOpening();
     RefPtr<Node> thanks = Node::create();
@@ -178,10 +179,10 @@ TEST_P(SilentGames, TheSoundSwitchOffKeepsAWholePlaySilent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGame, SilentGames,
-                         ::testing::Values(StageOfGame{0, "GameTamiro03_03", 0},
-                                           StageOfGame{1, "GameTamiro03_04", 0},
-                                           StageOfGame{4, "GameTamiro03_07", 0},
-                                           StageOfGame{5, "GameTamiro03_11", 0}),
+                         ::testing::Values(StageOfGame{"GameTamiro03_03", 0},
+                                           StageOfGame{"GameTamiro03_04", 0},
+                                           StageOfGame{"GameTamiro03_07", 0},
+                                           StageOfGame{"GameTamiro03_11", 0}),
                          [](const auto& info) { return std::string(info.param.name).substr(10); });
 
 // --- the first game: stickers with two friends, then colouring ---------------------------------------
@@ -374,7 +375,7 @@ TEST_F(PartyGame, TheJigsawWaitsOffScreenUntouchableUntilItsNarration) {
 // --- the zoo outing: four activities, each speaking its own instruction --------------------------------
 
 TEST_F(ActivityGames, TheZooJigsawCannotBeTouchedDuringItsFirstTwoSeconds) {
-    ActivityGame* game = launch(4);
+    ActivityGame* game = launch("GameTamiro03_07");
     ASSERT_NE(game, nullptr);
     auto* jigsaw = dynamic_cast<Jigsaw_PuzzleLayer*>(game->activityLayer());
     ASSERT_NE(jigsaw, nullptr);
@@ -395,7 +396,7 @@ TEST_F(ActivityGames, TheZooJigsawCannotBeTouchedDuringItsFirstTwoSeconds) {
 }
 
 TEST_F(ActivityGames, TheZooColouringIsDoneAfterSixtyNineOfItsSeventyOneTargets) {
-    ActivityGame* game = launch(4);
+    ActivityGame* game = launch("GameTamiro03_07");
     ASSERT_NE(game, nullptr);
     toStage(game, GameTamiro03_07::kColouring);
     auto* sketch = dynamic_cast<SketchLayer*>(game->activityLayer());
@@ -416,8 +417,8 @@ TEST_F(ActivityGames, TheZooColouringIsDoneAfterSixtyNineOfItsSeventyOneTargets)
 
 // A finished stage is let go with everything in it, so a long game does not keep its earlier pictures.
 TEST_F(ActivityGames, EveryFinishedStageIsLetGo) {
-    for (int slot : {0, 1, 4, 5}) {
-        ActivityGame* game = launch(slot);
+    for (const char* name : {"GameTamiro03_03", "GameTamiro03_04", "GameTamiro03_07", "GameTamiro03_11"}) {
+        ActivityGame* game = launch(name);
         ASSERT_NE(game, nullptr);
         pastOpening();
         for (int stage = 1; stage < game->getStageCount(); ++stage) {
@@ -435,7 +436,7 @@ TEST_F(ActivityGames, EveryFinishedStageIsLetGo) {
 // Fault case: a report that comes again (a stage with play of its own may finish twice) moves on once, and
 // the ending comes once.
 TEST_F(ActivityGames, AReportRepeatedBeforeTheNextStageStartsIsIgnored) {
-    ActivityGame* game = launch(4);
+    ActivityGame* game = launch("GameTamiro03_07");
     ASSERT_NE(game, nullptr);
     run->advance(2.5);
     GameFormatLayer* first = game->activityLayer();
@@ -463,7 +464,7 @@ TEST_F(ActivityGames, AReportRepeatedBeforeTheNextStageStartsIsIgnored) {
 // --- the forest adventure: five activities, each with the game's narration and a shared instruction ------
 
 TEST_F(ActivityGames, ALostDifferenceAttemptStartsAgainInsideItsStageUnseenByTheForestGame) {
-    ActivityGame* game = launch(5);
+    ActivityGame* game = launch("GameTamiro03_11");
     ASSERT_NE(game, nullptr);
     toStage(game, GameTamiro03_11::kDifferences);
     auto* differences = dynamic_cast<FindWrongLayer*>(game->activityLayer());
@@ -491,7 +492,7 @@ TEST_F(ActivityGames, ALostDifferenceAttemptStartsAgainInsideItsStageUnseenByThe
 }
 
 TEST_F(ActivityGames, TheForestColouringIsDoneAfterAHundredAndFiveOfItsTargets) {
-    ActivityGame* game = launch(5);
+    ActivityGame* game = launch("GameTamiro03_11");
     ASSERT_NE(game, nullptr);
     toStage(game, GameTamiro03_11::kColouring);
     auto* sketch = dynamic_cast<SketchLayer*>(game->activityLayer());
@@ -509,7 +510,7 @@ TEST_F(ActivityGames, TheForestColouringIsDoneAfterAHundredAndFiveOfItsTargets) 
 // A quick child finds the six differences while the stage's two narration files still play; the next
 // stage's pair must not be spoken over what is left of them.
 TEST_F(ActivityGames, TheForestsNextNarrationEndsWhatIsLeftOfTheDifferencesOne) {
-    ActivityGame* game = launch(5);
+    ActivityGame* game = launch("GameTamiro03_11");
     ASSERT_NE(game, nullptr);
     toStage(game, GameTamiro03_11::kDifferences);
     ASSERT_EQ(soundsOf("game_Tamiro03_11/narr_4.mp3").size(), 1u);
@@ -531,7 +532,7 @@ TEST_F(ActivityGames, TheForestsNextNarrationEndsWhatIsLeftOfTheDifferencesOne) 
 // Each stage starts with two files: the game's numbered narration, then the shared instruction under
 // "sound/narr/" (never the layers' own spoken instructions).
 TEST_F(ActivityGames, EveryForestStageIsAnnouncedByItsNarrationAndTheSharedInstruction) {
-    ActivityGame* game = launch(5);
+    ActivityGame* game = launch("GameTamiro03_11");
     ASSERT_NE(game, nullptr);
     const char* const instructions[] = {"jigsaw", "sketch", "sticker", "wrong", "hidden"};
     ASSERT_EQ(std::size(instructions), size_t(GameTamiro03_11::kStages));

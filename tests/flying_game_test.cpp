@@ -146,7 +146,7 @@ TEST_F(Flying, SetUpBuildsAnimationsAndOpensWithThePicture) {
     }
 
     // The menu's fourth icon makes this game.
-    Scene* fromMenu = createGameScene(3);
+    Scene* fromMenu = createGameScene(gameSlotIndex("GameTamiro03_06"));
     ASSERT_NE(fromMenu, nullptr);
     ASSERT_EQ(fromMenu->getChildrenCount(), 1u);
     EXPECT_STREQ(fromMenu->getChildren()[0]->getTypeName(), "GameTamiro03_06");

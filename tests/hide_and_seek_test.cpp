@@ -33,7 +33,7 @@ constexpr double kFirstPeek = 7.0;
 class HideAndSeek : public GameFixture {
 protected:
     void start(unsigned seed = 7) {
-        Scene* scene = createGameScene(2);
+        Scene* scene = createGameScene(gameSlotIndex("GameTamiro03_05"));
         ASSERT_NE(scene, nullptr);
         run->start(scene);
         game = dynamic_cast<GameTamiro03_05*>(scene->getChildren().front());

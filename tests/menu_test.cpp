@@ -3,6 +3,7 @@
 
 #include "Classes/core/Util.h"
 #include "Classes/effects/ToastBox.h"
+#include "Classes/menu/GameLauncher.h"
 #include "Classes/menu/MainScene.h"
 #include "engine/platform/Process.h"
 #include "engine/scene/Director.h"
@@ -48,13 +49,31 @@ protected:
     MainScene* menu = nullptr;
 };
 
+// Each slot's factory makes the game the slot names, so the icon a child taps starts that game.
+TEST_F(Menu, EverySlotStartsTheGameItNames) {
+    for (size_t i = 0; i < gameSlots().size(); ++i) {
+        SCOPED_TRACE(gameSlots()[i].name);
+        EXPECT_EQ(gameSlotIndex(gameSlots()[i].name), int(i));
+        engine::RefPtr<engine::Scene> scene = createGameScene(int(i));
+        ASSERT_NE(scene.get(), nullptr);
+        ASSERT_FALSE(scene->getChildren().empty());
+        EXPECT_STREQ(scene->getChildren().front()->getTypeName(), gameSlots()[i].name);
+    }
+    EXPECT_EQ(createGameScene(int(gameSlots().size())), nullptr);
+    EXPECT_EQ(createGameScene(-1), nullptr);
+    EXPECT_EQ(gameSlotIndex("GameTamiro03_99"), -1);
+}
+
 TEST_F(Menu, LayoutAndMusic) {
-    ASSERT_EQ(menu->getGameIcons().size(), 7u);
+    // One icon a game, in the registry's order, where it says (the picture's top is the screen's).
+    ASSERT_EQ(menu->getGameIcons().size(), gameSlots().size());
+    ASSERT_EQ(gameSlots().size(), 7u);
     const Vec2 expected[7] = {{472, 366}, {748, 366}, {1020, 366}, {1297, 366},
                               {591, 189}, {863, 189}, {1139, 189}};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(menu->getGameIcons()[i]->getPosition(), expected[i]) << i;
         EXPECT_EQ(menu->getGameIcons()[i]->getTag(), i);
+        EXPECT_EQ(menu->getGameIcons()[i]->getResourceName(), gameSlots()[i].icon) << i;
     }
     ASSERT_EQ(menu->getCharacters().size(), 2u);
     EXPECT_EQ(menu->getCharacters()[1]->getPosition(), (Vec2{1645, 215}));

@@ -31,7 +31,7 @@ protected:
     /// Starts the game from its menu slot and uncovers the squeeze.
     void SetUp() override {
         GameFixture::SetUp();
-        Scene* scene = createGameScene(6);
+        Scene* scene = createGameScene(gameSlotIndex("GameTamiro03_20"));
         ASSERT_NE(scene, nullptr);
         run->start(scene);
         game = dynamic_cast<GameTamiro03_20*>(scene->getChildren().front());

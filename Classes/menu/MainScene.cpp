@@ -39,18 +39,6 @@ using namespace engine;
 
 namespace {
 
-struct IconSlot {
-    const char* frame;
-    float x, yFromTop;
-};
-
-// Game order: icon frame and centre in background coordinates (y measured from the top).
-constexpr IconSlot kIcons[7] = {
-    {"tamiro_3_b_1.png", 472, 248},   {"tamiro_3_b_2.png", 748, 248}, {"tamiro_3_b_3.png", 1020, 248},
-    {"tamiro_3_b_5.png", 1297, 248},  {"tamiro_3_b_7.png", 591, 425}, {"tamiro_3_b_9.png", 863, 425},
-    {"tamiro_3_b_11.png", 1139, 425},
-};
-
 struct CharacterSlot {
     const char* json;
     const char* atlas;
@@ -188,11 +176,12 @@ void MainScene::makeGameMenu(bool) {
     for (auto& icon : gameIcons) icon->removeFromParent();
     gameIcons.clear();
     const float h = visibleSize.height;
-    for (int i = 0; i < 7; ++i) {
-        Sprite* icon = Sprite::createWithSpriteFrameName(kIcons[i].frame);
+    const auto slots = gameSlots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Sprite* icon = Sprite::createWithSpriteFrameName(slots[i].icon);
         if (!icon) icon = Sprite::create();
-        icon->setTag(i);
-        icon->setPosition(kIcons[i].x, h - kIcons[i].yFromTop);
+        icon->setTag(int(i));
+        icon->setPosition(slots[i].x, h - slots[i].yFromTop);
         background->addChild(icon, 2);
         gameIcons.emplace_back(icon);
     }
@@ -442,7 +431,6 @@ void MainScene::onTouchEnded(Touch*, Event*) {
 void MainScene::goGame(int index) {
     sound::playEffect("sound/ui_base_4.mp3");
     setAllTouchEnable(false);
-    if (index < 0 || index > 6) return;
     if (Scene* game = createGameScene(index))
         Director::getInstance()->replaceScene(TransitionFade::create(3.0f, game, Color3B::black()));
 }
