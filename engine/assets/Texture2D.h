@@ -79,6 +79,8 @@ public:
     const std::vector<uint8_t>& getPixels() const;
     /// False while a picture's pixels wait for their first use.
     bool isDecoded() const { return encoded_.empty(); }
+    /// Bytes of the encoded picture held until then.
+    size_t getEncodedBytes() const { return encoded_.size(); }
     /// True while the CPU copy is there (without making it).
     bool hasPixels() const { return !pixels_.empty(); }
     /// Drops the CPU copy when the texture can make it again and nobody asked to keep it (the renderer

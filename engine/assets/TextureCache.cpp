@@ -16,10 +16,11 @@ TextureCache& TextureCache::getInstance() {
 
 namespace {
 
-/// Bytes a texture takes: its CPU copy, and its GPU copy once uploaded.
+/// Bytes a texture takes: its CPU copy (or its encoded bytes waiting to be decoded), and its GPU copy once
+/// uploaded.
 size_t bytesOf(const Texture2D& t) {
-    const size_t gpu = t.glName ? size_t(t.getPixelsWide()) * t.getPixelsHigh() * 4 : 0;
-    return (t.hasPixels() ? size_t(t.getPixelsWide()) * t.getPixelsHigh() * 4 : 0) + gpu;
+    const size_t picture = size_t(t.getPixelsWide()) * t.getPixelsHigh() * 4;
+    return (t.hasPixels() ? picture : 0) + t.getEncodedBytes() + (t.glName ? picture : 0);
 }
 
 }  // namespace

@@ -94,11 +94,16 @@ std::vector<Holding> handleWarning() {
             std::snprintf(part, sizeof part, "%s%zu %s", parts.empty() ? "" : ", ", h.entries, h.what.c_str());
         parts += part;
     }
-    log("memory warning: freed %.1f MB: %s; resident %.1f MB, was %.1f MB", megabytes(bytes),
-        parts.empty() ? "nothing the running scene does not use was cached" : parts.c_str(),
-        megabytes(after.residentBytes), megabytes(before.residentBytes));
+    // What the process holds is the measure that counts; the caches' own sums miss what their entries hold
+    // beyond pictures (parsed skeletons and sheets, the heap given back).
+    const size_t resident =
+        before.residentBytes > after.residentBytes ? before.residentBytes - after.residentBytes : 0;
+    log("memory warning: freed %.1f MB (resident %.1f MB, was %.1f MB): %s", megabytes(resident),
+        megabytes(after.residentBytes), megabytes(before.residentBytes),
+        parts.empty() ? "nothing the running scene does not use was cached" : parts.c_str());
     TraceEvent("memory.warning")
-        .integer("freedBytes", int64_t(bytes))
+        .integer("freedBytes", int64_t(resident))
+        .integer("freedCacheBytes", int64_t(bytes))
         .raw("before", countersJson(before))
         .raw("after", countersJson(after))
         .emit();

@@ -37,8 +37,9 @@ struct Counters {
 };
 Counters counters();
 
-/// The warning: every cache trims, freed heap goes back to the system, and one log line says how much was
-/// freed and of what. Traces "memory.warning" with the counters before and after. Returns what was freed.
+/// The warning: every cache trims, freed heap goes back to the system, and one log line says how much
+/// resident memory was freed and of what. Traces "memory.warning" with the counters before and after.
+/// Returns what each cache let go.
 std::vector<Holding> handleWarning();
 
 }  // namespace engine::memory

@@ -171,7 +171,7 @@ TEST_F(MemoryWarning, TheCachesDropWhatTheRunningSceneDoesNotUseAndTheSceneStays
     memory::handleWarning();
     memory::handleWarning();
     ASSERT_EQ(logs_.size(), 2u);
-    EXPECT_NE(logs_[1].find("freed 0.0 MB: nothing the running scene does not use was cached"),
+    EXPECT_NE(logs_[1].find("): nothing the running scene does not use was cached"),
               std::string::npos)
         << logs_[1];
 }
