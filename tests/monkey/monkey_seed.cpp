@@ -81,6 +81,9 @@ int playSeed(const Args& a) {
     if (!server.start()) return 2;
 
     std::filesystem::remove_all(a.data);
+    // The report's folder may not exist yet on a fresh build: the seeds can be the first tests to run.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(a.report).parent_path(), ignored);
     std::vector<std::string> args = {a.program, "--headless", "--monkey", a.seed, "--events", a.events,
                                      "--data", a.data, "--server", server.url()};
     if (!a.assets.empty()) args.insert(args.end(), {"--assets", a.assets});
