@@ -4,14 +4,24 @@
 
 namespace engine::spine {
 
-BoneTimeline::BoneTimeline(Property property, int bone)
-    : CurveTimeline(property == Property::Rotate ? 1 : 2), property_(property), bone_(bone) {}
+namespace {
+
+bool twoAxes(BoneTimeline::Property p) {
+    using P = BoneTimeline::Property;
+    return p == P::Translate || p == P::Scale || p == P::Shear;
+}
+
+}  // namespace
+
+BoneTimeline::BoneTimeline(Property property, int bone, bool shortestTurn)
+    : CurveTimeline(twoAxes(property) ? 2 : 1), property_(property), bone_(bone), shortestTurn_(shortestTurn) {}
 
 void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                          int* keyHint) const {
     float v[2];
-    const bool keyed = property_ == Property::Rotate ? sample<1, true>(time, v, keyHint)
-                                                     : sample<2, false>(time, v, keyHint);
+    const bool keyed = twoAxes(property_)                          ? sample<2, false>(time, v, keyHint)
+                       : property_ == Property::Rotate && shortestTurn_ ? sample<1, true>(time, v, keyHint)
+                                                                        : sample<1, false>(time, v, keyHint);
     if (!keyed) return;
     Bone& bone = skeleton.getBones()[size_t(bone_)];
     const BoneData& setup = bone.getData();
@@ -24,6 +34,24 @@ void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<cons
             bone.rotation = alpha >= 1 ? target : bone.rotation + wrapDegrees(target - bone.rotation) * alpha;
             break;
         }
+        case Property::TranslateX:
+            blend(bone.x, setup.x + v[0]);
+            break;
+        case Property::TranslateY:
+            blend(bone.y, setup.y + v[0]);
+            break;
+        case Property::ScaleX:
+            blend(bone.scaleX, setup.scaleX * v[0]);
+            break;
+        case Property::ScaleY:
+            blend(bone.scaleY, setup.scaleY * v[0]);
+            break;
+        case Property::ShearX:
+            blend(bone.shearX, setup.shearX + v[0]);
+            break;
+        case Property::ShearY:
+            blend(bone.shearY, setup.shearY + v[0]);
+            break;
         case Property::Translate:
             blend(bone.x, setup.x + v[0]);
             blend(bone.y, setup.y + v[1]);

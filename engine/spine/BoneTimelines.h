@@ -1,7 +1,7 @@
 #pragma once
 // Timelines that key a bone's local transform relative to its setup pose:
 // rotation (degrees added), translation (added), scale (multiplied) and
-// shear (added).
+// shear (added), both axes at once or one axis alone.
 
 #include "engine/spine/Timeline.h"
 
@@ -9,10 +9,12 @@ namespace engine::spine {
 
 class BoneTimeline : public CurveTimeline {
 public:
-    enum class Property { Rotate, Translate, Scale, Shear };
+    enum class Property { Rotate, Translate, Scale, Shear, TranslateX, TranslateY, ScaleX, ScaleY, ShearX, ShearY };
 
-    /// A timeline of one property of the bone with that index.
-    BoneTimeline(Property property, int bone);
+    /// A timeline of one property of the bone with that index. shortestTurn: rotation keys turn the short
+    /// way round to the next key (older files); otherwise the keyed angles are interpolated as written, so
+    /// a key may turn a full circle or more.
+    BoneTimeline(Property property, int bone, bool shortestTurn = true);
     Property getProperty() const { return property_; }
     int getBone() const { return bone_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
@@ -21,6 +23,7 @@ public:
 private:
     Property property_;
     int bone_;
+    bool shortestTurn_;
 };
 
 }  // namespace engine::spine

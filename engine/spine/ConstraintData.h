@@ -33,7 +33,8 @@ struct IkConstraintData : ConstraintData {
 /// local space, absolutely or added to their own.
 struct TransformConstraintData : ConstraintData {
     float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
-    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+    /// translateMix and scaleMix move x; their Y forms move y (older files give one mix for both).
+    float rotateMix = 1, translateMix = 1, translateMixY = 1, scaleMix = 1, scaleMixY = 1, shearMix = 1;
     bool local = false, relative = false;
 };
 
@@ -46,7 +47,7 @@ struct PathConstraintData : ConstraintData {
     PositionMode positionMode = PositionMode::Percent;
     SpacingMode spacingMode = SpacingMode::Length;
     RotateMode rotateMode = RotateMode::Tangent;
-    float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+    float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1, translateMixY = 1;
 };
 
 }  // namespace engine::spine

@@ -30,18 +30,20 @@ void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vec
 
 void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
                                         float alpha, int* keyHint) const {
-    float v[4];
-    if (!sample<4, false>(time, v, keyHint)) return;
+    float v[6];
+    if (!sample<6, false>(time, v, keyHint)) return;
     TransformConstraint& c = skeleton.getTransformConstraints()[size_t(constraint_)];
     blend(c.rotateMix, v[0], alpha);
     blend(c.translateMix, v[1], alpha);
-    blend(c.scaleMix, v[2], alpha);
-    blend(c.shearMix, v[3], alpha);
+    blend(c.translateMixY, v[2], alpha);
+    blend(c.scaleMix, v[3], alpha);
+    blend(c.scaleMixY, v[4], alpha);
+    blend(c.shearMix, v[5], alpha);
 }
 
 void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                                    int* keyHint) const {
-    float v[2];
+    float v[3];
     PathConstraint& c = skeleton.getPathConstraints()[size_t(constraint_)];
     switch (property_) {
         case Property::Position:
@@ -51,9 +53,10 @@ void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::v
             if (sample<1, false>(time, v, keyHint)) blend(c.spacing, v[0], alpha);
             break;
         case Property::Mix:
-            if (sample<2, false>(time, v, keyHint)) {
+            if (sample<3, false>(time, v, keyHint)) {
                 blend(c.rotateMix, v[0], alpha);
                 blend(c.translateMix, v[1], alpha);
+                blend(c.translateMixY, v[2], alpha);
             }
             break;
     }

@@ -20,10 +20,10 @@ private:
     int constraint_;
 };
 
-/// Keys rotate, translate, scale and shear mixes of a transform constraint.
+/// Keys rotate, translate x, translate y, scale x, scale y and shear mixes of a transform constraint.
 class TransformConstraintTimeline : public CurveTimeline {
 public:
-    explicit TransformConstraintTimeline(int constraint) : CurveTimeline(4), constraint_(constraint) {}
+    explicit TransformConstraintTimeline(int constraint) : CurveTimeline(6), constraint_(constraint) {}
     int getConstraint() const { return constraint_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                int* keyHint) const override;
@@ -32,12 +32,12 @@ private:
     int constraint_;
 };
 
-/// Keys one or two values of a path constraint: its position, its spacing, or its rotate and translate mixes.
+/// Keys a path constraint's position, its spacing, or its rotate, translate x and translate y mixes.
 class PathConstraintTimeline : public CurveTimeline {
 public:
     enum class Property { Position, Spacing, Mix };
     PathConstraintTimeline(Property property, int constraint)
-        : CurveTimeline(property == Property::Mix ? 2 : 1), property_(property), constraint_(constraint) {}
+        : CurveTimeline(property == Property::Mix ? 3 : 1), property_(property), constraint_(constraint) {}
     Property getProperty() const { return property_; }
     int getConstraint() const { return constraint_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,

@@ -43,7 +43,8 @@ public:
     void setToSetupPose();
     void apply(Skeleton& skeleton) const;
 
-    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+    /// translateMix and scaleMix are the x mixes; the y ones follow them unless a file sets them apart.
+    float rotateMix = 1, translateMix = 1, translateMixY = 1, scaleMix = 1, scaleMixY = 1, shearMix = 1;
     bool active = true;
 
 private:
@@ -60,7 +61,7 @@ public:
     /// Places the bones along the path the target slot shows (nothing when it shows none).
     void apply(Skeleton& skeleton);
 
-    float position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+    float position = 0, spacing = 0, rotateMix = 1, translateMix = 1, translateMixY = 1;
     bool active = true;
 
 private:

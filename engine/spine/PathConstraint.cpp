@@ -42,10 +42,11 @@ void PathConstraint::setToSetupPose() {
     spacing = data_->spacing;
     rotateMix = data_->rotateMix;
     translateMix = data_->translateMix;
+    translateMixY = data_->translateMixY;
 }
 
 void PathConstraint::apply(Skeleton& skeleton) {
-    if (rotateMix == 0 && translateMix == 0) return;
+    if (rotateMix == 0 && translateMix == 0 && translateMixY == 0) return;
     const PathConstraintData& c = *data_;
     const Slot& slot = skeleton.getSlots()[size_t(c.target)];
     const Attachment* shown = slot.getAttachment();
@@ -112,7 +113,7 @@ void PathConstraint::apply(Skeleton& skeleton) {
         Bone& bone = bones[size_t(c.bones[i])];
         const float* s = &samples_[i * 3];
         bone.worldX += (s[0] - bone.worldX) * translateMix;
-        bone.worldY += (s[1] - bone.worldY) * translateMix;
+        bone.worldY += (s[1] - bone.worldY) * translateMixY;
         float angle = s[2];
         if (!tangent) {
             const float dx = s[3] - s[0], dy = s[4] - s[1];

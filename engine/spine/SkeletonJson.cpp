@@ -92,6 +92,7 @@ private:
     bool readAttachment(Skin& skin, int slot, const std::string& key, const Value& map);
     bool bindRegion(const std::string& path, const std::string& key, const AtlasRegion*& region,
                     const AtlasPage*& page);
+    bool readSequencePath(const Value& map, const std::string& key, std::string& path);
     bool readAttachmentColor(const Value& map, const std::string& key, Color4F& out);
     bool readFloats(const Value& map, const char* field, float scale, std::vector<float>& out);
     bool readMesh(const Value& map, const std::string& key, MeshAttachment& mesh);
@@ -99,6 +100,9 @@ private:
                       VertexAttachment& out);
     bool resolveLinkedMeshes();
     bool readDeformTimelines(Animation& anim, const Value& deform);
+    bool readAttachmentKeys(Animation& anim, int slot, const Value& keys);
+    bool readAttachmentTimelines(Animation& anim, const Value& attachments);
+    bool readDeformKeys(Animation& anim, const Skin& skin, int slot, const char* name, const Value& keys);
     bool readConstraints(const Value& root);
     bool readConstraint(const Value& c, const char* kind, bool boneTarget, ConstraintData& out);
     bool readSkinLists(Skin& skin, const Value& map);
@@ -112,6 +116,15 @@ private:
     bool readDrawOrder(Animation& anim, const Value& keys);
     bool readEventKeys(Animation& anim, const Value& keys);
     bool readCurve(const Value& key, Curve& curve);
+    // The 4.x layout: timelines per channel and curves in the keys' own time and value units.
+    template <class Timeline, class Fill>
+    bool readKeys4(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline, int curves,
+                   const float* scales, Fill fill);
+    bool readCurve4(const Value& key, int curves, float t0, float t1, const float* v0, const float* v1,
+                    Curve* out);
+    bool readBoneTimelines4(Animation& anim, const Value& bones);
+    bool readSlotTimelines4(Animation& anim, const Value& slots);
+    bool readConstraintTimelines4(Animation& anim, const Value& map);
     bool readColorKey(const Value& key, const char* field, Color4F& out);
     bool readInt(const Value& obj, const char* key, int fallback, int lo, int hi, int& out);
     bool readTime(const Value& key, float& out);
@@ -121,6 +134,8 @@ private:
     float scale_;
     std::string file_;
     SkeletonData* data_ = nullptr;
+    // Written by a 4.x editor: the 4.x names and layouts apply.
+    bool v4_ = false;
     std::map<std::string, int> skipped_;
     struct LinkedMesh {
         MeshAttachment* mesh;
@@ -194,8 +209,9 @@ SkeletonData* SkeletonJsonReader::read(const std::string& json) {
     const std::string& version = data_->version_;
     bool ok = true;
     // 4.x changed the timeline and curve layout; older 3.x and 2.x files read like 3.7.
-    if (!version.empty() && version[0] >= '4' && version[0] <= '9')
-        ok = fail("version %s is not supported (3.x only)", version.c_str());
+    v4_ = !version.empty() && version[0] == '4';
+    if (!version.empty() && version[0] >= '5' && version[0] <= '9')
+        ok = fail("version %s is not supported (3.x and 4.x only)", version.c_str());
     ok = ok && readBones(doc) && readSlots(doc) && readConstraints(doc) && readSkins(doc) && readEvents(doc);
     if (ok) {
         if (const Value* anims = getMember(doc, "animations"); anims && anims->IsObject()) {
@@ -249,7 +265,8 @@ bool SkeletonJsonReader::readBones(const Value& root) {
         bone.scaleY = getFloat(b, "scaleY", 1);
         bone.shearX = getFloat(b, "shearX", 0);
         bone.shearY = getFloat(b, "shearY", 0);
-        if (const char* mode = getString(b, "transform", nullptr)) {
+        // 4.2 names the transform mode "inherit".
+        if (const char* mode = getString(b, "inherit", getString(b, "transform", nullptr))) {
             static const std::pair<const char*, TransformMode> modes[] = {
                 {"normal", TransformMode::Normal},
                 {"onlyTranslation", TransformMode::OnlyTranslation},
@@ -326,6 +343,10 @@ bool SkeletonJsonReader::readConstraints(const Value& root) {
             data_->ik_.push_back(std::move(d));
         }
     }
+    if (const Value* physics = list("physics")) {
+        if (!physics->IsArray()) return false;
+        skip("physics constraint", int(physics->Size()));
+    }
     if (const Value* transform = list("transform")) {
         if (!transform->IsArray()) return false;
         for (const Value& c : transform->GetArray()) {
@@ -337,10 +358,19 @@ bool SkeletonJsonReader::readConstraints(const Value& root) {
             d.offsetScaleX = getFloat(c, "scaleX", 0);
             d.offsetScaleY = getFloat(c, "scaleY", 0);
             d.offsetShearY = getFloat(c, "shearY", 0);
-            d.rotateMix = getFloat(c, "rotateMix", 1);
-            d.translateMix = getFloat(c, "translateMix", 1);
-            d.scaleMix = getFloat(c, "scaleMix", 1);
-            d.shearMix = getFloat(c, "shearMix", 1);
+            if (v4_) {
+                d.rotateMix = getFloat(c, "mixRotate", 1);
+                d.translateMix = getFloat(c, "mixX", 1);
+                d.translateMixY = getFloat(c, "mixY", d.translateMix);
+                d.scaleMix = getFloat(c, "mixScaleX", 1);
+                d.scaleMixY = getFloat(c, "mixScaleY", d.scaleMix);
+                d.shearMix = getFloat(c, "mixShearY", 1);
+            } else {
+                d.rotateMix = getFloat(c, "rotateMix", 1);
+                d.translateMix = d.translateMixY = getFloat(c, "translateMix", 1);
+                d.scaleMix = d.scaleMixY = getFloat(c, "scaleMix", 1);
+                d.shearMix = getFloat(c, "shearMix", 1);
+            }
             d.local = getBool(c, "local", false);
             d.relative = getBool(c, "relative", false);
             data_->transform_.push_back(std::move(d));
@@ -373,8 +403,14 @@ bool SkeletonJsonReader::readConstraints(const Value& root) {
             d.offsetRotation = getFloat(c, "rotation", 0);
             d.position = getFloat(c, "position", 0) * (d.positionMode == PositionMode::Fixed ? scale_ : 1);
             d.spacing = getFloat(c, "spacing", 0) * (d.spacingMode == SpacingMode::Percent ? 1 : scale_);
-            d.rotateMix = getFloat(c, "rotateMix", 1);
-            d.translateMix = getFloat(c, "translateMix", 1);
+            if (v4_) {
+                d.rotateMix = getFloat(c, "mixRotate", 1);
+                d.translateMix = getFloat(c, "mixX", 1);
+                d.translateMixY = getFloat(c, "mixY", d.translateMix);
+            } else {
+                d.rotateMix = getFloat(c, "rotateMix", 1);
+                d.translateMix = d.translateMixY = getFloat(c, "translateMix", 1);
+            }
             data_->path_.push_back(std::move(d));
         }
     }
@@ -418,7 +454,7 @@ bool SkeletonJsonReader::readSkinLists(Skin& skin, const Value& map) {
 template <class Timeline, class Fill>
 bool SkeletonJsonReader::readKeys(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline, Fill fill) {
     if (!keys.IsArray()) return fail("animation \"%s\": a timeline is not an array", anim.getName().c_str());
-    float v[5] = {};
+    float v[8] = {};
     for (const Value& key : keys.GetArray()) {
         if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
         float time;
@@ -463,9 +499,9 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
             if (!readKeys(anim, it->value, std::make_unique<TransformConstraintTimeline>(c),
                           [](const Value& k, float* v) {
                               v[0] = getFloat(k, "rotateMix", 1);
-                              v[1] = getFloat(k, "translateMix", 1);
-                              v[2] = getFloat(k, "scaleMix", 1);
-                              v[3] = getFloat(k, "shearMix", 1);
+                              v[1] = v[2] = getFloat(k, "translateMix", 1);
+                              v[3] = v[4] = getFloat(k, "scaleMix", 1);
+                              v[5] = getFloat(k, "shearMix", 1);
                           }))
                 return false;
         }
@@ -495,7 +531,7 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
                     ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Mix, c),
                                   [](const Value& k, float* v) {
                                       v[0] = getFloat(k, "rotateMix", 1);
-                                      v[1] = getFloat(k, "translateMix", 1);
+                                      v[1] = v[2] = getFloat(k, "translateMix", 1);
                                   });
                 } else {
                     return fail("animation \"%s\": unknown path timeline \"%s\"", animName, t->name.GetString());
@@ -593,6 +629,23 @@ bool SkeletonJsonReader::bindRegion(const std::string& path, const std::string& 
     return true;
 }
 
+// An attachment with a sequence shows one of the regions named by its path and a frame number (start plus
+// the frame, zero-padded to the given digits); until its timeline plays, the setup frame.
+bool SkeletonJsonReader::readSequencePath(const Value& map, const std::string& key, std::string& path) {
+    const Value* sequence = getMember(map, "sequence");
+    if (!sequence) return true;
+    if (!sequence->IsObject()) return fail("attachment \"%s\": \"sequence\" is not an object", key.c_str());
+    int count, start, digits, setup;
+    if (!readInt(*sequence, "count", 1, 1, 100000, count) || !readInt(*sequence, "start", 1, 0, 1000000, start) ||
+        !readInt(*sequence, "digits", 0, 0, 9, digits) || !readInt(*sequence, "setup", 0, 0, count - 1, setup))
+        return false;
+    char number[16];
+    std::snprintf(number, sizeof number, "%0*d", digits, start + setup);
+    path += number;
+    skip("sequence (setup frame shown)");
+    return true;
+}
+
 bool SkeletonJsonReader::readAttachmentColor(const Value& map, const std::string& key, Color4F& out) {
     if (const char* color = getString(map, "color", nullptr); color && !parseColor(color, out))
         return fail("attachment \"%s\": bad colour \"%s\"", key.c_str(), color);
@@ -606,6 +659,7 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
     if (type == "region") {
         auto a = std::make_unique<RegionAttachment>();
         a->path = getString(map, "path", name.c_str());
+        if (!readSequencePath(map, key, a->path)) return false;
         a->x = getFloat(map, "x", 0) * scale_;
         a->y = getFloat(map, "y", 0) * scale_;
         a->rotation = getFloat(map, "rotation", 0);
@@ -623,6 +677,7 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
     } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh") {
         auto a = std::make_unique<MeshAttachment>();
         a->path = getString(map, "path", name.c_str());
+        if (!readSequencePath(map, key, a->path)) return false;
         a->width = getFloat(map, "width", 0) * scale_;
         a->height = getFloat(map, "height", 0) * scale_;
         const AtlasRegion* region;
@@ -853,10 +908,10 @@ bool SkeletonJsonReader::readColorKey(const Value& key, const char* field, Color
 
 bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map) {
     auto anim = std::make_unique<Animation>(name);
-    if (const Value* bones = getMember(map, "bones"); bones && !readBoneTimelines(*anim, *bones))
-        return false;
-    if (const Value* slots = getMember(map, "slots"); slots && !readSlotTimelines(*anim, *slots))
-        return false;
+    const Value* bones = getMember(map, "bones");
+    if (bones && !(v4_ ? readBoneTimelines4(*anim, *bones) : readBoneTimelines(*anim, *bones))) return false;
+    const Value* slots = getMember(map, "slots");
+    if (slots && !(v4_ ? readSlotTimelines4(*anim, *slots) : readSlotTimelines(*anim, *slots))) return false;
     const Value* order = getMember(map, "drawOrder");
     if (!order) order = getMember(map, "draworder");
     if (order && !readDrawOrder(*anim, *order)) return false;
@@ -864,7 +919,12 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
         return false;
     if (const Value* deform = getMember(map, "deform"); deform && !readDeformTimelines(*anim, *deform))
         return false;
-    if (!readConstraintTimelines(*anim, map)) return false;
+    if (const Value* attachments = getMember(map, "attachments");
+        attachments && !readAttachmentTimelines(*anim, *attachments))
+        return false;
+    if (!(v4_ ? readConstraintTimelines4(*anim, map) : readConstraintTimelines(*anim, map))) return false;
+    if (const Value* physics = getMember(map, "physics"); physics && physics->IsObject())
+        skip("physics timeline", int(physics->MemberCount()));
     data_->addAnimation(std::move(anim));
     return true;
 }
@@ -934,15 +994,7 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
                 return fail("animation \"%s\": timeline \"%s\" is not an array", animName,
                             t->name.GetString());
             if (kind == "attachment") {
-                auto timeline = std::make_unique<AttachmentTimeline>(slot);
-                for (const Value& key : t->value.GetArray()) {
-                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
-                    const char* name = getString(key, "name", nullptr);
-                    float time;
-                    if (!readTime(key, time)) return false;
-                    timeline->addFrame(time, name != nullptr, name ? name : "");
-                }
-                if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+                if (!readAttachmentKeys(anim, slot, t->value)) return false;
             } else if (kind == "color") {
                 auto timeline = std::make_unique<ColorTimeline>(slot);
                 for (const Value& key : t->value.GetArray()) {
@@ -978,6 +1030,20 @@ bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) 
     return true;
 }
 
+bool SkeletonJsonReader::readAttachmentKeys(Animation& anim, int slot, const Value& keys) {
+    if (!keys.IsArray()) return fail("animation \"%s\": a timeline is not an array", anim.getName().c_str());
+    auto timeline = std::make_unique<AttachmentTimeline>(slot);
+    for (const Value& key : keys.GetArray()) {
+        if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
+        const char* name = getString(key, "name", nullptr);
+        float time;
+        if (!readTime(key, time)) return false;
+        timeline->addFrame(time, name != nullptr, name ? name : "");
+    }
+    if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
 bool SkeletonJsonReader::readDeformTimelines(Animation& anim, const Value& deform) {
     const char* animName = anim.getName().c_str();
     if (!deform.IsObject()) return fail("animation \"%s\": \"deform\" is not an object", animName);
@@ -989,38 +1055,86 @@ bool SkeletonJsonReader::readDeformTimelines(Animation& anim, const Value& defor
             const int slot = data_->findSlotIndex(s->name.GetString());
             if (slot < 0 || !s->value.IsObject())
                 return fail("animation \"%s\": deform of unknown slot \"%s\"", animName, s->name.GetString());
+            for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a)
+                if (!readDeformKeys(anim, *skin, slot, a->name.GetString(), a->value)) return false;
+        }
+    }
+    return true;
+}
+
+// 4.1 and later: per skin, slot and attachment, its "deform" and "sequence" keys.
+bool SkeletonJsonReader::readAttachmentTimelines(Animation& anim, const Value& attachments) {
+    const char* animName = anim.getName().c_str();
+    if (!attachments.IsObject()) return fail("animation \"%s\": \"attachments\" is not an object", animName);
+    for (auto sk = attachments.MemberBegin(); sk != attachments.MemberEnd(); ++sk) {
+        const Skin* skin = data_->findSkin(sk->name.GetString());
+        if (!skin || !sk->value.IsObject())
+            return fail("animation \"%s\": keys of unknown skin \"%s\"", animName, sk->name.GetString());
+        for (auto s = sk->value.MemberBegin(); s != sk->value.MemberEnd(); ++s) {
+            const int slot = data_->findSlotIndex(s->name.GetString());
+            if (slot < 0 || !s->value.IsObject())
+                return fail("animation \"%s\": keys of unknown slot \"%s\"", animName, s->name.GetString());
             for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a) {
-                const Attachment* found = skin->findAttachment(slot, a->name.GetString());
-                if (!found || found->getType() == AttachmentType::Region ||
-                    found->getType() == AttachmentType::Point || !a->value.IsArray())
-                    return fail("animation \"%s\": deform of \"%s\", which is no vertex attachment", animName,
+                if (!a->value.IsObject())
+                    return fail("animation \"%s\": keys of attachment \"%s\" are not an object", animName,
                                 a->name.GetString());
-                const auto& attachment = static_cast<const VertexAttachment&>(*found);
-                const size_t n = size_t(attachment.getDeformLength());
-                auto timeline = std::make_unique<DeformTimeline>(slot, attachment);
-                std::vector<float> values, given;
-                for (const Value& key : a->value.GetArray()) {
-                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
-                    float time;
-                    Curve curve;
-                    int offset;
-                    if (!readTime(key, time) || !readCurve(key, curve) ||
-                        !readInt(key, "offset", 0, 0, int(n), offset) || !readFloats(key, "vertices", scale_, given))
-                        return false;
-                    if (size_t(offset) + given.size() > n)
-                        return fail("animation \"%s\": deform key of \"%s\" holds %zu values past offset %d of %zu",
-                                    animName, a->name.GetString(), given.size(), offset, n);
-                    // Keys give offsets from the setup pose; unweighted vertices are stored as positions.
-                    values.assign(n, 0.f);
-                    std::copy(given.begin(), given.end(), values.begin() + offset);
-                    if (!attachment.isWeighted())
-                        for (size_t k = 0; k < n; ++k) values[k] += attachment.vertices[k];
-                    timeline->addFrame(time, values.data(), curve);
+                for (auto t = a->value.MemberBegin(); t != a->value.MemberEnd(); ++t) {
+                    const std::string_view kind = t->name.GetString();
+                    if (kind == "deform") {
+                        if (!readDeformKeys(anim, *skin, slot, a->name.GetString(), t->value)) return false;
+                    } else if (kind == "sequence") {
+                        skip("sequence timeline");
+                    } else {
+                        return fail("animation \"%s\": unknown attachment timeline \"%s\"", animName,
+                                    t->name.GetString());
+                    }
                 }
-                if (timeline->getFrameCount() > 0 && n > 0) anim.addTimeline(std::move(timeline));
             }
         }
     }
+    return true;
+}
+
+bool SkeletonJsonReader::readDeformKeys(Animation& anim, const Skin& skin, int slot, const char* name,
+                                        const Value& keys) {
+    const char* animName = anim.getName().c_str();
+    const Attachment* found = skin.findAttachment(slot, name);
+    if (!found || found->getType() == AttachmentType::Region || found->getType() == AttachmentType::Point ||
+        !keys.IsArray())
+        return fail("animation \"%s\": deform of \"%s\", which is no vertex attachment", animName, name);
+    const auto& attachment = static_cast<const VertexAttachment&>(*found);
+    const size_t n = size_t(attachment.getDeformLength());
+    auto timeline = std::make_unique<DeformTimeline>(slot, attachment);
+    std::vector<float> values, given;
+    const auto array = keys.GetArray();
+    for (rapidjson::SizeType i = 0; i < array.Size(); ++i) {
+        const Value& key = array[i];
+        if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+        float time, next = 0;
+        Curve curve;
+        int offset;
+        if (!readTime(key, time) || !readInt(key, "offset", 0, 0, int(n), offset) ||
+            !readFloats(key, "vertices", scale_, given))
+            return false;
+        if (v4_) {
+            // The curve's values run from 0 to 1 between the two keys' vertices.
+            static const float zero = 0, one = 1;
+            if (i + 1 < array.Size() && array[i + 1].IsObject() && !readTime(array[i + 1], next)) return false;
+            if (!readCurve4(key, 1, time, next, &zero, &one, &curve)) return false;
+        } else if (!readCurve(key, curve)) {
+            return false;
+        }
+        if (size_t(offset) + given.size() > n)
+            return fail("animation \"%s\": deform key of \"%s\" holds %zu values past offset %d of %zu", animName,
+                        name, given.size(), offset, n);
+        // Keys give offsets from the setup pose; unweighted vertices are stored as positions.
+        values.assign(n, 0.f);
+        std::copy(given.begin(), given.end(), values.begin() + offset);
+        if (!attachment.isWeighted())
+            for (size_t k = 0; k < n; ++k) values[k] += attachment.vertices[k];
+        timeline->addFrame(time, values.data(), curve);
+    }
+    if (timeline->getFrameCount() > 0 && n > 0) anim.addTimeline(std::move(timeline));
     return true;
 }
 
@@ -1117,6 +1231,262 @@ bool SkeletonJsonReader::readEventKeys(Animation& anim, const Value& keys) {
         timeline->addEvent(e);
     }
     if (!timeline->getEvents().empty()) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
+// A 4.x key's curve: "stepped", or per channel the two control points (cx1, cy1, cx2, cy2) in seconds and
+// in the channel's own units, between this key (t0, v0) and the next (t1, v1). They become the fractions
+// of the segment the runtime's curves take. Between two equal values the value stays put (a curve that
+// bulges between equal keys is drawn flat).
+bool SkeletonJsonReader::readCurve4(const Value& key, int curves, float t0, float t1, const float* v0,
+                                    const float* v1, Curve* out) {
+    std::fill(out, out + curves, Curve::linear());
+    const Value* c = getMember(key, "curve");
+    if (!c) return true;
+    if (c->IsString()) {
+        const std::string_view s = c->GetString();
+        if (s == "stepped")
+            std::fill(out, out + curves, Curve::stepped());
+        else if (s != "linear")
+            return fail("unknown curve \"%s\"", c->GetString());
+        return true;
+    }
+    if (!c->IsArray() || c->Size() < rapidjson::SizeType(4 * curves))
+        return fail("a Bezier curve needs %d numbers", 4 * curves);
+    for (rapidjson::SizeType i = 0; i < rapidjson::SizeType(4 * curves); ++i)
+        if (!(*c)[i].IsNumber()) return fail("a Bezier curve needs %d numbers", 4 * curves);
+    const float span = t1 - t0;
+    if (!(span > 0)) return true;
+    for (int k = 0; k < curves; ++k) {
+        const float dv = v1[k] - v0[k];
+        if (dv == 0 || !std::isfinite(dv)) continue;
+        auto at = [&](int i) { return (*c)[rapidjson::SizeType(4 * k + i)].GetFloat(); };
+        const float cx1 = (at(0) - t0) / span, cy1 = (at(1) - v0[k]) / dv;
+        const float cx2 = (at(2) - t0) / span, cy2 = (at(3) - v0[k]) / dv;
+        if (std::isfinite(cx1) && std::isfinite(cy1) && std::isfinite(cx2) && std::isfinite(cy2))
+            out[k] = Curve::bezier(cx1, cy1, cx2, cy2);
+    }
+    return true;
+}
+
+// Keys of one 4.x timeline: fill(key, values) reads a key's values in the file's units (false: a bad key);
+// the first `curves` channels ease on their own curves, and scales[k] turns channel k into runtime units
+// once the curves are made.
+template <class Timeline, class Fill>
+bool SkeletonJsonReader::readKeys4(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline,
+                                   int curves, const float* scales, Fill fill) {
+    if (!keys.IsArray()) return fail("animation \"%s\": a timeline is not an array", anim.getName().c_str());
+    const int stride = timeline->getStride();
+    timeline->setCurveChannels(curves);
+    const auto array = keys.GetArray();
+    std::vector<float> times(array.Size()), values(size_t(array.Size()) * size_t(stride));
+    for (rapidjson::SizeType i = 0; i < array.Size(); ++i) {
+        if (!array[i].IsObject()) return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
+        if (!readTime(array[i], times[i]) || !fill(array[i], &values[size_t(i) * size_t(stride)])) return false;
+    }
+    Curve made[8];
+    float scaled[8];  // the widest 4.x key: light and dark colour, seven values
+    for (rapidjson::SizeType i = 0; i < array.Size(); ++i) {
+        const float* v = &values[size_t(i) * size_t(stride)];
+        if (i + 1 < array.Size()) {
+            if (!readCurve4(array[i], curves, times[i], times[i + 1], v, v + stride, made)) return false;
+        } else {
+            std::fill(made, made + curves, Curve::linear());
+        }
+        for (int k = 0; k < stride; ++k) scaled[k] = v[k] * scales[k];
+        timeline->addFrame(times[i], scaled, made);
+    }
+    if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+    return true;
+}
+
+bool SkeletonJsonReader::readBoneTimelines4(Animation& anim, const Value& bones) {
+    const char* animName = anim.getName().c_str();
+    if (!bones.IsObject()) return fail("animation \"%s\": \"bones\" is not an object", animName);
+    using P = BoneTimeline::Property;
+    struct Kind {
+        const char* name;
+        P property;
+        float fallback;
+        bool scaled;
+    };
+    static const Kind kinds[] = {
+        {"rotate", P::Rotate, 0, false},     {"translate", P::Translate, 0, true},
+        {"translatex", P::TranslateX, 0, true}, {"translatey", P::TranslateY, 0, true},
+        {"scale", P::Scale, 1, false},       {"scalex", P::ScaleX, 1, false},
+        {"scaley", P::ScaleY, 1, false},     {"shear", P::Shear, 0, false},
+        {"shearx", P::ShearX, 0, false},     {"sheary", P::ShearY, 0, false},
+    };
+    for (auto b = bones.MemberBegin(); b != bones.MemberEnd(); ++b) {
+        const int bone = data_->findBoneIndex(b->name.GetString());
+        if (bone < 0) return fail("animation \"%s\": unknown bone \"%s\"", animName, b->name.GetString());
+        if (!b->value.IsObject())
+            return fail("animation \"%s\": bone \"%s\" is not an object", animName, b->name.GetString());
+        for (auto t = b->value.MemberBegin(); t != b->value.MemberEnd(); ++t) {
+            const std::string_view name = t->name.GetString();
+            if (name == "inherit") {
+                skip("inherit timeline");
+                continue;
+            }
+            const Kind* kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                            [&](const Kind& k) { return name == k.name; });
+            if (kind == std::end(kinds))
+                return fail("animation \"%s\": unknown bone timeline \"%s\"", animName, t->name.GetString());
+            const float s = kind->scaled ? scale_ : 1, scales[2] = {s, s}, fallback = kind->fallback;
+            auto timeline = std::make_unique<BoneTimeline>(kind->property, bone, false);
+            const int channels = timeline->getStride();
+            bool ok;
+            if (channels == 1)
+                ok = readKeys4(anim, t->value, std::move(timeline), 1, scales, [fallback](const Value& k, float* v) {
+                    v[0] = getFloat(k, "value", fallback);
+                    return true;
+                });
+            else
+                ok = readKeys4(anim, t->value, std::move(timeline), 2, scales, [fallback](const Value& k, float* v) {
+                    v[0] = getFloat(k, "x", fallback);
+                    v[1] = getFloat(k, "y", fallback);
+                    return true;
+                });
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readSlotTimelines4(Animation& anim, const Value& slots) {
+    const char* animName = anim.getName().c_str();
+    if (!slots.IsObject()) return fail("animation \"%s\": \"slots\" is not an object", animName);
+    static const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    // "RRGGBBAA" or "RRGGBB" into n channels.
+    auto color = [this](const Value& k, const char* field, float* v, int n) {
+        Color4F c;
+        if (!readColorKey(k, field, c)) return false;
+        const float all[4] = {c.r, c.g, c.b, c.a};
+        std::copy(all, all + n, v);
+        return true;
+    };
+    for (auto s = slots.MemberBegin(); s != slots.MemberEnd(); ++s) {
+        const int slot = data_->findSlotIndex(s->name.GetString());
+        if (slot < 0) return fail("animation \"%s\": unknown slot \"%s\"", animName, s->name.GetString());
+        if (!s->value.IsObject())
+            return fail("animation \"%s\": slot \"%s\" is not an object", animName, s->name.GetString());
+        for (auto t = s->value.MemberBegin(); t != s->value.MemberEnd(); ++t) {
+            const std::string_view kind = t->name.GetString();
+            const Value& keys = t->value;
+            bool ok;
+            if (kind == "attachment") {
+                ok = readAttachmentKeys(anim, slot, keys);
+            } else if (kind == "rgba") {
+                ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot), 4, ones,
+                               [&](const Value& k, float* v) { return color(k, "color", v, 4); });
+            } else if (kind == "rgb") {
+                ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot, ColorTimeline::Keys::Rgb), 3, ones,
+                               [&](const Value& k, float* v) { return color(k, "color", v, 3); });
+            } else if (kind == "alpha") {
+                ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot, ColorTimeline::Keys::Alpha), 1,
+                               ones, [](const Value& k, float* v) {
+                                   v[0] = getFloat(k, "value", 1);
+                                   return true;
+                               });
+            } else if (kind == "rgba2") {
+                ok = readKeys4(anim, keys, std::make_unique<TwoColorTimeline>(slot), 7, ones,
+                               [&](const Value& k, float* v) { return color(k, "light", v, 4) && color(k, "dark", v + 4, 3); });
+            } else if (kind == "rgb2") {
+                ok = readKeys4(anim, keys, std::make_unique<TwoColorTimeline>(slot, false), 6, ones,
+                               [&](const Value& k, float* v) { return color(k, "light", v, 3) && color(k, "dark", v + 3, 3); });
+            } else if (kind == "sequence") {
+                skip("sequence timeline");
+                ok = true;
+            } else {
+                return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
+            }
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+bool SkeletonJsonReader::readConstraintTimelines4(Animation& anim, const Value& map) {
+    const char* animName = anim.getName().c_str();
+    auto index = [](const auto& all, const char* name) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].name == name) return int(i);
+        return -1;
+    };
+    static const float ones[6] = {1, 1, 1, 1, 1, 1};
+    if (const Value* ik = getMember(map, "ik")) {
+        if (!ik->IsObject()) return fail("animation \"%s\": \"ik\" is not an object", animName);
+        const float scales[5] = {1, scale_, 1, 1, 1};
+        for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
+            const int c = index(data_->ik_, it->name.GetString());
+            if (c < 0) return fail("animation \"%s\": unknown IK constraint \"%s\"", animName, it->name.GetString());
+            if (!readKeys4(anim, it->value, std::make_unique<IkConstraintTimeline>(c), 2, scales,
+                           [](const Value& k, float* v) {
+                               v[0] = getFloat(k, "mix", 1);
+                               v[1] = getFloat(k, "softness", 0);
+                               v[2] = getBool(k, "bendPositive", true) ? 1.f : -1.f;
+                               v[3] = getBool(k, "compress", false) ? 1.f : 0.f;
+                               v[4] = getBool(k, "stretch", false) ? 1.f : 0.f;
+                               return true;
+                           }))
+                return false;
+        }
+    }
+    if (const Value* transform = getMember(map, "transform")) {
+        if (!transform->IsObject()) return fail("animation \"%s\": \"transform\" is not an object", animName);
+        for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
+            const int c = index(data_->transform_, it->name.GetString());
+            if (c < 0)
+                return fail("animation \"%s\": unknown transform constraint \"%s\"", animName, it->name.GetString());
+            if (!readKeys4(anim, it->value, std::make_unique<TransformConstraintTimeline>(c), 6, ones,
+                           [](const Value& k, float* v) {
+                               v[0] = getFloat(k, "mixRotate", 1);
+                               v[1] = getFloat(k, "mixX", 1);
+                               v[2] = getFloat(k, "mixY", v[1]);
+                               v[3] = getFloat(k, "mixScaleX", 1);
+                               v[4] = getFloat(k, "mixScaleY", v[3]);
+                               v[5] = getFloat(k, "mixShearY", 1);
+                               return true;
+                           }))
+                return false;
+        }
+    }
+    if (const Value* paths = getMember(map, "path")) {
+        if (!paths->IsObject()) return fail("animation \"%s\": \"path\" is not an object", animName);
+        for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
+            const int c = index(data_->path_, it->name.GetString());
+            if (c < 0 || !it->value.IsObject())
+                return fail("animation \"%s\": unknown path constraint \"%s\"", animName, it->name.GetString());
+            const PathConstraintData& d = data_->path_[size_t(c)];
+            using P = PathConstraintTimeline::Property;
+            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+                const std::string_view name = t->name.GetString();
+                auto value = [](const Value& k, float* v) {
+                    v[0] = getFloat(k, "value", 0);
+                    return true;
+                };
+                bool ok;
+                if (name == "position") {
+                    const float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
+                    ok = readKeys4(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Position, c), 1, &s, value);
+                } else if (name == "spacing") {
+                    const float s = d.spacingMode == SpacingMode::Percent ? 1 : scale_;
+                    ok = readKeys4(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Spacing, c), 1, &s, value);
+                } else if (name == "mix") {
+                    ok = readKeys4(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Mix, c), 3, ones,
+                                   [](const Value& k, float* v) {
+                                       v[0] = getFloat(k, "mixRotate", 1);
+                                       v[1] = getFloat(k, "mixX", 1);
+                                       v[2] = getFloat(k, "mixY", v[1]);
+                                       return true;
+                                   });
+                } else {
+                    return fail("animation \"%s\": unknown path timeline \"%s\"", animName, t->name.GetString());
+                }
+                if (!ok) return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -22,17 +22,33 @@ void blendColor(Color4F& c, const float* v, float alpha, bool withAlpha) {
 void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                           int* keyHint) const {
     float v[4];
-    if (!sample<4, false>(time, v, keyHint)) return;
-    blendColor(skeleton.getSlots()[size_t(slot_)].color, v, alpha, true);
+    Color4F& color = skeleton.getSlots()[size_t(slot_)].color;
+    switch (keys_) {
+        case Keys::Rgba:
+            if (sample<4, false>(time, v, keyHint)) blendColor(color, v, alpha, true);
+            break;
+        case Keys::Rgb:
+            if (sample<3, false>(time, v, keyHint)) blendColor(color, v, alpha, false);
+            break;
+        case Keys::Alpha:
+            if (sample<1, false>(time, v, keyHint)) color.a = alpha >= 1 ? v[0] : color.a + (v[0] - color.a) * alpha;
+            break;
+    }
 }
 
 void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                              int* keyHint) const {
     float v[7];
-    if (!sample<7, false>(time, v, keyHint)) return;
     Slot& slot = skeleton.getSlots()[size_t(slot_)];
-    blendColor(slot.color, v, alpha, true);
-    blendColor(slot.darkColor, v + 4, alpha, false);
+    if (withAlpha_) {
+        if (!sample<7, false>(time, v, keyHint)) return;
+        blendColor(slot.color, v, alpha, true);
+        blendColor(slot.darkColor, v + 4, alpha, false);
+    } else {
+        if (!sample<6, false>(time, v, keyHint)) return;
+        blendColor(slot.color, v, alpha, false);
+        blendColor(slot.darkColor, v + 3, alpha, false);
+    }
 }
 
 void AttachmentTimeline::addFrame(float time, bool hasName, const std::string& name) {

@@ -8,4 +8,10 @@ void CurveTimeline::addFrame(float time, const float* values, const Curve& curve
     curves_.push_back(curve);
 }
 
+void CurveTimeline::addFrame(float time, const float* values, const Curve* curves) {
+    times_.push_back(time);
+    values_.insert(values_.end(), values, values + stride_);
+    curves_.insert(curves_.end(), curves, curves + curveChannels_);
+}
+
 }  // namespace engine::spine

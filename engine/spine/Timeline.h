@@ -37,6 +37,12 @@ class CurveTimeline : public Timeline {
 public:
     /// Appends a key (keys come in time order); values holds getStride() floats.
     void addFrame(float time, const float* values, const Curve& curve);
+    /// Appends a key whose channels ease each on their own curve: curves holds getCurveChannels() curves.
+    void addFrame(float time, const float* values, const Curve* curves);
+    /// How many curves each key holds (1, the default: one for every value); the values past the last curve
+    /// follow it. Set before the first key.
+    void setCurveChannels(int channels) { curveChannels_ = channels; }
+    int getCurveChannels() const { return curveChannels_; }
     int getFrameCount() const { return int(times_.size()); }
     int getStride() const { return stride_; }
     const std::vector<float>& getTimes() const { return times_; }
@@ -55,6 +61,7 @@ protected:
 
 private:
     int stride_;
+    int curveChannels_ = 1;
     std::vector<float> times_;
     std::vector<float> values_;
     std::vector<Curve> curves_;
@@ -99,8 +106,12 @@ bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
     }
     const float* v1 = v0 + Stride;
     const float span = times_[size_t(i) + 1] - times_[size_t(i)];
-    const float p = curves_[size_t(i)].apply(span > 0 ? (time - times_[size_t(i)]) / span : 1.f);
+    const float fraction = span > 0 ? (time - times_[size_t(i)]) / span : 1.f;
+    const int channels = curveChannels_;
+    const Curve* curves = curves_.data() + size_t(i) * size_t(channels);
+    float p = curves[0].apply(fraction);
     for (int k = 0; k < Stride; ++k) {
+        if (k > 0 && k < channels) p = curves[k].apply(fraction);
         const float delta = (Angular && k == 0) ? wrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
         out[k] = v0[k] + delta * p;
     }

@@ -9,7 +9,9 @@ namespace engine::spine {
 void TransformConstraint::setToSetupPose() {
     rotateMix = data_->rotateMix;
     translateMix = data_->translateMix;
+    translateMixY = data_->translateMixY;
     scaleMix = data_->scaleMix;
+    scaleMixY = data_->scaleMixY;
     shearMix = data_->shearMix;
 }
 
@@ -43,17 +45,18 @@ void TransformConstraint::applyWorld(Skeleton& skeleton, const Bone& target) con
                                           : wrap(targetRotation + offsetRotation - current);
             bone.rotateWorld(radiansToDegrees(turn * rotateMix));
         }
-        if (translateMix != 0) {
+        if (translateMix != 0 || translateMixY != 0) {
             if (c.relative) {
                 bone.worldX += point.x * translateMix;
-                bone.worldY += point.y * translateMix;
+                bone.worldY += point.y * translateMixY;
             } else {
                 bone.worldX += (point.x - bone.worldX) * translateMix;
-                bone.worldY += (point.y - bone.worldY) * translateMix;
+                bone.worldY += (point.y - bone.worldY) * translateMixY;
             }
         }
-        if (scaleMix > 0) {
-            auto rescale = [&](float& u, float& v, float targetScale, float offset) {
+        if (scaleMix > 0 || scaleMixY > 0) {
+            auto rescale = [&](float& u, float& v, float targetScale, float offset, float scaleMix) {
+                if (!(scaleMix > 0)) return;
                 const float s = std::hypot(u, v);
                 float f;
                 if (c.relative)
@@ -65,8 +68,8 @@ void TransformConstraint::applyWorld(Skeleton& skeleton, const Bone& target) con
                 u *= f;
                 v *= f;
             };
-            rescale(bone.a, bone.c, targetScaleX, c.offsetScaleX);
-            rescale(bone.b, bone.d, targetScaleY, c.offsetScaleY);
+            rescale(bone.a, bone.c, targetScaleX, c.offsetScaleX, scaleMix);
+            rescale(bone.b, bone.d, targetScaleY, c.offsetScaleY, scaleMixY);
         }
         if (shearMix > 0) {
             const float x = std::atan2(bone.c, bone.a);
@@ -96,16 +99,16 @@ void TransformConstraint::applyLocal(Skeleton& skeleton, Bone& target) const {
         if (c.relative) {
             rotation += turn * rotateMix;
             x += (target.ax + c.offsetX) * translateMix;
-            y += (target.ay + c.offsetY) * translateMix;
+            y += (target.ay + c.offsetY) * translateMixY;
             scaleX *= (target.ascaleX - 1 + c.offsetScaleX) * scaleMix + 1;
-            scaleY *= (target.ascaleY - 1 + c.offsetScaleY) * scaleMix + 1;
+            scaleY *= (target.ascaleY - 1 + c.offsetScaleY) * scaleMixY + 1;
             shearY += shear * shearMix;
         } else {
             rotation += wrapDegrees(turn - rotation) * rotateMix;
             x += (target.ax + c.offsetX - x) * translateMix;
-            y += (target.ay + c.offsetY - y) * translateMix;
+            y += (target.ay + c.offsetY - y) * translateMixY;
             scaleX += (target.ascaleX + c.offsetScaleX - scaleX) * scaleMix;
-            scaleY += (target.ascaleY + c.offsetScaleY - scaleY) * scaleMix;
+            scaleY += (target.ascaleY + c.offsetScaleY - scaleY) * scaleMixY;
             shearY += wrapDegrees(shear - shearY) * shearMix;
         }
         bone.updateWorldTransformWith(skeleton, x, y, rotation, scaleX, scaleY, bone.ashearX, shearY);

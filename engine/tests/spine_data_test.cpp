@@ -303,7 +303,7 @@ TEST_F(SpineData, BadInputReturnsNullWithALogLineNamingTheFile) {
          "unknown event"},
         {"bad colour", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","color":"zz"}]})",
          "bad colour"},
-        {"4.x file", R"({"skeleton":{"spine":"4.1.17"},"bones":[{"name":"root"}]})", "not supported"},
+        {"5.x file", R"({"skeleton":{"spine":"5.0.01"},"bones":[{"name":"root"}]})", "not supported"},
         {"triangle past the vertices", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],
             "skins":[{"name":"default","attachments":{"s":{"m":{"type":"mesh","path":"body",
               "uvs":[0,0,1,0,1,1],"triangles":[0,1,3],"vertices":[0,0,1,0,1,1]}}}}]})",
