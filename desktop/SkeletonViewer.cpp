@@ -140,8 +140,7 @@ RefPtr<SkeletonViewer> makeViewer(const ViewerOptions& o, std::string& why) {
 }
 
 /// The frame's numbers as one JSON object.
-std::string frameLine(const Rect& bounds, const Renderer::Stats& stats,
-                      const std::vector<std::string>& skipped) {
+std::string frameLine(const Rect& bounds, const Renderer::Stats& stats, const spine::SkeletonData& data) {
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
     w.SetMaxDecimalPlaces(4);
@@ -155,9 +154,11 @@ std::string frameLine(const Rect& bounds, const Renderer::Stats& stats,
     w.EndObject();
     w.Key("triangles"), w.Int(stats.triangles);
     w.Key("draws"), w.Int(stats.drawCalls);
+    // The editor version the file was written by: which layout was read.
+    w.Key("version"), w.String(data.getVersion().c_str(), rapidjson::SizeType(data.getVersion().size()));
     w.Key("skipped");
     w.StartArray();
-    for (const std::string& s : skipped) w.String(s.c_str(), rapidjson::SizeType(s.size()));
+    for (const std::string& s : data.getSkipped()) w.String(s.c_str(), rapidjson::SizeType(s.size()));
     w.EndArray();
     w.EndObject();
     return out.GetString();
@@ -178,8 +179,7 @@ int runHeadless(const ViewerOptions& o) {
     gl->renderNode(viewer.get(), o.background);
     if (!o.screenshot.empty() && !gl->writePng(o.screenshot)) return 1;
     const spine::Skeleton& skeleton = viewer->getSkeleton().getSkeleton();
-    const std::string line = frameLine(skeleton.computeBounds(), gl->getRenderer().getFrameStats(),
-                                       skeleton.getData().getSkipped());
+    const std::string line = frameLine(skeleton.computeBounds(), gl->getRenderer().getFrameStats(), skeleton.getData());
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     return 0;

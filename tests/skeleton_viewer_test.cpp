@@ -60,6 +60,18 @@ const char* const kSkeleton = R"({
   "animations": {"reach": {"bones": {"arm": {"translate": [{"time": 0, "x": 0}, {"time": 1, "x": 10}]}}}}
 })";
 
+// The same skeleton as a 4.2 editor writes it: the arm's move is an x-only timeline with a value per key.
+std::string skeleton42() {
+    std::string json = kSkeleton;
+    auto swap = [&json](const std::string& from, const std::string& to) {
+        json.replace(json.find(from), from.size(), to);
+    };
+    swap(R"("spine": "3.8.99")", R"("spine": "4.2.22")");
+    swap(R"("translate": [{"time": 0, "x": 0}, {"time": 1, "x": 10}])",
+         R"("translatex": [{"time": 0, "value": 0}, {"time": 1, "value": 10}])");
+    return json;
+}
+
 using Outcome = ProgramRun;
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -83,6 +95,8 @@ protected:
         ASSERT_TRUE(engine::writePng((dir_ / "fixture.png").string(), 64, 32, page.data(), false));
         writeText(dir_ / "fixture.atlas", kAtlas);
         writeText(dir_ / "fixture.json", kSkeleton);
+        writeText(dir_ / "fixture42.json", skeleton42());
+        fs::copy_file(dir_ / "fixture.atlas", dir_ / "fixture42.atlas");
     }
 
     /// The program with these arguments after --headless; its status, stdout and stderr.
@@ -181,6 +195,31 @@ TEST_F(SkeletonViewerTest, DrawsOneFrameAsWorkedOutByHand) {
         EXPECT_EQ(shot.at(0, 0), c.corner);
         EXPECT_EQ(shot.at(c.canvas.width - 1, c.canvas.height - 1), c.corner);
     }
+}
+
+TEST_F(SkeletonViewerTest, ShowsA42FileLikeIts38TwinAndSaysWhichVersion) {
+    std::vector<uint8_t> pixels[2];
+    const char* const files[] = {"fixture.json", "fixture42.json"};
+    const char* const versions[] = {"3.8.99", "4.2.22"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        const Outcome run = view({"--view", files[i], "--animation", "reach", "--at", "0.5", "--size", "200x100",
+                                  "--screenshot", "shot.png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        rapidjson::Document line;
+        line.Parse(run.out.c_str());
+        ASSERT_TRUE(line.IsObject()) << run.out;
+        ASSERT_TRUE(line["version"].IsString());
+        EXPECT_STREQ(line["version"].GetString(), versions[i]);
+        // At 0.5 s the arm has moved 5 to the right: x -8..33.
+        EXPECT_NEAR(line["bounds"]["width"].GetDouble(), 41, 1e-3);
+        EXPECT_EQ(line["skipped"].Size(), 0u);
+        const Picture shot(dir_ / "shot.png");
+        ASSERT_TRUE(shot.image);
+        pixels[i] = shot.image->getPixels();
+        EXPECT_EQ(shot.at(100 + 30, 50), kBlue) << "the moved arm";
+    }
+    EXPECT_TRUE(pixels[0] == pixels[1]) << "the two files draw the same picture";
 }
 
 TEST_F(SkeletonViewerTest, RefusesWhatItCannotUseWithTheReason) {
