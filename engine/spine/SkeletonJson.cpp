@@ -102,6 +102,8 @@ private:
     bool readDeformTimelines(Animation& anim, const Value& deform);
     bool readAttachmentKeys(Animation& anim, int slot, const Value& keys);
     bool readAttachmentTimelines(Animation& anim, const Value& attachments);
+    bool readPerAttachment(Animation& anim, const Value& map, const char* section,
+                           const std::function<bool(const Skin&, int, const char*, const Value&)>& visit);
     bool readDeformKeys(Animation& anim, const Skin& skin, int slot, const char* name, const Value& keys);
     bool readConstraints(const Value& root);
     bool readConstraint(const Value& c, const char* kind, bool boneTarget, ConstraintData& out);
@@ -111,6 +113,8 @@ private:
     bool readKeys(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline, Fill fill);
     bool readEvents(const Value& root);
     bool readAnimation(const std::string& name, const Value& map);
+    bool readTimelinesOf(Animation& anim, const Value& map, const char* what,
+                         const std::function<bool(int, Value::ConstMemberIterator)>& visit);
     bool readBoneTimelines(Animation& anim, const Value& bones);
     bool readSlotTimelines(Animation& anim, const Value& slots);
     bool readDrawOrder(Animation& anim, const Value& keys);
@@ -124,7 +128,6 @@ private:
                     Curve* out);
     bool readBoneTimelines4(Animation& anim, const Value& bones);
     bool readSlotTimelines4(Animation& anim, const Value& slots);
-    bool readConstraintTimelines4(Animation& anim, const Value& map);
     bool readColorKey(const Value& key, const char* field, Color4F& out);
     bool readInt(const Value& obj, const char* key, int fallback, int lo, int hi, int& out);
     bool readTime(const Value& key, float& out);
@@ -467,6 +470,9 @@ bool SkeletonJsonReader::readKeys(Animation& anim, const Value& keys, std::uniqu
     return true;
 }
 
+// The 3.x and 4.x layouts name the same values differently: 4.x splits translate and scale mixes by axis
+// (3.x keys give one for both), keys a path's position and spacing as "value", and eases each value on
+// its own curve.
 bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& map) {
     const char* animName = anim.getName().c_str();
     auto index = [](const auto& all, const char* name) {
@@ -474,35 +480,56 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
             if (all[i].name == name) return int(i);
         return -1;
     };
+    // fill(key, values) reads a key in the file's layout; the first `curves` values have curves of their own
+    // in 4.x files, and scales[k] turns value k into runtime units.
+    auto keys = [&](const Value& k, auto timeline, int curves, const float* scales, auto fill) {
+        if (v4_)
+            return readKeys4(anim, k, std::move(timeline), curves, scales, [&](const Value& key, float* v) {
+                fill(key, v);
+                return true;
+            });
+        const int stride = timeline->getStride();
+        return readKeys(anim, k, std::move(timeline), [&](const Value& key, float* v) {
+            fill(key, v);
+            for (int i = 0; i < stride; ++i) v[i] *= scales[i];
+        });
+    };
+    static const float ones[6] = {1, 1, 1, 1, 1, 1};
     if (const Value* ik = getMember(map, "ik")) {
         if (!ik->IsObject()) return fail("animation \"%s\": \"ik\" is not an object", animName);
+        const float scales[5] = {1, scale_, 1, 1, 1};
         for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
             const int c = index(data_->ik_, it->name.GetString());
-            if (c < 0) return fail("animation \"%s\": unknown IK constraint \"%s\"", animName, it->name.GetString());
-            const float s = scale_;
-            if (!readKeys(anim, it->value, std::make_unique<IkConstraintTimeline>(c), [s](const Value& k, float* v) {
-                    v[0] = getFloat(k, "mix", 1);
-                    v[1] = getFloat(k, "softness", 0) * s;
-                    v[2] = getBool(k, "bendPositive", true) ? 1.f : -1.f;
-                    v[3] = getBool(k, "compress", false) ? 1.f : 0.f;
-                    v[4] = getBool(k, "stretch", false) ? 1.f : 0.f;
-                }))
+            if (c < 0)
+                return fail("animation \"%s\": unknown IK constraint \"%s\"", animName, it->name.GetString());
+            if (!keys(it->value, std::make_unique<IkConstraintTimeline>(c), 2, scales,
+                      [](const Value& k, float* v) {
+                          v[0] = getFloat(k, "mix", 1);
+                          v[1] = getFloat(k, "softness", 0);
+                          v[2] = getBool(k, "bendPositive", true) ? 1.f : -1.f;
+                          v[3] = getBool(k, "compress", false) ? 1.f : 0.f;
+                          v[4] = getBool(k, "stretch", false) ? 1.f : 0.f;
+                      }))
                 return false;
         }
     }
+    const bool v4 = v4_;
     if (const Value* transform = getMember(map, "transform")) {
         if (!transform->IsObject()) return fail("animation \"%s\": \"transform\" is not an object", animName);
         for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
             const int c = index(data_->transform_, it->name.GetString());
             if (c < 0)
-                return fail("animation \"%s\": unknown transform constraint \"%s\"", animName, it->name.GetString());
-            if (!readKeys(anim, it->value, std::make_unique<TransformConstraintTimeline>(c),
-                          [](const Value& k, float* v) {
-                              v[0] = getFloat(k, "rotateMix", 1);
-                              v[1] = v[2] = getFloat(k, "translateMix", 1);
-                              v[3] = v[4] = getFloat(k, "scaleMix", 1);
-                              v[5] = getFloat(k, "shearMix", 1);
-                          }))
+                return fail("animation \"%s\": unknown transform constraint \"%s\"", animName,
+                            it->name.GetString());
+            if (!keys(it->value, std::make_unique<TransformConstraintTimeline>(c), 6, ones,
+                      [v4](const Value& k, float* v) {
+                          v[0] = getFloat(k, v4 ? "mixRotate" : "rotateMix", 1);
+                          v[1] = getFloat(k, v4 ? "mixX" : "translateMix", 1);
+                          v[2] = v4 ? getFloat(k, "mixY", v[1]) : v[1];
+                          v[3] = getFloat(k, v4 ? "mixScaleX" : "scaleMix", 1);
+                          v[4] = v4 ? getFloat(k, "mixScaleY", v[3]) : v[3];
+                          v[5] = getFloat(k, v4 ? "mixShearY" : "shearMix", 1);
+                      }))
                 return false;
         }
     }
@@ -513,28 +540,34 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
         for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
             const int c = index(data_->path_, it->name.GetString());
             if (c < 0 || !it->value.IsObject())
-                return fail("animation \"%s\": unknown path constraint \"%s\"", animName, it->name.GetString());
+                return fail("animation \"%s\": unknown path constraint \"%s\"", animName,
+                            it->name.GetString());
             const PathConstraintData& d = data_->path_[size_t(c)];
             using P = PathConstraintTimeline::Property;
             for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
                 const std::string_view name = t->name.GetString();
                 bool ok;
-                if (name == "position") {
-                    const float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
-                    ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Position, c),
-                                  [s](const Value& k, float* v) { v[0] = getFloat(k, "position", 0) * s; });
-                } else if (name == "spacing") {
-                    const float s = d.spacingMode == SpacingMode::Percent ? 1 : scale_;
-                    ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Spacing, c),
-                                  [s](const Value& k, float* v) { v[0] = getFloat(k, "spacing", 0) * s; });
+                if (name == "position" || name == "spacing") {
+                    const bool position = name == "position";
+                    const float s = (position ? d.positionMode == PositionMode::Fixed
+                                              : d.spacingMode != SpacingMode::Percent)
+                                        ? scale_
+                                        : 1;
+                    const char* field = v4 ? "value" : position ? "position" : "spacing";
+                    ok =
+                        keys(t->value,
+                             std::make_unique<PathConstraintTimeline>(position ? P::Position : P::Spacing, c),
+                             1, &s, [field](const Value& k, float* v) { v[0] = getFloat(k, field, 0); });
                 } else if (name == "mix") {
-                    ok = readKeys(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Mix, c),
-                                  [](const Value& k, float* v) {
-                                      v[0] = getFloat(k, "rotateMix", 1);
-                                      v[1] = v[2] = getFloat(k, "translateMix", 1);
-                                  });
+                    ok = keys(t->value, std::make_unique<PathConstraintTimeline>(P::Mix, c), 3, ones,
+                              [v4](const Value& k, float* v) {
+                                  v[0] = getFloat(k, v4 ? "mixRotate" : "rotateMix", 1);
+                                  v[1] = getFloat(k, v4 ? "mixX" : "translateMix", 1);
+                                  v[2] = v4 ? getFloat(k, "mixY", v[1]) : v[1];
+                              });
                 } else {
-                    return fail("animation \"%s\": unknown path timeline \"%s\"", animName, t->name.GetString());
+                    return fail("animation \"%s\": unknown path timeline \"%s\"", animName,
+                                t->name.GetString());
                 }
                 if (!ok) return false;
             }
@@ -922,112 +955,112 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
     if (const Value* attachments = getMember(map, "attachments");
         attachments && !readAttachmentTimelines(*anim, *attachments))
         return false;
-    if (!(v4_ ? readConstraintTimelines4(*anim, map) : readConstraintTimelines(*anim, map))) return false;
+    if (!readConstraintTimelines(*anim, map)) return false;
     if (const Value* physics = getMember(map, "physics"); physics && physics->IsObject())
         skip("physics timeline", int(physics->MemberCount()));
     data_->addAnimation(std::move(anim));
     return true;
 }
 
-bool SkeletonJsonReader::readBoneTimelines(Animation& anim, const Value& bones) {
-    if (!bones.IsObject())
-        return fail("animation \"%s\": \"bones\" is not an object", anim.getName().c_str());
-    for (auto b = bones.MemberBegin(); b != bones.MemberEnd(); ++b) {
-        const int bone = data_->findBoneIndex(b->name.GetString());
-        if (bone < 0)
-            return fail("animation \"%s\": unknown bone \"%s\"", anim.getName().c_str(), b->name.GetString());
-        if (!b->value.IsObject())
-            return fail("animation \"%s\": bone \"%s\" is not an object", anim.getName().c_str(),
-                        b->name.GetString());
-        for (auto t = b->value.MemberBegin(); t != b->value.MemberEnd(); ++t) {
-            const std::string_view kind = t->name.GetString();
-            BoneTimeline::Property property;
-            float fallback = 0, valueScale = 1;
-            if (kind == "rotate")
-                property = BoneTimeline::Property::Rotate;
-            else if (kind == "translate")
-                property = BoneTimeline::Property::Translate, valueScale = scale_;
-            else if (kind == "scale")
-                property = BoneTimeline::Property::Scale, fallback = 1;
-            else if (kind == "shear")
-                property = BoneTimeline::Property::Shear;
-            else
-                return fail("animation \"%s\": unknown bone timeline \"%s\"", anim.getName().c_str(),
-                            t->name.GetString());
-            if (!t->value.IsArray())
-                return fail("animation \"%s\": timeline \"%s\" is not an array", anim.getName().c_str(),
-                            t->name.GetString());
-            auto timeline = std::make_unique<BoneTimeline>(property, bone);
-            for (const Value& key : t->value.GetArray()) {
-                if (!key.IsObject())
-                    return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
-                Curve curve;
-                if (!readCurve(key, curve)) return false;
-                float v[2];
-                if (property == BoneTimeline::Property::Rotate) {
-                    v[0] = getFloat(key, "angle", 0);
-                } else {
-                    v[0] = getFloat(key, "x", fallback) * valueScale;
-                    v[1] = getFloat(key, "y", fallback) * valueScale;
-                }
-                float time;
-                if (!readTime(key, time)) return false;
-                timeline->addFrame(time, v, curve);
-            }
-            if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
-        }
+// Each bone's (or slot's) timelines in an animation: visit(index, timeline) reads one.
+bool SkeletonJsonReader::readTimelinesOf(Animation& anim, const Value& map, const char* what,
+                                         const std::function<bool(int, Value::ConstMemberIterator)>& visit) {
+    const char* animName = anim.getName().c_str();
+    if (!map.IsObject()) return fail("animation \"%s\": \"%ss\" is not an object", animName, what);
+    const bool bones = std::string_view(what) == "bone";
+    for (auto m = map.MemberBegin(); m != map.MemberEnd(); ++m) {
+        const char* name = m->name.GetString();
+        const int index = bones ? data_->findBoneIndex(name) : data_->findSlotIndex(name);
+        if (index < 0) return fail("animation \"%s\": unknown %s \"%s\"", animName, what, name);
+        if (!m->value.IsObject())
+            return fail("animation \"%s\": %s \"%s\" is not an object", animName, what, name);
+        for (auto t = m->value.MemberBegin(); t != m->value.MemberEnd(); ++t)
+            if (!visit(index, t)) return false;
     }
     return true;
 }
 
+bool SkeletonJsonReader::readBoneTimelines(Animation& anim, const Value& bones) {
+    return readTimelinesOf(anim, bones, "bone", [&](int bone, Value::ConstMemberIterator t) {
+        const std::string_view kind = t->name.GetString();
+        BoneTimeline::Property property;
+        float fallback = 0, valueScale = 1;
+        if (kind == "rotate")
+            property = BoneTimeline::Property::Rotate;
+        else if (kind == "translate")
+            property = BoneTimeline::Property::Translate, valueScale = scale_;
+        else if (kind == "scale")
+            property = BoneTimeline::Property::Scale, fallback = 1;
+        else if (kind == "shear")
+            property = BoneTimeline::Property::Shear;
+        else
+            return fail("animation \"%s\": unknown bone timeline \"%s\"", anim.getName().c_str(),
+                        t->name.GetString());
+        if (!t->value.IsArray())
+            return fail("animation \"%s\": timeline \"%s\" is not an array", anim.getName().c_str(),
+                        t->name.GetString());
+        auto timeline = std::make_unique<BoneTimeline>(property, bone);
+        for (const Value& key : t->value.GetArray()) {
+            if (!key.IsObject())
+                return fail("animation \"%s\": a key is not an object", anim.getName().c_str());
+            Curve curve;
+            if (!readCurve(key, curve)) return false;
+            float v[2];
+            if (property == BoneTimeline::Property::Rotate) {
+                v[0] = getFloat(key, "angle", 0);
+            } else {
+                v[0] = getFloat(key, "x", fallback) * valueScale;
+                v[1] = getFloat(key, "y", fallback) * valueScale;
+            }
+            float time;
+            if (!readTime(key, time)) return false;
+            timeline->addFrame(time, v, curve);
+        }
+        if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+        return true;
+    });
+}
+
 bool SkeletonJsonReader::readSlotTimelines(Animation& anim, const Value& slots) {
     const char* animName = anim.getName().c_str();
-    if (!slots.IsObject()) return fail("animation \"%s\": \"slots\" is not an object", animName);
-    for (auto s = slots.MemberBegin(); s != slots.MemberEnd(); ++s) {
-        const int slot = data_->findSlotIndex(s->name.GetString());
-        if (slot < 0) return fail("animation \"%s\": unknown slot \"%s\"", animName, s->name.GetString());
-        if (!s->value.IsObject())
-            return fail("animation \"%s\": slot \"%s\" is not an object", animName, s->name.GetString());
-        for (auto t = s->value.MemberBegin(); t != s->value.MemberEnd(); ++t) {
-            const std::string_view kind = t->name.GetString();
-            if (!t->value.IsArray())
-                return fail("animation \"%s\": timeline \"%s\" is not an array", animName,
-                            t->name.GetString());
-            if (kind == "attachment") {
-                if (!readAttachmentKeys(anim, slot, t->value)) return false;
-            } else if (kind == "color") {
-                auto timeline = std::make_unique<ColorTimeline>(slot);
-                for (const Value& key : t->value.GetArray()) {
-                    Color4F c;
-                    Curve curve;
-                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
-                    float time;
-                    if (!readColorKey(key, "color", c) || !readCurve(key, curve) || !readTime(key, time))
-                        return false;
-                    const float v[4] = {c.r, c.g, c.b, c.a};
-                    timeline->addFrame(time, v, curve);
-                }
-                if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
-            } else if (kind == "twoColor") {
-                auto timeline = std::make_unique<TwoColorTimeline>(slot);
-                for (const Value& key : t->value.GetArray()) {
-                    Color4F light, dark;
-                    Curve curve;
-                    if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
-                    float time;
-                    if (!readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) ||
-                        !readCurve(key, curve) || !readTime(key, time))
-                        return false;
-                    const float v[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
-                    timeline->addFrame(time, v, curve);
-                }
-                if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
-            } else {
-                return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
+    return readTimelinesOf(anim, slots, "slot", [&](int slot, Value::ConstMemberIterator t) {
+        const std::string_view kind = t->name.GetString();
+        if (!t->value.IsArray())
+            return fail("animation \"%s\": timeline \"%s\" is not an array", animName, t->name.GetString());
+        if (kind == "attachment") {
+            if (!readAttachmentKeys(anim, slot, t->value)) return false;
+        } else if (kind == "color") {
+            auto timeline = std::make_unique<ColorTimeline>(slot);
+            for (const Value& key : t->value.GetArray()) {
+                Color4F c;
+                Curve curve;
+                if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                float time;
+                if (!readColorKey(key, "color", c) || !readCurve(key, curve) || !readTime(key, time))
+                    return false;
+                const float v[4] = {c.r, c.g, c.b, c.a};
+                timeline->addFrame(time, v, curve);
             }
+            if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+        } else if (kind == "twoColor") {
+            auto timeline = std::make_unique<TwoColorTimeline>(slot);
+            for (const Value& key : t->value.GetArray()) {
+                Color4F light, dark;
+                Curve curve;
+                if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+                float time;
+                if (!readColorKey(key, "light", light) || !readColorKey(key, "dark", dark) ||
+                    !readCurve(key, curve) || !readTime(key, time))
+                    return false;
+                const float v[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
+                timeline->addFrame(time, v, curve);
+            }
+            if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+        } else {
+            return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool SkeletonJsonReader::readAttachmentKeys(Animation& anim, int slot, const Value& keys) {
@@ -1044,55 +1077,58 @@ bool SkeletonJsonReader::readAttachmentKeys(Animation& anim, int slot, const Val
     return true;
 }
 
-bool SkeletonJsonReader::readDeformTimelines(Animation& anim, const Value& deform) {
+// Keys per skin, slot and attachment name (deform before 4.1; "attachments" since): visit takes each
+// attachment's keys.
+bool SkeletonJsonReader::readPerAttachment(
+    Animation& anim, const Value& map, const char* section,
+    const std::function<bool(const Skin&, int, const char*, const Value&)>& visit) {
     const char* animName = anim.getName().c_str();
-    if (!deform.IsObject()) return fail("animation \"%s\": \"deform\" is not an object", animName);
-    for (auto sk = deform.MemberBegin(); sk != deform.MemberEnd(); ++sk) {
+    if (!map.IsObject()) return fail("animation \"%s\": \"%s\" is not an object", animName, section);
+    for (auto sk = map.MemberBegin(); sk != map.MemberEnd(); ++sk) {
         const Skin* skin = data_->findSkin(sk->name.GetString());
         if (!skin || !sk->value.IsObject())
-            return fail("animation \"%s\": deform of unknown skin \"%s\"", animName, sk->name.GetString());
+            return fail("animation \"%s\": %s of unknown skin \"%s\"", animName, section,
+                        sk->name.GetString());
         for (auto s = sk->value.MemberBegin(); s != sk->value.MemberEnd(); ++s) {
             const int slot = data_->findSlotIndex(s->name.GetString());
             if (slot < 0 || !s->value.IsObject())
-                return fail("animation \"%s\": deform of unknown slot \"%s\"", animName, s->name.GetString());
+                return fail("animation \"%s\": %s of unknown slot \"%s\"", animName, section,
+                            s->name.GetString());
             for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a)
-                if (!readDeformKeys(anim, *skin, slot, a->name.GetString(), a->value)) return false;
+                if (!visit(*skin, slot, a->name.GetString(), a->value)) return false;
         }
     }
     return true;
 }
 
-// 4.1 and later: per skin, slot and attachment, its "deform" and "sequence" keys.
+bool SkeletonJsonReader::readDeformTimelines(Animation& anim, const Value& deform) {
+    return readPerAttachment(anim, deform, "deform",
+                             [&](const Skin& skin, int slot, const char* name, const Value& keys) {
+                                 return readDeformKeys(anim, skin, slot, name, keys);
+                             });
+}
+
+// 4.1 and later: an attachment's "deform" and "sequence" keys.
 bool SkeletonJsonReader::readAttachmentTimelines(Animation& anim, const Value& attachments) {
     const char* animName = anim.getName().c_str();
-    if (!attachments.IsObject()) return fail("animation \"%s\": \"attachments\" is not an object", animName);
-    for (auto sk = attachments.MemberBegin(); sk != attachments.MemberEnd(); ++sk) {
-        const Skin* skin = data_->findSkin(sk->name.GetString());
-        if (!skin || !sk->value.IsObject())
-            return fail("animation \"%s\": keys of unknown skin \"%s\"", animName, sk->name.GetString());
-        for (auto s = sk->value.MemberBegin(); s != sk->value.MemberEnd(); ++s) {
-            const int slot = data_->findSlotIndex(s->name.GetString());
-            if (slot < 0 || !s->value.IsObject())
-                return fail("animation \"%s\": keys of unknown slot \"%s\"", animName, s->name.GetString());
-            for (auto a = s->value.MemberBegin(); a != s->value.MemberEnd(); ++a) {
-                if (!a->value.IsObject())
-                    return fail("animation \"%s\": keys of attachment \"%s\" are not an object", animName,
-                                a->name.GetString());
-                for (auto t = a->value.MemberBegin(); t != a->value.MemberEnd(); ++t) {
-                    const std::string_view kind = t->name.GetString();
-                    if (kind == "deform") {
-                        if (!readDeformKeys(anim, *skin, slot, a->name.GetString(), t->value)) return false;
-                    } else if (kind == "sequence") {
-                        skip("sequence timeline");
-                    } else {
-                        return fail("animation \"%s\": unknown attachment timeline \"%s\"", animName,
-                                    t->name.GetString());
-                    }
+    return readPerAttachment(
+        anim, attachments, "attachments",
+        [&](const Skin& skin, int slot, const char* name, const Value& timelines) {
+            if (!timelines.IsObject())
+                return fail("animation \"%s\": keys of attachment \"%s\" are not an object", animName, name);
+            for (auto t = timelines.MemberBegin(); t != timelines.MemberEnd(); ++t) {
+                const std::string_view kind = t->name.GetString();
+                if (kind == "deform") {
+                    if (!readDeformKeys(anim, skin, slot, name, t->value)) return false;
+                } else if (kind == "sequence") {
+                    skip("sequence timeline");
+                } else {
+                    return fail("animation \"%s\": unknown attachment timeline \"%s\"", animName,
+                                t->name.GetString());
                 }
             }
-        }
-    }
-    return true;
+            return true;
+        });
 }
 
 bool SkeletonJsonReader::readDeformKeys(Animation& anim, const Skin& skin, int slot, const char* name,
@@ -1302,7 +1338,6 @@ bool SkeletonJsonReader::readKeys4(Animation& anim, const Value& keys, std::uniq
 
 bool SkeletonJsonReader::readBoneTimelines4(Animation& anim, const Value& bones) {
     const char* animName = anim.getName().c_str();
-    if (!bones.IsObject()) return fail("animation \"%s\": \"bones\" is not an object", animName);
     using P = BoneTimeline::Property;
     struct Kind {
         const char* name;
@@ -1311,51 +1346,46 @@ bool SkeletonJsonReader::readBoneTimelines4(Animation& anim, const Value& bones)
         bool scaled;
     };
     static const Kind kinds[] = {
-        {"rotate", P::Rotate, 0, false},     {"translate", P::Translate, 0, true},
+        {"rotate", P::Rotate, 0, false},        {"translate", P::Translate, 0, true},
         {"translatex", P::TranslateX, 0, true}, {"translatey", P::TranslateY, 0, true},
-        {"scale", P::Scale, 1, false},       {"scalex", P::ScaleX, 1, false},
-        {"scaley", P::ScaleY, 1, false},     {"shear", P::Shear, 0, false},
-        {"shearx", P::ShearX, 0, false},     {"sheary", P::ShearY, 0, false},
+        {"scale", P::Scale, 1, false},          {"scalex", P::ScaleX, 1, false},
+        {"scaley", P::ScaleY, 1, false},        {"shear", P::Shear, 0, false},
+        {"shearx", P::ShearX, 0, false},        {"sheary", P::ShearY, 0, false},
     };
-    for (auto b = bones.MemberBegin(); b != bones.MemberEnd(); ++b) {
-        const int bone = data_->findBoneIndex(b->name.GetString());
-        if (bone < 0) return fail("animation \"%s\": unknown bone \"%s\"", animName, b->name.GetString());
-        if (!b->value.IsObject())
-            return fail("animation \"%s\": bone \"%s\" is not an object", animName, b->name.GetString());
-        for (auto t = b->value.MemberBegin(); t != b->value.MemberEnd(); ++t) {
-            const std::string_view name = t->name.GetString();
-            if (name == "inherit") {
-                skip("inherit timeline");
-                continue;
-            }
-            const Kind* kind = std::find_if(std::begin(kinds), std::end(kinds),
-                                            [&](const Kind& k) { return name == k.name; });
-            if (kind == std::end(kinds))
-                return fail("animation \"%s\": unknown bone timeline \"%s\"", animName, t->name.GetString());
-            const float s = kind->scaled ? scale_ : 1, scales[2] = {s, s}, fallback = kind->fallback;
-            auto timeline = std::make_unique<BoneTimeline>(kind->property, bone, false);
-            const int channels = timeline->getStride();
-            bool ok;
-            if (channels == 1)
-                ok = readKeys4(anim, t->value, std::move(timeline), 1, scales, [fallback](const Value& k, float* v) {
-                    v[0] = getFloat(k, "value", fallback);
-                    return true;
-                });
-            else
-                ok = readKeys4(anim, t->value, std::move(timeline), 2, scales, [fallback](const Value& k, float* v) {
-                    v[0] = getFloat(k, "x", fallback);
-                    v[1] = getFloat(k, "y", fallback);
-                    return true;
-                });
-            if (!ok) return false;
+    return readTimelinesOf(anim, bones, "bone", [&](int bone, Value::ConstMemberIterator t) {
+        const std::string_view name = t->name.GetString();
+        if (name == "inherit") {
+            skip("inherit timeline");
+            return true;
         }
-    }
-    return true;
+        const Kind* kind =
+            std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& k) { return name == k.name; });
+        if (kind == std::end(kinds))
+            return fail("animation \"%s\": unknown bone timeline \"%s\"", animName, t->name.GetString());
+        const float s = kind->scaled ? scale_ : 1, scales[2] = {s, s}, fallback = kind->fallback;
+        auto timeline = std::make_unique<BoneTimeline>(kind->property, bone, false);
+        const int channels = timeline->getStride();
+        bool ok;
+        if (channels == 1)
+            ok = readKeys4(anim, t->value, std::move(timeline), 1, scales,
+                           [fallback](const Value& k, float* v) {
+                               v[0] = getFloat(k, "value", fallback);
+                               return true;
+                           });
+        else
+            ok = readKeys4(anim, t->value, std::move(timeline), 2, scales,
+                           [fallback](const Value& k, float* v) {
+                               v[0] = getFloat(k, "x", fallback);
+                               v[1] = getFloat(k, "y", fallback);
+                               return true;
+                           });
+        if (!ok) return false;
+        return true;
+    });
 }
 
 bool SkeletonJsonReader::readSlotTimelines4(Animation& anim, const Value& slots) {
     const char* animName = anim.getName().c_str();
-    if (!slots.IsObject()) return fail("animation \"%s\": \"slots\" is not an object", animName);
     static const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     // "RRGGBBAA" or "RRGGBB" into n channels.
     auto color = [this](const Value& k, const char* field, float* v, int n) {
@@ -1365,129 +1395,43 @@ bool SkeletonJsonReader::readSlotTimelines4(Animation& anim, const Value& slots)
         std::copy(all, all + n, v);
         return true;
     };
-    for (auto s = slots.MemberBegin(); s != slots.MemberEnd(); ++s) {
-        const int slot = data_->findSlotIndex(s->name.GetString());
-        if (slot < 0) return fail("animation \"%s\": unknown slot \"%s\"", animName, s->name.GetString());
-        if (!s->value.IsObject())
-            return fail("animation \"%s\": slot \"%s\" is not an object", animName, s->name.GetString());
-        for (auto t = s->value.MemberBegin(); t != s->value.MemberEnd(); ++t) {
-            const std::string_view kind = t->name.GetString();
-            const Value& keys = t->value;
-            bool ok;
-            if (kind == "attachment") {
-                ok = readAttachmentKeys(anim, slot, keys);
-            } else if (kind == "rgba") {
-                ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot), 4, ones,
-                               [&](const Value& k, float* v) { return color(k, "color", v, 4); });
-            } else if (kind == "rgb") {
-                ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot, ColorTimeline::Keys::Rgb), 3, ones,
-                               [&](const Value& k, float* v) { return color(k, "color", v, 3); });
-            } else if (kind == "alpha") {
-                ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot, ColorTimeline::Keys::Alpha), 1,
-                               ones, [](const Value& k, float* v) {
-                                   v[0] = getFloat(k, "value", 1);
-                                   return true;
-                               });
-            } else if (kind == "rgba2") {
-                ok = readKeys4(anim, keys, std::make_unique<TwoColorTimeline>(slot), 7, ones,
-                               [&](const Value& k, float* v) { return color(k, "light", v, 4) && color(k, "dark", v + 4, 3); });
-            } else if (kind == "rgb2") {
-                ok = readKeys4(anim, keys, std::make_unique<TwoColorTimeline>(slot, false), 6, ones,
-                               [&](const Value& k, float* v) { return color(k, "light", v, 3) && color(k, "dark", v + 3, 3); });
-            } else if (kind == "sequence") {
-                skip("sequence timeline");
-                ok = true;
-            } else {
-                return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
-            }
-            if (!ok) return false;
-        }
-    }
-    return true;
-}
-
-bool SkeletonJsonReader::readConstraintTimelines4(Animation& anim, const Value& map) {
-    const char* animName = anim.getName().c_str();
-    auto index = [](const auto& all, const char* name) {
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].name == name) return int(i);
-        return -1;
-    };
-    static const float ones[6] = {1, 1, 1, 1, 1, 1};
-    if (const Value* ik = getMember(map, "ik")) {
-        if (!ik->IsObject()) return fail("animation \"%s\": \"ik\" is not an object", animName);
-        const float scales[5] = {1, scale_, 1, 1, 1};
-        for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
-            const int c = index(data_->ik_, it->name.GetString());
-            if (c < 0) return fail("animation \"%s\": unknown IK constraint \"%s\"", animName, it->name.GetString());
-            if (!readKeys4(anim, it->value, std::make_unique<IkConstraintTimeline>(c), 2, scales,
-                           [](const Value& k, float* v) {
-                               v[0] = getFloat(k, "mix", 1);
-                               v[1] = getFloat(k, "softness", 0);
-                               v[2] = getBool(k, "bendPositive", true) ? 1.f : -1.f;
-                               v[3] = getBool(k, "compress", false) ? 1.f : 0.f;
-                               v[4] = getBool(k, "stretch", false) ? 1.f : 0.f;
+    return readTimelinesOf(anim, slots, "slot", [&](int slot, Value::ConstMemberIterator t) {
+        const std::string_view kind = t->name.GetString();
+        const Value& keys = t->value;
+        bool ok;
+        if (kind == "attachment") {
+            ok = readAttachmentKeys(anim, slot, keys);
+        } else if (kind == "rgba") {
+            ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot), 4, ones,
+                           [&](const Value& k, float* v) { return color(k, "color", v, 4); });
+        } else if (kind == "rgb") {
+            ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot, ColorTimeline::Keys::Rgb), 3,
+                           ones, [&](const Value& k, float* v) { return color(k, "color", v, 3); });
+        } else if (kind == "alpha") {
+            ok = readKeys4(anim, keys, std::make_unique<ColorTimeline>(slot, ColorTimeline::Keys::Alpha), 1,
+                           ones, [](const Value& k, float* v) {
+                               v[0] = getFloat(k, "value", 1);
                                return true;
-                           }))
-                return false;
+                           });
+        } else if (kind == "rgba2") {
+            ok = readKeys4(anim, keys, std::make_unique<TwoColorTimeline>(slot), 7, ones,
+                           [&](const Value& k, float* v) {
+                               return color(k, "light", v, 4) && color(k, "dark", v + 4, 3);
+                           });
+        } else if (kind == "rgb2") {
+            ok = readKeys4(anim, keys, std::make_unique<TwoColorTimeline>(slot, false), 6, ones,
+                           [&](const Value& k, float* v) {
+                               return color(k, "light", v, 3) && color(k, "dark", v + 3, 3);
+                           });
+        } else if (kind == "sequence") {
+            skip("sequence timeline");
+            ok = true;
+        } else {
+            return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());
         }
-    }
-    if (const Value* transform = getMember(map, "transform")) {
-        if (!transform->IsObject()) return fail("animation \"%s\": \"transform\" is not an object", animName);
-        for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
-            const int c = index(data_->transform_, it->name.GetString());
-            if (c < 0)
-                return fail("animation \"%s\": unknown transform constraint \"%s\"", animName, it->name.GetString());
-            if (!readKeys4(anim, it->value, std::make_unique<TransformConstraintTimeline>(c), 6, ones,
-                           [](const Value& k, float* v) {
-                               v[0] = getFloat(k, "mixRotate", 1);
-                               v[1] = getFloat(k, "mixX", 1);
-                               v[2] = getFloat(k, "mixY", v[1]);
-                               v[3] = getFloat(k, "mixScaleX", 1);
-                               v[4] = getFloat(k, "mixScaleY", v[3]);
-                               v[5] = getFloat(k, "mixShearY", 1);
-                               return true;
-                           }))
-                return false;
-        }
-    }
-    if (const Value* paths = getMember(map, "path")) {
-        if (!paths->IsObject()) return fail("animation \"%s\": \"path\" is not an object", animName);
-        for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
-            const int c = index(data_->path_, it->name.GetString());
-            if (c < 0 || !it->value.IsObject())
-                return fail("animation \"%s\": unknown path constraint \"%s\"", animName, it->name.GetString());
-            const PathConstraintData& d = data_->path_[size_t(c)];
-            using P = PathConstraintTimeline::Property;
-            for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
-                const std::string_view name = t->name.GetString();
-                auto value = [](const Value& k, float* v) {
-                    v[0] = getFloat(k, "value", 0);
-                    return true;
-                };
-                bool ok;
-                if (name == "position") {
-                    const float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
-                    ok = readKeys4(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Position, c), 1, &s, value);
-                } else if (name == "spacing") {
-                    const float s = d.spacingMode == SpacingMode::Percent ? 1 : scale_;
-                    ok = readKeys4(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Spacing, c), 1, &s, value);
-                } else if (name == "mix") {
-                    ok = readKeys4(anim, t->value, std::make_unique<PathConstraintTimeline>(P::Mix, c), 3, ones,
-                                   [](const Value& k, float* v) {
-                                       v[0] = getFloat(k, "mixRotate", 1);
-                                       v[1] = getFloat(k, "mixX", 1);
-                                       v[2] = getFloat(k, "mixY", v[1]);
-                                       return true;
-                                   });
-                } else {
-                    return fail("animation \"%s\": unknown path timeline \"%s\"", animName, t->name.GetString());
-                }
-                if (!ok) return false;
-            }
-        }
-    }
-    return true;
+        if (!ok) return false;
+        return true;
+    });
 }
 
 SkeletonData* SkeletonJson::readFiles(const std::string& jsonFile, const std::string& atlasFile,

@@ -1,9 +1,11 @@
 #pragma once
-// Reads skeleton JSON as written by the editor's versions 3.7 and 3.8 (and
-// the compatible older 3.x files): both skin layouts, both curve syntaxes,
-// every bone transform mode, region attachments, bone and slot timelines,
-// draw order and events. Meshes, constraints, deform, paths and clipping are
-// skipped, with one log line per file that says what was left out.
+// Reads skeleton JSON as written by the editor's versions 3.x and 4.0 to 4.2,
+// chosen by the version the file gives. The 4.x layout keys each bone
+// channel on its own timeline, eases each value on its own curve (given in
+// the keys' own units), splits slot colours into rgba/rgb/alpha keys and
+// names constraint mixes per axis; it reads into the same runtime model.
+// What the runtime cannot show (4.2 physics, sequence keys, inherit keys) is
+// left out with one log line per file that says what.
 
 #include <string>
 
