@@ -25,6 +25,7 @@ bool fail(std::string* why, std::string reason) {
 bool headerFits(const unsigned char* data, size_t size, int maxSide, std::string* why) {
     if (!startsWith(data, size, kPng, sizeof kPng) && !startsWith(data, size, kJpeg, sizeof kJpeg))
         return fail(why, "neither PNG nor JPEG");
+    if (!fitsTheDecoder(data, size)) return fail(why, "damaged in a way the decoder would not survive");
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return fail(why, "unreadable header");
     if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
@@ -33,7 +34,91 @@ bool headerFits(const unsigned char* data, size_t size, int maxSide, std::string
     return true;
 }
 
+/// The byte at i, or 0 past the end (the decoder reads zeros there too).
+unsigned byteAt(const unsigned char* data, size_t size, size_t i) {
+    return i < size ? data[i] : 0;
+}
+
 }  // namespace
+
+namespace {
+
+bool jpegTablesFit(const unsigned char* data, size_t size) {
+    // A JPEG to the decoder: its start marker, after any number of fill bytes.
+    size_t i = 0;
+    while (i < size && data[i] == 0xff) ++i;
+    if (i == 0 || i >= size || data[i] != 0xd8) return true;
+    ++i;
+    bool defined[2][4] = {};  // the Huffman tables defined so far, DC and AC, by number
+    // Every marker segment in turn; the bytes between segments (a scan's coded data, fill bytes) are
+    // passed over a byte at a time, as tables may come between the scans of a progressive picture.
+    while (i + 1 < size) {
+        if (data[i] != 0xff || data[i + 1] == 0xff || data[i + 1] == 0x00 || data[i + 1] == 0x01 ||
+            (data[i + 1] >= 0xd0 && data[i + 1] <= 0xd8)) {
+            ++i;
+            continue;
+        }
+        const unsigned marker = data[i + 1];
+        if (marker == 0xd9) return true;  // the end of the picture
+        const long length = long(byteAt(data, size, i + 2) << 8 | byteAt(data, size, i + 3));
+        if (marker == 0xda) {
+            // A scan decodes with the tables its components name, which must have been given: the
+            // decoder does not clear the ones a file never gives, and reads through whatever they hold.
+            const size_t components = byteAt(data, size, i + 4);
+            const size_t spectrum = i + 5 + 2 * components;
+            const unsigned first = byteAt(data, size, spectrum), last = byteAt(data, size, spectrum + 1);
+            const bool refinesDc = first == 0 && (byteAt(data, size, spectrum + 2) >> 4) != 0;
+            for (size_t c = 0; c < components && c < 4; ++c) {
+                const unsigned tables = byteAt(data, size, i + 6 + 2 * c);
+                if (first == 0 && !refinesDc && (tables >> 4) < 4 && !defined[0][tables >> 4]) return false;
+                if (last > 0 && (tables & 15) < 4 && !defined[1][tables & 15]) return false;
+            }
+        }
+        if (marker != 0xc4) {
+            i += 2 + size_t(length);
+            continue;
+        }
+        // Tables follow one another while the segment's length lasts: a class and number byte, sixteen
+        // counts, then as many symbols as the counts add up to.
+        size_t at = i + 4;
+        long left = length - 2;
+        while (left > 0) {
+            const unsigned kind = byteAt(data, size, at) >> 4, number = byteAt(data, size, at) & 15;
+            if (kind > 1 || number > 3) return true;  // refused by the decoder
+            unsigned codes = 0;
+            for (size_t k = 1; k <= 16; ++k) codes += byteAt(data, size, at + k);
+            if (codes > 256) return false;
+            defined[kind][number] = true;
+            at += 17 + codes;
+            left -= long(17 + codes);
+        }
+        if (left != 0) return true;  // the decoder stops at a table that overruns its segment
+        i = at;
+    }
+    return true;
+}
+
+/// False when a PNG has a chunk that claims far more bytes than the file has after it: the decoder sets
+/// memory aside for a chunk's claimed length before it reads any of it, gigabytes for a few bytes of
+/// file. A file merely cut short (its last chunk a little longer than what is left) decodes to nothing.
+bool pngChunksFit(const unsigned char* data, size_t size) {
+    constexpr uint64_t kShortBy = 1 << 20;
+    if (!startsWith(data, size, kPng, sizeof kPng)) return true;
+    for (size_t at = sizeof kPng; at + 8 <= size;) {
+        const uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 |
+                                uint64_t(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - 8 + kShortBy) return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + size_t(length);  // length, type, data, check
+    }
+    return true;
+}
+
+}  // namespace
+
+bool fitsTheDecoder(const unsigned char* data, size_t size) {
+    return jpegTablesFit(data, size) && pngChunksFit(data, size);
+}
 
 bool isUsablePicture(const std::string& bytes, int maxSide, std::string* why) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

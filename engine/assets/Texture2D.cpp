@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/assets/PictureCheck.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO_FAILURE_STRINGS
+// The pictures the app has are PNG and JPEG: the decoder's readers of other formats are left out, so a
+// file from outside meets no more of it than it must.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #include <stb_image.h>
 
 namespace engine {
@@ -44,14 +49,18 @@ bool sizeAllowed(int w, int h, const std::string& name) {
 bool decodeImage(const unsigned char* data, size_t size, int width, int height, const std::string& name,
                  std::vector<uint8_t>& out) {
     int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = data && size > 0 && size <= size_t(INT32_MAX)
+    const bool fits = data && fitsTheDecoder(data, size);
+    stbi_uc* pixels = fits && size > 0 && size <= size_t(INT32_MAX)
                           ? stbi_load_from_memory(data, int(size), &w, &h, &channels, 4)
                           : nullptr;
     if (!pixels || w != width || h != height) {
         // The header promised a picture its data does not hold: the texture stays without pixels and
         // draws nothing.
-        log("Texture2D: cannot decode image \"%s\": %s", name.c_str(),
-            pixels ? "its size is not the one its header gives" : data ? stbi_failure_reason() : "no data");
+        const char* reason = pixels  ? "its size is not the one its header gives"
+                             : !data ? "no data"
+                             : !fits ? "damaged in a way the decoder would not survive"
+                                     : stbi_failure_reason();
+        log("Texture2D: cannot decode image \"%s\": %s", name.c_str(), reason ? reason : "unknown");
         stbi_image_free(pixels);
         return false;
     }
@@ -98,6 +107,11 @@ Texture2D* Texture2D::createFromFile(const std::string& path) {
 
 Texture2D* Texture2D::createFromMemory(const unsigned char* data, size_t size, const std::string& name) {
     int w = 0, h = 0, channels = 0;
+    if (data && size > 0 && !fitsTheDecoder(data, size)) {
+        log("Texture2D: cannot decode image \"%s\": damaged in a way the decoder would not survive",
+            name.c_str());
+        return nullptr;
+    }
     const bool sized = data && size > 0 && size <= size_t(INT32_MAX) &&
                        stbi_info_from_memory(data, int(size), &w, &h, &channels) && w > 0 && h > 0;
     if (!sized) {

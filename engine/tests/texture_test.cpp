@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/PictureCheck.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/render/ImageWriter.h"
 #include "support/sprites_fixture.h"
@@ -129,5 +130,82 @@ TEST_F(TextureTest, PicturesLargerThanATextureAreRefusedFromTheirHeader) {
         } else {
             EXPECT_EQ(logsMentioning({"more than the 4096 pixels a side"}), 1) << allLogs();
         }
+    }
+}
+
+namespace {
+
+/// A marker segment: FF, the marker, its length and body.
+std::vector<uint8_t> segment(uint8_t marker, const std::vector<uint8_t>& body) {
+    const size_t length = body.size() + 2;
+    std::vector<uint8_t> out = {0xff, marker, uint8_t(length >> 8), uint8_t(length & 0xff)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+/// A Huffman table segment of one table (class << 4 | number: 0x00 DC 0, 0x10 AC 0) whose sixteen code
+/// counts are each count.
+std::vector<uint8_t> huffmanTable(uint8_t count, uint8_t table = 0x00) {
+    std::vector<uint8_t> body = {table};
+    body.insert(body.end(), 16, count);
+    body.insert(body.end(), size_t(count) * 16, 0);
+    return segment(0xc4, body);
+}
+
+/// An 8 x 8 grey JPEG's headers: start, quantisation table, frame (baseline or progressive).
+std::vector<uint8_t> jpegHead(uint8_t frameMarker) {
+    std::vector<uint8_t> out = {0xff, 0xd8};
+    std::vector<uint8_t> quant = {0x00};
+    quant.insert(quant.end(), 64, 1);
+    for (const auto& s : {segment(0xdb, quant), segment(frameMarker, {8, 0, 8, 0, 8, 1, 1, 0x11, 0})})
+        out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+// Found by fuzzing: a JPEG whose Huffman table counts add up to more than 256 codes made the decoder
+// write past the end of its tables (in the header, or between the scans of a progressive picture), a
+// scan that names a table the file never gave made it read memory it never set, and a PNG chunk that
+// claims far more bytes than the file has made it set 2 GB aside. Such a file is refused, with a log line,
+// before the decoder sees any of it.
+TEST_F(TextureTest, PicturesTheDecoderWouldNotSurviveAreRefusedBeforeItSeesThem) {
+    // One component's scan with DC and AC table 0: all coefficients, or the first (DC) alone.
+    const std::vector<uint8_t> scan = join({segment(0xda, {1, 1, 0x00, 0, 63, 0}), {0x12, 0x34, 0x00}});
+    const std::vector<uint8_t> dcScan = join({segment(0xda, {1, 1, 0x00, 0, 0, 0}), {0x12, 0x34, 0x00}});
+    const std::vector<uint8_t> end = {0xff, 0xd9};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool fits;
+    } cases[] = {
+        {"full tables before the frame", join({jpegHead(0xc0), huffmanTable(19), end}), false},
+        {"full tables between two scans",
+         join({jpegHead(0xc2), huffmanTable(1), dcScan, huffmanTable(255), end}), false},
+        {"a scan with an AC table never given", join({jpegHead(0xc0), huffmanTable(1), scan, end}), false},
+        {"full tables after fill bytes before the start",
+         join({std::vector<uint8_t>(88, 0xff), jpegHead(0xc0), huffmanTable(255), end}), false},
+        {"one table of 256 codes", join({jpegHead(0xc0), huffmanTable(16), end}), true},
+        {"a PNG chunk of 2 GB in a file of 18 bytes",
+         {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0x7f, 0, 0, 0, 'I', 'D', 'A', 'T', 1, 2}, false},
+        {"a scan with both its tables given",
+         join({jpegHead(0xc0), huffmanTable(1), huffmanTable(1, 0x10), scan, end}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fitsTheDecoder(c.bytes.data(), c.bytes.size()), c.fits);
+        if (c.fits) continue;
+        logs.clear();
+        EXPECT_EQ(Texture2D::createFromMemory(c.bytes.data(), c.bytes.size(), "bad.jpg"), nullptr);
+        EXPECT_EQ(logsMentioning({"bad.jpg", "the decoder would not survive"}), 1) << allLogs();
+        std::string why;
+        EXPECT_FALSE(isUsablePicture(std::string(c.bytes.begin(), c.bytes.end()), 1024, &why));
+        EXPECT_FALSE(why.empty());
     }
 }
