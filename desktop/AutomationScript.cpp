@@ -1,6 +1,7 @@
 #include "desktop/AutomationScript.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -31,9 +32,11 @@ std::pair<size_t, size_t> touchPositions(const std::string& verb) {
 }
 
 std::string shifted(const std::string& value, float by) {
-    std::ostringstream out;
-    out << std::strtof(value.c_str(), nullptr) + by;
-    return out.str();
+    if (by == 0) return value;
+    // %g writes what a stream's default formatting would, without a stream for each of a long block's lines.
+    char out[32];
+    std::snprintf(out, sizeof out, "%g", double(std::strtof(value.c_str(), nullptr) + by));
+    return out;
 }
 
 /// An open repeat block: where its lines start in the output, how often and how far each run moves.
@@ -44,17 +47,19 @@ struct Block {
     float dx, dy;
 };
 
-/// Commands a script may unroll to: far more than the monkey's longest replays (a hundred thousand
-/// events write about three hundred thousand lines), far less than would run the reader out of memory.
-constexpr size_t kMaxCommands = 1'000'000;
+/// Commands the repeat blocks of a script may add in all: far more than a script of a whole game needs,
+/// far less than would run the reader out of time and memory. A plain script (a long replay of the
+/// monkey's) may have any number of lines.
+constexpr size_t kMaxRepeated = 200'000;
 
-/// Replaces the block's lines (the tail of out) by count runs of them, each moved further. False, with
-/// out as it was, when that would make the script longer than kMaxCommands.
-bool unroll(const Block& block, std::vector<ScriptCommand>& out) {
+/// Replaces the block's lines (the tail of out) by count runs of them, each moved further, and takes what
+/// that adds from budget. False, with out as it was, when budget does not cover it.
+bool unroll(const Block& block, std::vector<ScriptCommand>& out, size_t& budget) {
     const size_t bodySize = out.size() - block.start;
-    if (bodySize > 0 && (uint64_t(block.count) > kMaxCommands / bodySize ||
-                         block.start + size_t(block.count) * bodySize > kMaxCommands))
-        return false;
+    if (bodySize > 0 && block.count > 1) {
+        if (uint64_t(block.count - 1) > budget / bodySize) return false;
+        budget -= size_t(block.count - 1) * bodySize;
+    }
     const std::vector<ScriptCommand> body(out.begin() + long(block.start), out.end());
     out.resize(block.start);
     if (body.empty()) return true;  // nothing repeated any number of times is nothing
@@ -78,6 +83,7 @@ bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& 
     std::string raw;
     int lineNo = 0;
     std::vector<Block> blocks;
+    size_t budget = kMaxRepeated;
     while (std::getline(in, raw)) {
         ++lineNo;
         if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
@@ -115,9 +121,9 @@ bool parseAutomationScript(const std::string& text, std::vector<ScriptCommand>& 
                 error = "line " + std::to_string(lineNo) + ": end without repeat";
                 return false;
             }
-            if (!unroll(blocks.back(), out)) {
-                error = "line " + std::to_string(blocks.back().line) + ": repeat blocks unroll to more than " +
-                        std::to_string(kMaxCommands) + " commands";
+            if (!unroll(blocks.back(), out, budget)) {
+                error = "line " + std::to_string(blocks.back().line) + ": repeat blocks add more than " +
+                        std::to_string(kMaxRepeated) + " commands";
                 return false;
             }
             blocks.pop_back();

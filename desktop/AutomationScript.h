@@ -18,8 +18,8 @@
 //   quit [STATUS]                end the run
 //   repeat COUNT [DX DY]         runs the lines up to the matching "end" COUNT times; the k-th run
 //   ...                          (k = 0, 1, ...) has every touch position moved by k x (DX, DY).
-//   end                          Blocks nest; they are unrolled while parsing, to at most a million
-//                                commands (a longer script is refused with the line of its block).
+//   end                          Blocks nest; they are unrolled while parsing, and may add at most
+//                                200,000 commands in all (more is refused with the line of the block).
 //   wait-shown WHAT [SECONDS]    advance frames until the screen shows a node whose dump says it shows
 //                                WHAT (a frame, file or text), visible all the way up; at most SECONDS (30)
 //   tap-shown WHAT               tap the middle of the first node on screen that shows WHAT, where it is

@@ -59,9 +59,9 @@ TEST(AutomationScript, UnbalancedOrMalformedBlocksAreRefusedWithTheirLine) {
         {"repeat 2 5\nend\n", "line 1: repeat takes COUNT [DX DY]"},
         {"repeat -1\nend\n", "line 1: repeat takes COUNT [DX DY]"},
         // Found by fuzzing: a count of millions ran the reader out of time and memory.
-        {"repeat 3222222\n  up 0 151 250\nend\n", "line 1: repeat blocks unroll to more than 1000000 commands"},
-        {"repeat 2000\nrepeat 2000\nwait 1\nend\nend\n",
-         "line 1: repeat blocks unroll to more than 1000000 commands"},
+        {"repeat 3222222\n  up 0 151 250\nend\n", "line 1: repeat blocks add more than 200000 commands"},
+        {"repeat 3\n  repeat 100000\n    move 0 15 250\n  end\nend\n",
+         "line 1: repeat blocks add more than 200000 commands"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptCommand> commands;
