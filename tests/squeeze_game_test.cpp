@@ -164,6 +164,12 @@ TEST_F(SqueezeGame, TheBubbleSitsFurtherBelowTheFirstFormThanBelowTheLaterOnes) 
         RefPtr<Sprite> bubble(shown[0]);  // looked at after it has gone
         const float drop = first ? 230 : 170;
         EXPECT_NEAR(bubble->getPositionY(), form->getPositionY() - s * drop, 1e-3) << "squeeze " << i + 1;
+        // That drop is the friend's own: the bubble stands at its mouth, in the figure's upper part, not
+        // down on the ground under it (the figure's box lies in the bubble's space: both sit on the
+        // squeeze's picture, which covers its content layer).
+        const Rect figure = form->getBoundingBox();
+        EXPECT_GT(bubble->getPositionY(), figure.getMinY() + figure.size.height / 3) << "squeeze " << i + 1;
+        EXPECT_LT(bubble->getPositionY(), figure.getMaxY() - figure.size.height / 3) << "squeeze " << i + 1;
         EXPECT_EQ(bubble->getPositionX(), 512);
         const bool left = bubble->getResourceName() == "wubo_e_1.png";
         EXPECT_EQ(bubble->getAnchorPoint(), left ? Vec2(1, 0.5f) : Vec2(0, 0.5f));

@@ -29,6 +29,16 @@ KINDS = {
 }
 
 
+# The mouth's middle lies this many head radii below the head's centre.
+MOUTH_BELOW_HEAD = 0.42
+
+
+def mouth_height(kind, H):
+    """How far above the feet the middle of the mouth of a figure of height H lies."""
+    g = Geo(kind, H)
+    return g.head_cy - MOUTH_BELOW_HEAD * g.R
+
+
 class Geo:
     """Sizes of the parts of a figure of height H (feet at 0, y up)."""
 
@@ -142,7 +152,7 @@ def draw_face(kind, H, expr="smile", ss=3):
     # Cheeks.
     for sx in (-1, 1):
         cv.ellipse(cx + sx * 0.62 * R, cy + 0.25 * R, 0.14 * R, 0.09 * R, (255, 120, 130, 160), None, 0)
-    my = cy + 0.42 * R
+    my = cy + MOUTH_BELOW_HEAD * R
     if k.get("beak"):
         open_ = expr in ("happy", "surprised", "sad")
         cv.ellipse(cx, my - 0.05 * R, 0.32 * R, 0.14 * R, (255, 140, 40), OUT, w)

@@ -94,8 +94,14 @@ def _skeleton(e, out):
     dst_dir = os.path.join(out, os.path.dirname(e["path"]))
     os.makedirs(dst_dir or ".", exist_ok=True)
     base = os.path.basename(e["path"])[:-len(".json")]
+    feet_y = e.get("feet_y", 0.0)
+    if "origin_above_mouth" in e:
+        # A game that places something at a fixed distance below the figure's position (a speech bubble
+        # at the mouth) has the skeleton's origin that far above the mouth.
+        import characters
+        feet_y = -(e["origin_above_mouth"] + characters.mouth_height(e["character"], e["height"]))
     page, preview, problems = spine.build(e["character"], e["height"], e["animations"], dst_dir, base,
-                                          jelly_idle=e.get("jelly", False), feet_y=e.get("feet_y", 0.0))
+                                          jelly_idle=e.get("jelly", False), feet_y=feet_y)
     return [(e["path"] + " (setup pose)", _thumb(preview)), (e["page"], _thumb(page))], problems
 
 
