@@ -90,8 +90,8 @@ void ToastBox::setContents(const std::string&, const std::string& message, const
 MenuItemSprite* ToastBox::makeButton(const std::string& caption, int tag) {
     Sprite* normal = Sprite::create(kButtonImage);
     Sprite* pressed = Sprite::create(kButtonImage);
-    if (!normal) normal = Sprite::create();
-    if (!pressed) pressed = Sprite::create();
+    normal = Sprite::orEmpty(normal);
+    pressed = Sprite::orEmpty(pressed);
     MenuItemSprite* button =
         MenuItemSprite::create(normal, pressed, [this](Ref* sender) { menuButtonCallback(sender); });
     button->setTag(tag);

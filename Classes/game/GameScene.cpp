@@ -428,7 +428,7 @@ Node* GameScene::buildPauseMenu() {
     EventDispatcher::instance().addEventListenerWithSceneGraphPriority(blocker, dim);
 
     Sprite* box = Sprite::createWithSpriteFrameName("edit_box.png");
-    if (!box) box = Sprite::create();  // the frame is logged by the cache; the buttons still work
+    box = Sprite::orEmpty(box);  // the frame is logged by the cache; the buttons still work
     box->setPosition(visibleSize.width / 2, visibleSize.height / 2);
     dim->addChild(box);
 
@@ -570,6 +570,14 @@ void GameScene::traceGame(const char* type, int stage) const {
     event.str("game", getTypeName());
     if (stage >= 0) event.integer("stage", stage);
     event.emit();
+}
+
+Sprite* GameScene::picture(const std::string& file) const {
+    return Sprite::orEmpty(Sprite::create(gamePath + file));
+}
+
+Sprite* GameScene::frame(const std::string& name) {
+    return Sprite::orEmpty(Sprite::createWithSpriteFrameName(name));
 }
 
 // --- star burst ------------------------------------------------------------------------------

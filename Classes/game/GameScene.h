@@ -16,6 +16,7 @@ namespace engine {
 class Event;
 class Menu;
 class MenuItem;
+class Sprite;
 enum class KeyCode;
 }  // namespace engine
 
@@ -98,6 +99,10 @@ public:
 protected:
     /// One trace line of type naming this game, and the stage when it is not negative.
     void traceGame(const char* type, int stage = -1) const;
+    /// A picture file of the game's folder, or an empty sprite (the loader logs the name).
+    engine::Sprite* picture(const std::string& file) const;
+    /// A frame of the sprite-frame cache, or an empty sprite (the cache logs the name).
+    static engine::Sprite* frame(const std::string& name);
 
     engine::Size visibleSize;
     std::string gamePath;

@@ -202,16 +202,6 @@ void ActivityGame::narrateDelayed(std::initializer_list<std::string> files, floa
     playEffectsDelayed(files.begin(), int(files.size()), seconds);
 }
 
-Sprite* ActivityGame::picture(const std::string& file) const {
-    Sprite* sprite = Sprite::create(gamePath + file);
-    return sprite ? sprite : Sprite::create();
-}
-
-Sprite* ActivityGame::frame(const std::string& name) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(name);
-    return sprite ? sprite : Sprite::create();
-}
-
 std::string ActivityGame::nameOf(const char* fmt, int value) {
     char name[64];
     std::snprintf(name, sizeof name, fmt, value);

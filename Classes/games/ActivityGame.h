@@ -98,10 +98,6 @@ protected:
     void narrateDelayed(std::initializer_list<std::string> files, float seconds);
 
     // --- building stages ------------------------------------------------------------------
-    /// A picture file of the game's folder, or an empty sprite (the loader logs the name).
-    engine::Sprite* picture(const std::string& file) const;
-    /// A frame of the sprite-frame cache, or an empty sprite (the cache logs the name).
-    static engine::Sprite* frame(const std::string& name);
     /// The name fmt makes of one value ("sticker_%c_2.png" with 'b' gives "sticker_b_2.png").
     static std::string nameOf(const char* fmt, int value);
     /// Frames of the names fmt makes of each value in turn ("hidden_a_%d.png" with {1, 2} gives the frames

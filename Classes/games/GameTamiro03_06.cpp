@@ -70,18 +70,6 @@ const FrameAnimation kAnimations[] = {
     {"poison_apple", {"apple_c_2.png", "apple_c_3.png", nullptr}, 0.5f},
 };
 
-/// A frame of the cache, or an empty sprite when the frame is missing (the cache logs the name).
-Sprite* frameSprite(const char* frame) {
-    Sprite* sprite = Sprite::createWithSpriteFrameName(frame);
-    return sprite ? sprite : Sprite::create();
-}
-
-/// A rectangle of a picture, or an empty sprite when the picture cannot be used (the sprite logs it).
-Sprite* pictureSprite(const std::string& file, const Rect& rect) {
-    Sprite* sprite = Sprite::create(file, rect);
-    return sprite ? sprite : Sprite::create();
-}
-
 /// One run of a cached animation; null when it is missing or has no frames (so nothing loops on nothing).
 Animate* animateOf(const char* name) {
     Animation* animation = AnimationCache::getInstance().getAnimation(name);
@@ -130,8 +118,7 @@ bool GameTamiro03_06::init() {
 
     addInfo();
 
-    Sprite* opening = Sprite::create(gamePath + "op.jpg");
-    initOpeningScene(opening ? opening : Sprite::create(), "");
+    initOpeningScene(picture("op.jpg"), "");
     return true;
 }
 
@@ -178,10 +165,10 @@ void GameTamiro03_06::gameBegin() {
 
 void GameTamiro03_06::makeBg() {
     const std::string sky = gamePath + "apple_bg.jpg", ground = gamePath + "apple_a_1.png";
-    bgFirst = pictureSprite(sky, Rect(0, 0, kHalfWidth, kSkyHeight));
-    bgSecond = pictureSprite(sky, Rect(kHalfWidth, 0, kHalfWidth, kSkyHeight));
-    groundFirst = pictureSprite(ground, Rect(0, 0, kHalfWidth, kGroundHeight));
-    groundSecond = pictureSprite(ground, Rect(kHalfWidth, 0, kHalfWidth, kGroundHeight));
+    bgFirst = Sprite::orEmpty(Sprite::create(sky, Rect(0, 0, kHalfWidth, kSkyHeight)));
+    bgSecond = Sprite::orEmpty(Sprite::create(sky, Rect(kHalfWidth, 0, kHalfWidth, kSkyHeight)));
+    groundFirst = Sprite::orEmpty(Sprite::create(ground, Rect(0, 0, kHalfWidth, kGroundHeight)));
+    groundSecond = Sprite::orEmpty(Sprite::create(ground, Rect(kHalfWidth, 0, kHalfWidth, kGroundHeight)));
     Sprite* halves[] = {bgFirst, bgSecond, groundFirst, groundSecond};
     for (int i = 0; i < 4; ++i) {
         halves[i]->setAnchorPoint({0, 0});
@@ -189,7 +176,7 @@ void GameTamiro03_06::makeBg() {
         gameLayer->addChild(halves[i], kZSky);
     }
 
-    Sprite* decoration = frameSprite("apple_a_3.png");
+    Sprite* decoration = frame("apple_a_3.png");
     decoration->setTag(kTagDecoration);
     decoration->setPosition(300, float(250 + std::rand() % 200));
     bgFirst->addChild(decoration);
@@ -203,11 +190,11 @@ void GameTamiro03_06::makeBg() {
     makeItem(40);
 
     const float h = visibleSize.height;
-    Sprite* gaugeFrame = frameSprite("apple_d_1.png");
+    Sprite* gaugeFrame = frame("apple_d_1.png");
     gaugeFrame->setPosition(kGaugeX, h - kGaugeFromTop);
     gameLayer->addChild(gaugeFrame, kZGaugeFrame);
 
-    gauge = ProgressTimer::create(frameSprite("apple_d_2.png"));
+    gauge = ProgressTimer::create(frame("apple_d_2.png"));
     gauge->setType(ProgressTimer::Type::Bar);
     gauge->setMidpoint({0, 0});
     gauge->setBarChangeRate({1, 0});
@@ -216,7 +203,7 @@ void GameTamiro03_06::makeBg() {
     gauge->setPosition(gaugeFrame->getPosition());
     gameLayer->addChild(gauge, kZGauge);
 
-    Sprite* icon = frameSprite("apple_d_3.png");
+    Sprite* icon = frame("apple_d_3.png");
     icon->setPosition(kGaugeIconX, gaugeFrame->getPositionY());
     gameLayer->addChild(icon, kZGaugeIcon);
 
@@ -235,7 +222,7 @@ void GameTamiro03_06::makeBg() {
 
 void GameTamiro03_06::makeCloudBand(float baseX) {
     for (int k = 0; k < kCloudsPerBand; ++k) {
-        Sprite* cloud = frameSprite("apple_a_2.png");
+        Sprite* cloud = frame("apple_a_2.png");
         // Drawn in this order: scale, the two parts of x, y.
         const float scale = 0.4f + 0.2f * float(std::rand() % 4);
         const int column = std::rand() % 10;
@@ -262,8 +249,8 @@ void GameTamiro03_06::makeItem(int count) {
 }
 
 Sprite* GameTamiro03_06::addItem(int tag, float x, float y) {
-    Sprite* item = tag == kTagApple    ? frameSprite("apple_c_1.png")
-                   : tag == kTagPoison ? frameSprite("apple_c_4.png")
+    Sprite* item = tag == kTagApple    ? frame("apple_c_1.png")
+                   : tag == kTagPoison ? frame("apple_c_4.png")
                                        : Sprite::create();
     item->setPosition(x, y);
     item->setTag(tag);
@@ -461,9 +448,8 @@ void GameTamiro03_06::reachGoal() {
 }
 
 void GameTamiro03_06::endGame() {
-    Sprite* ending = Sprite::create(gamePath + "ed.jpg");
     Sprite* keep = Sprite::create(gamePath + "op.jpg");
-    initEndingScene(ending ? ending : Sprite::create(), keep, "");
+    initEndingScene(picture("ed.jpg"), keep, "");
 }
 
 // --- stun, boost and blinking -----------------------------------------------------------------

@@ -41,7 +41,7 @@ bool FindHiidenLayer::initWithInfo(Sprite* bg, const Color4B& barColor,
     for (Sprite* object : objectList) {
         // A picture that could not be made keeps its place, so every circle stays paired with its object.
         if (!object) log("FindHiidenLayer: object %d has no picture", int(objects.size()));
-        objects.emplace_back(object ? object : Sprite::create());
+        objects.emplace_back(Sprite::orEmpty(object));
     }
     objectCount = int(objects.size());
     if (circles.size() != objects.size())

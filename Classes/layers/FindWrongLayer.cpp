@@ -102,7 +102,7 @@ bool FindWrongLayer::initWithInfo(Sprite* leftPicture, Sprite* rightPicture, con
 void FindWrongLayer::buildOverlay() {
     const float h = visibleSize.height;
     Sprite* overlay = Sprite::createWithSpriteFrameName("wrong_a.png");
-    if (!overlay) overlay = Sprite::create();
+    overlay = Sprite::orEmpty(overlay);
     overlay->setAnchorPoint(Vec2{0, 0});
     overlay->setPosition(0, 0);
     addChild(overlay, kZOverlay);
@@ -113,7 +113,7 @@ void FindWrongLayer::buildOverlay() {
         overlay->addChild(frame);
     }
     Sprite* fill = Sprite::createWithSpriteFrameName("wrong_b_2.png");
-    timerBar = ProgressTimer::create(fill ? fill : Sprite::create());
+    timerBar = ProgressTimer::create(Sprite::orEmpty(fill));
     timerBar->setType(ProgressTimer::Type::Bar);
     timerBar->setMidpoint(Vec2{0, 0});
     timerBar->setBarChangeRate(Vec2{1, 0});

@@ -132,7 +132,7 @@ void MainScene::makeBg() {
     const float h = visibleSize.height;
 
     background = Sprite::create("tamiro_3_back.jpg");
-    if (!background) background = Sprite::create();
+    background = Sprite::orEmpty(background);
     background->setAnchorPoint({0, 0});
     background->setPosition(0, 0);
     addChild(background);
@@ -179,7 +179,7 @@ void MainScene::makeGameMenu(bool) {
     const auto slots = gameSlots();
     for (size_t i = 0; i < slots.size(); ++i) {
         Sprite* icon = Sprite::createWithSpriteFrameName(slots[i].icon);
-        if (!icon) icon = Sprite::create();
+        icon = Sprite::orEmpty(icon);
         icon->setTag(int(i));
         icon->setPosition(slots[i].x, h - slots[i].yFromTop);
         background->addChild(icon, 2);

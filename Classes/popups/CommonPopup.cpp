@@ -82,7 +82,7 @@ void CommonPopup::buildCommon(const Look& look) {
     makeBlockMenu();
 
     panel = Sprite::create(folder + "popup_back_3.png");
-    if (!panel) panel = Sprite::create();
+    panel = Sprite::orEmpty(panel);
     panel->setAnchorPoint({0.5f, 0.5f});
     panel->setTag(1);
     const Size screen = Director::getInstance()->getVisibleSize();

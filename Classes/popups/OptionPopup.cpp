@@ -41,7 +41,7 @@ void OptionPopup::makeBlockMenu() {
     dimmingLayer->setTag(0);
     addChild(dimmingLayer);
     panel = Sprite::create(panelImagePath);
-    if (!panel) panel = Sprite::create();
+    panel = Sprite::orEmpty(panel);
     panel->setAnchorPoint({0.5f, 0.5f});
     panel->setTag(1);
     const Size screen = Director::getInstance()->getVisibleSize();

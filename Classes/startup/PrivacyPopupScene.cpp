@@ -82,7 +82,7 @@ void PrivacyPopupScene::setUi() {
         addChild(bg, 0);
     }
     Sprite* popup = Sprite::create(image(korean ? "popup.png" : "popup_en.png"));
-    if (!popup) popup = Sprite::create();
+    popup = Sprite::orEmpty(popup);
     popup->setAnchorPoint({0.5f, 0.5f});
     popup->setPosition(centre);
     addChild(popup, 1, kPanel);

@@ -54,6 +54,10 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
     return createWithSpriteFrame(SpriteFrameCache::getInstance().getSpriteFrameByName(name));
 }
 
+Sprite* Sprite::orEmpty(Sprite* made) {
+    return made ? made : create();
+}
+
 bool Sprite::init() {
     if (!Node::init()) return false;
     setAnchorPoint({0.5f, 0.5f});

@@ -31,6 +31,10 @@ public:
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     /// Shows a frame of the frame cache; null when the cache does not know the name (it logs the name).
     static Sprite* createWithSpriteFrameName(const std::string& name);
+    /// The sprite one of the calls above made, or, where it made none, an empty sprite in its place: a
+    /// picture or frame that could not be had (its loader has logged it) then shows nothing and the
+    /// scene goes on, e.g. Sprite::orEmpty(Sprite::create("bg.jpg")).
+    static Sprite* orEmpty(Sprite* made);
 
     bool init() override;
     bool init(Texture2D* texture, const Rect& rect, bool rotated);

@@ -29,6 +29,31 @@ protected:
 
 // The trimmed 28 x 26 picture sits inside its 32 x 32 original where the offset {2,-2} puts it:
 // bottom-left at ((32-28)/2 + 2, (32-26)/2 - 2) = (4, 1).
+// A picture or frame that cannot be had gives an empty sprite in its place, after one log line from its
+// loader: it shows nothing, takes no room, and a scene can go on using it.
+TEST_F(SpriteTest, WhatCannotBeLoadedLeavesAnEmptySpriteInItsPlace) {
+    const struct {
+        const char* what;
+        std::function<Sprite*()> make;
+    } cases[] = {
+        {"missing picture", [] { return Sprite::create("sprites/missing.png"); }},
+        {"missing picture, a rectangle of it", [] { return Sprite::create("sprites/missing.png", Rect(0, 0, 4, 4)); }},
+        {"unknown frame", [] { return Sprite::createWithSpriteFrameName("no_such_frame.png"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        Sprite* sprite = Sprite::orEmpty(c.make());
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getTexture(), nullptr);
+        EXPECT_EQ(sprite->getContentSize(), (Size{0, 0}));
+        EXPECT_EQ(logs.size(), 1u) << allLogs();
+    }
+    Sprite* real = Sprite::create("sprites/sheet.png");
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(Sprite::orEmpty(real), real);
+}
+
 TEST_F(SpriteTest, TrimmedFrameContentSizeAndQuad) {
     Sprite* s = Sprite::createWithSpriteFrameName("hero.png");
     ASSERT_NE(s, nullptr);
