@@ -50,6 +50,7 @@ bool jpegTablesFit(const unsigned char* data, size_t size) {
     if (i == 0 || i >= size || data[i] != 0xd8) return true;
     ++i;
     bool defined[2][4] = {};  // the Huffman tables defined so far, DC and AC, by number
+    bool progressive = false;
     // Every marker segment in turn; the bytes between segments (a scan's coded data, fill bytes) are
     // passed over a byte at a time, as tables may come between the scans of a progressive picture.
     while (i + 1 < size) {
@@ -61,17 +62,23 @@ bool jpegTablesFit(const unsigned char* data, size_t size) {
         const unsigned marker = data[i + 1];
         if (marker == 0xd9) return true;  // the end of the picture
         const long length = long(byteAt(data, size, i + 2) << 8 | byteAt(data, size, i + 3));
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+            progressive = marker == 0xc2;
         if (marker == 0xda) {
             // A scan decodes with the tables its components name, which must have been given: the
             // decoder does not clear the ones a file never gives, and reads through whatever they hold.
+            // A sequential scan uses both; a progressive one its DC tables when it starts at the first
+            // coefficient (none when it only refines them), its AC tables otherwise.
             const size_t components = byteAt(data, size, i + 4);
             const size_t spectrum = i + 5 + 2 * components;
-            const unsigned first = byteAt(data, size, spectrum), last = byteAt(data, size, spectrum + 1);
-            const bool refinesDc = first == 0 && (byteAt(data, size, spectrum + 2) >> 4) != 0;
+            const unsigned first = byteAt(data, size, spectrum);
+            const bool refines = (byteAt(data, size, spectrum + 2) >> 4) != 0;
+            const bool usesDc = !progressive || (first == 0 && !refines);
+            const bool usesAc = !progressive || first > 0;
             for (size_t c = 0; c < components && c < 4; ++c) {
                 const unsigned tables = byteAt(data, size, i + 6 + 2 * c);
-                if (first == 0 && !refinesDc && (tables >> 4) < 4 && !defined[0][tables >> 4]) return false;
-                if (last > 0 && (tables & 15) < 4 && !defined[1][tables & 15]) return false;
+                if (usesDc && (tables >> 4) < 4 && !defined[0][tables >> 4]) return false;
+                if (usesAc && (tables & 15) < 4 && !defined[1][tables & 15]) return false;
             }
         }
         if (marker != 0xc4) {
