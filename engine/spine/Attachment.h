@@ -4,7 +4,9 @@
 // textured rectangle), vertices on bones (meshes, bounding boxes, clipping
 // polygons, paths) or a single point.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Types.h"
 
@@ -25,6 +27,10 @@ public:
     std::string key;
     /// The attachment's own name (defaults to the key).
     std::string name;
+    /// A region or mesh with a sequence: the same attachment once per frame of the sequence, each with that
+    /// frame's image (empty: no sequence). The attachment itself shows the setup frame; sequence timelines
+    /// show the others.
+    std::vector<std::unique_ptr<Attachment>> sequence;
 
 private:
     AttachmentType type_;

@@ -71,6 +71,9 @@ public:
     bool setAttachment(const std::string& slotName, const std::string& attachmentName);
     /// Shows the attachment keyed name (a string owned by the skeleton data), or none for null.
     void setSlotAttachment(int slot, const std::string* name);
+    /// Shows one frame of the sequence of the attachment the slot shows (a frame shares the attachment's
+    /// name and deform keys, so neither changes).
+    void showSequenceFrame(int slot, const Attachment* frame) { slots_[size_t(slot)].attachment_ = frame; }
 
     /// Axis-aligned bounds (skeleton space) of every drawn attachment's geometry in the current pose:
     /// region quads and mesh vertices after deform and weights; clipping does not shrink them, and bounding

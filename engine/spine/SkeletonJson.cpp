@@ -92,7 +92,14 @@ private:
     bool readAttachment(Skin& skin, int slot, const std::string& key, const Value& map);
     bool bindRegion(const std::string& path, const std::string& key, const AtlasRegion*& region,
                     const AtlasPage*& page);
-    bool readSequencePath(const Value& map, const std::string& key, std::string& path);
+    struct Sequence {
+        int count = 0, start = 1, digits = 0, setup = 0;
+        std::string path;
+        std::string framePath(int frame) const;
+    };
+    bool readSequence(const Value& map, const std::string& key, const std::string& path, Sequence& out);
+    template <class Make>
+    bool readSequenceFrames(Attachment& attachment, const Sequence& sequence, Make made);
     bool readAttachmentColor(const Value& map, const std::string& key, Color4F& out);
     bool readFloats(const Value& map, const char* field, float scale, std::vector<float>& out);
     bool readMesh(const Value& map, const std::string& key, MeshAttachment& mesh);
@@ -105,6 +112,7 @@ private:
     bool readPerAttachment(Animation& anim, const Value& map, const char* section,
                            const std::function<bool(const Skin&, int, const char*, const Value&)>& visit);
     bool readDeformKeys(Animation& anim, const Skin& skin, int slot, const char* name, const Value& keys);
+    bool readSequenceKeys(Animation& anim, const Skin& skin, int slot, const char* name, const Value& keys);
     bool readConstraints(const Value& root);
     bool readConstraint(const Value& c, const char* kind, bool boneTarget, ConstraintData& out);
     bool readSkinLists(Skin& skin, const Value& map);
@@ -662,20 +670,36 @@ bool SkeletonJsonReader::bindRegion(const std::string& path, const std::string& 
     return true;
 }
 
-// An attachment with a sequence shows one of the regions named by its path and a frame number (start plus
-// the frame, zero-padded to the given digits); until its timeline plays, the setup frame.
-bool SkeletonJsonReader::readSequencePath(const Value& map, const std::string& key, std::string& path) {
+// A sequence's frames are regions named by the attachment's path and a frame number (start plus the
+// frame, zero-padded to the given digits). No "sequence": count 0.
+bool SkeletonJsonReader::readSequence(const Value& map, const std::string& key, const std::string& path,
+                                      Sequence& out) {
+    out = Sequence{};
     const Value* sequence = getMember(map, "sequence");
     if (!sequence) return true;
     if (!sequence->IsObject()) return fail("attachment \"%s\": \"sequence\" is not an object", key.c_str());
-    int count, start, digits, setup;
-    if (!readInt(*sequence, "count", 1, 1, 100000, count) || !readInt(*sequence, "start", 1, 0, 1000000, start) ||
-        !readInt(*sequence, "digits", 0, 0, 9, digits) || !readInt(*sequence, "setup", 0, 0, count - 1, setup))
-        return false;
+    out.path = path;
+    return readInt(*sequence, "count", 1, 1, 10000, out.count) && readInt(*sequence, "start", 1, 0, 1000000, out.start) &&
+           readInt(*sequence, "digits", 0, 0, 9, out.digits) &&
+           readInt(*sequence, "setup", 0, 0, out.count - 1, out.setup);
+}
+
+std::string SkeletonJsonReader::Sequence::framePath(int frame) const {
     char number[16];
-    std::snprintf(number, sizeof number, "%0*d", digits, start + setup);
-    path += number;
-    skip("sequence (setup frame shown)");
+    std::snprintf(number, sizeof number, "%0*d", digits, start + frame);
+    return path + number;
+}
+
+// Each frame of a sequence: made(path) gives the attachment with that frame's image (null: a log line).
+template <class Make>
+bool SkeletonJsonReader::readSequenceFrames(Attachment& attachment, const Sequence& sequence, Make made) {
+    for (int i = 0; i < sequence.count; ++i) {
+        std::unique_ptr<Attachment> frame = made(sequence.framePath(i));
+        if (!frame) return false;
+        frame->key = attachment.key;
+        frame->name = attachment.name;
+        attachment.sequence.push_back(std::move(frame));
+    }
     return true;
 }
 
@@ -692,7 +716,9 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
     if (type == "region") {
         auto a = std::make_unique<RegionAttachment>();
         a->path = getString(map, "path", name.c_str());
-        if (!readSequencePath(map, key, a->path)) return false;
+        Sequence sequence;
+        if (!readSequence(map, key, a->path, sequence)) return false;
+        if (sequence.count > 0) a->path = sequence.framePath(sequence.setup);
         a->x = getFloat(map, "x", 0) * scale_;
         a->y = getFloat(map, "y", 0) * scale_;
         a->rotation = getFloat(map, "rotation", 0);
@@ -706,11 +732,28 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
         const AtlasPage* page;
         if (!readAttachmentColor(map, key, a->color) || !bindRegion(a->path, key, region, page)) return false;
         a->setRegion(*region, *page);
+        a->key = key;
+        a->name = name;
+        const RegionAttachment& setup = *a;
+        if (!readSequenceFrames(*a, sequence, [&](const std::string& path) -> std::unique_ptr<Attachment> {
+                auto f = std::make_unique<RegionAttachment>();
+                f->path = path;
+                f->x = setup.x, f->y = setup.y, f->rotation = setup.rotation;
+                f->scaleX = setup.scaleX, f->scaleY = setup.scaleY;
+                f->width = setup.width, f->height = setup.height;
+                f->color = setup.color;
+                if (!bindRegion(path, key, region, page)) return nullptr;
+                f->setRegion(*region, *page);
+                return f;
+            }))
+            return false;
         made = std::move(a);
     } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh") {
         auto a = std::make_unique<MeshAttachment>();
         a->path = getString(map, "path", name.c_str());
-        if (!readSequencePath(map, key, a->path)) return false;
+        Sequence sequence;
+        if (!readSequence(map, key, a->path, sequence)) return false;
+        if (sequence.count > 0) a->path = sequence.framePath(sequence.setup);
         a->width = getFloat(map, "width", 0) * scale_;
         a->height = getFloat(map, "height", 0) * scale_;
         const AtlasRegion* region;
@@ -722,9 +765,25 @@ bool SkeletonJsonReader::readAttachment(Skin& skin, int slot, const std::string&
             a->setRegion(*region, *page);
             linkedMeshes_.push_back({a.get(), getString(map, "skin", "default"), slot, parent,
                                      getBool(map, "deform", true)});
+            if (sequence.count > 0) skip("sequence of a linked mesh");
         } else {
             if (!readMesh(map, key, *a)) return false;
             a->setRegion(*region, *page);
+            a->key = key;
+            a->name = name;
+            const MeshAttachment& setup = *a;
+            if (!readSequenceFrames(*a, sequence, [&](const std::string& path) -> std::unique_ptr<Attachment> {
+                    auto f = std::make_unique<MeshAttachment>();
+                    f->path = path;
+                    f->width = setup.width, f->height = setup.height;
+                    f->color = setup.color;
+                    f->copyGeometryFrom(setup);
+                    f->setDeformSource(setup.getDeformSource());
+                    if (!bindRegion(path, key, region, page)) return nullptr;
+                    f->setRegion(*region, *page);
+                    return f;
+                }))
+                return false;
         }
         made = std::move(a);
     } else if (type == "boundingbox" || type == "clipping" || type == "path") {
@@ -1121,7 +1180,7 @@ bool SkeletonJsonReader::readAttachmentTimelines(Animation& anim, const Value& a
                 if (kind == "deform") {
                     if (!readDeformKeys(anim, skin, slot, name, t->value)) return false;
                 } else if (kind == "sequence") {
-                    skip("sequence timeline");
+                    if (!readSequenceKeys(anim, skin, slot, name, t->value)) return false;
                 } else {
                     return fail("animation \"%s\": unknown attachment timeline \"%s\"", animName,
                                 t->name.GetString());
@@ -1129,6 +1188,39 @@ bool SkeletonJsonReader::readAttachmentTimelines(Animation& anim, const Value& a
             }
             return true;
         });
+}
+
+bool SkeletonJsonReader::readSequenceKeys(Animation& anim, const Skin& skin, int slot, const char* name,
+                                          const Value& keys) {
+    const char* animName = anim.getName().c_str();
+    const Attachment* found = skin.findAttachment(slot, name);
+    if (!found || !keys.IsArray())
+        return fail("animation \"%s\": sequence keys of unknown attachment \"%s\"", animName, name);
+    if (found->sequence.empty()) {
+        skip("sequence keys of an attachment without a sequence");
+        return true;
+    }
+    using Mode = SequenceTimeline::Mode;
+    static const std::pair<const char*, Mode> modes[] = {
+        {"hold", Mode::Hold},           {"once", Mode::Once},
+        {"loop", Mode::Loop},           {"pingpong", Mode::Pingpong},
+        {"onceReverse", Mode::OnceReverse}, {"loopReverse", Mode::LoopReverse},
+        {"pingpongReverse", Mode::PingpongReverse}};
+    auto timeline = std::make_unique<SequenceTimeline>(slot, *found);
+    for (const Value& key : keys.GetArray()) {
+        if (!key.IsObject()) return fail("animation \"%s\": a key is not an object", animName);
+        float time;
+        int index;
+        if (!readTime(key, time) || !readInt(key, "index", 0, 0, int(found->sequence.size()) - 1, index)) return false;
+        const char* mode = getString(key, "mode", "hold");
+        auto it = std::find_if(std::begin(modes), std::end(modes),
+                               [&](const auto& m) { return std::string_view(m.first) == mode; });
+        if (it == std::end(modes)) return fail("animation \"%s\": unknown sequence mode \"%s\"", animName, mode);
+        const float delay = getFloat(key, "delay", 0);
+        timeline->addFrame(time, it->second, index, std::isfinite(delay) && delay > 0 ? delay : 0);
+    }
+    if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
+    return true;
 }
 
 bool SkeletonJsonReader::readDeformKeys(Animation& anim, const Skin& skin, int slot, const char* name,

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/spine/Attachment.h"
 #include "engine/spine/Timeline.h"
 
 namespace engine::spine {
@@ -37,6 +38,33 @@ public:
 private:
     int slot_;
     bool withAlpha_;
+};
+
+/// Keys which frame of an attachment's sequence a slot shows: from a key's frame index, one frame every
+/// `delay` seconds, held, once to the end, looped, or back and forth, forwards or in reverse. The keys act
+/// only while the slot shows that attachment.
+class SequenceTimeline : public Timeline {
+public:
+    enum class Mode { Hold, Once, Loop, Pingpong, OnceReverse, LoopReverse, PingpongReverse };
+    SequenceTimeline(int slot, const Attachment& attachment) : slot_(slot), attachment_(&attachment) {}
+    void addFrame(float time, Mode mode, int index, float delay);
+    int getFrameCount() const { return int(times_.size()); }
+    /// The frame shown at elapsed seconds after a key of mode, index and delay, of count frames.
+    static int frameAt(Mode mode, int index, float delay, float elapsed, int count);
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
+    float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
+
+private:
+    struct Key {
+        Mode mode;
+        int index;
+        float delay;
+    };
+    int slot_;
+    const Attachment* attachment_;
+    std::vector<float> times_;
+    std::vector<Key> keys_;
 };
 
 /// Keys the attachment a slot shows (held until the next key; no name = show nothing).

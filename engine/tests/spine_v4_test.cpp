@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/spine/Animation.h"
+#include "engine/spine/MeshAttachment.h"
 #include "engine/spine/Skeleton.h"
 #include "engine/spine/SkeletonData.h"
+#include "engine/spine/SlotTimelines.h"
 #include "support/spine_test_support.h"
 
 using namespace engine;
@@ -326,6 +328,88 @@ TEST_F(SpineV4, SetupFieldsOfThe4xLayout) {
     EXPECT_FLOAT_EQ(c.shearMix, 0.6f);
     // What the runtime leaves out is said once.
     EXPECT_EQ(logs.count("physics constraint x1"), 1);
+}
+
+// ---- Sequences ----
+
+TEST(SpineSequence, EachModeStepsThroughTheFramesAsNamed) {
+    using M = SequenceTimeline::Mode;
+    struct Case {
+        M mode;
+        int index;
+        std::vector<int> frames;  // at 0, 1, 2, ... 7 delays after the key, of four frames
+    };
+    const Case cases[] = {
+        {M::Hold, 2, {2, 2, 2, 2, 2, 2, 2, 2}},
+        {M::Once, 1, {1, 2, 3, 3, 3, 3, 3, 3}},
+        {M::Loop, 1, {1, 2, 3, 0, 1, 2, 3, 0}},
+        {M::Pingpong, 0, {0, 1, 2, 3, 2, 1, 0, 1}},
+        {M::OnceReverse, 2, {2, 1, 0, 0, 0, 0, 0, 0}},
+        {M::LoopReverse, 1, {1, 0, 3, 2, 1, 0, 3, 2}},
+        {M::PingpongReverse, 3, {3, 2, 1, 0, 1, 2, 3, 2}},
+        {M::Pingpong, 2, {2, 3, 2, 1, 0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        for (int step = 0; step < 8; ++step)
+            EXPECT_EQ(SequenceTimeline::frameAt(c.mode, c.index, 0.1f, step * 0.1f, 4), c.frames[size_t(step)])
+                << "step " << step;
+    }
+    // No delay holds the key's frame; one frame is always frame 0; an endless wait stays in range.
+    EXPECT_EQ(SequenceTimeline::frameAt(M::Loop, 2, 0, 5, 4), 2);
+    EXPECT_EQ(SequenceTimeline::frameAt(M::Pingpong, 0, 0.1f, 5, 1), 0);
+    const int far = SequenceTimeline::frameAt(M::LoopReverse, 1, 1e-6f, 3e38f, 4);
+    EXPECT_TRUE(far >= 0 && far < 4) << far;
+}
+
+TEST_F(SpineV4, ASequenceShowsItsSetupFrameAndItsTimelineStepsTheFrames) {
+    RefPtr<Atlas> frames = Atlas::createFromFile("spine/frames.atlas");
+    ASSERT_TRUE(frames);
+    spinetest::LogCapture logs;
+    RefPtr<SkeletonData> data = SkeletonData::createFromJson(R"({"skeleton":{"spine":"4.2.22"},
+      "bones":[{"name":"root"}],
+      "slots":[{"name":"eye","bone":"root","attachment":"blink"},{"name":"lid","bone":"root","attachment":"m"}],
+      "skins":[{"name":"default","attachments":{
+        "eye":{"blink":{"width":8,"height":8,"sequence":{"count":3,"start":0,"setup":1}}},
+        "lid":{"m":{"type":"mesh","path":"blink","uvs":[0,0,1,0,1,1],"triangles":[0,1,2],"vertices":[0,0,8,0,8,8],
+                    "sequence":{"count":3,"start":0,"setup":2}}}}}],
+      "animations":{"blink":{"attachments":{"default":{
+        "eye":{"blink":{"sequence":[{"mode":"loop","delay":0.5},{"time":4,"mode":"hold","index":2}]}},
+        "lid":{"m":{"sequence":[{"mode":"pingpongReverse","index":1,"delay":0.2}]}}}}}}})",
+                                                             frames.get(), 1, "blink.json");
+    ASSERT_TRUE(data) << (logs.lines.empty() ? "" : logs.lines.back());
+    EXPECT_EQ(logs.count("skipped"), 0) << "nothing is left out";
+    Skeleton skeleton(data.get());
+    auto regionOf = [&](int slot) -> std::string {
+        const Attachment* a = skeleton.getSlots()[size_t(slot)].getAttachment();
+        if (!a) return "none";
+        const AtlasRegion* r = a->getType() == AttachmentType::Region ? static_cast<const RegionAttachment*>(a)->getRegion()
+                                                                       : static_cast<const MeshAttachment*>(a)->getRegion();
+        return r ? r->name : "no region";
+    };
+    skeleton.setToSetupPose();
+    EXPECT_EQ(regionOf(0), "blink1");
+    EXPECT_EQ(regionOf(1), "blink2");
+    const Animation* blink = data->findAnimation("blink");
+    struct At {
+        float time;
+        const char *eye, *lid;
+    };
+    // The eye loops from frame 0 every half second, then holds frame 2; the lid swings back from frame 1
+    // (1, 0, 1, 2, 1, 0, ...) every 0.2 s.
+    for (const At& at : {At{0, "blink0", "blink1"}, At{0.6f, "blink1", "blink2"}, At{1.1f, "blink2", "blink0"},
+                         At{1.6f, "blink0", "blink1"}, At{4, "blink2", "blink1"}}) {
+        SCOPED_TRACE(at.time);
+        skeleton.setToSetupPose();
+        blink->apply(skeleton, -1, at.time, false, nullptr, 1);
+        EXPECT_EQ(regionOf(0), at.eye);
+        EXPECT_EQ(regionOf(1), at.lid);
+    }
+    // A slot showing another attachment is left alone.
+    skeleton.setToSetupPose();
+    skeleton.setSlotAttachment(0, nullptr);
+    blink->apply(skeleton, -1, 1, false, nullptr, 1);
+    EXPECT_EQ(regionOf(0), "none");
 }
 
 }  // namespace
