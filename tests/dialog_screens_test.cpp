@@ -68,14 +68,13 @@ protected:
     }
 
     /// Draws the dialog over the menu's picture and checks what every dialog must get right.
-    void check(const std::string& name, Layer* dialog, Node* panel) {
+    void check(const std::string& name, const RefPtr<Layer>& dialog, Node* panel) {
         Scene* scene = Scene::create();
         Sprite* back = Sprite::create("tamiro_3_back.jpg");
         ASSERT_NE(back, nullptr);
         back->setAnchorPoint({0, 0});
         scene->addChild(back);
         scene->addChild(dialog, 180);
-        dialog->release();
         run.start(scene);
         run.advance(0.5);  // opening animations are done
 
@@ -133,13 +132,13 @@ std::string suffix(bool korean) {
 }
 
 TEST_F(DialogScreens, ExitQuestion) {
-    auto* box = new ToastBox(nullptr, "앱을 종료할까요?", "아니요", "종료", true);
+    const RefPtr<ToastBox> box = makeRef<ToastBox>(nullptr, "앱을 종료할까요?", "아니요", "종료", true);
     check("exit_question", box, box->getPanel());
 }
 
 TEST_F(DialogScreens, UpdateMessage) {
     for (bool korean : kLanguages) {
-        auto* box = new ToastBox(nullptr,
+        const RefPtr<ToastBox> box = makeRef<ToastBox>(nullptr,
                                  korean ? "새로운 버전으로 업데이트해 주세요." : "Please Update new version.",
                                  korean ? "확인" : "Ok", "", true);
         check("update" + suffix(korean), box, box->getPanel());
@@ -147,8 +146,8 @@ TEST_F(DialogScreens, UpdateMessage) {
 }
 
 TEST_F(DialogScreens, LongMessageWraps) {
-    auto* box =
-        new ToastBox(nullptr,
+    const RefPtr<ToastBox> box =
+        makeRef<ToastBox>(nullptr,
                      "네트워크 연결이 불안정해요. 잠시 후 다시 시도해 주세요. 계속되면 앱을 종료하고 다시 "
                      "실행해 주세요. 그래도 안 되면 알려 주세요.",
                      "아니요", "종료", false);
@@ -159,7 +158,7 @@ TEST_F(DialogScreens, Notices) {
     for (bool korean : kLanguages) {
         language(korean);
         for (E_POPUP kind : {NETWORK_ERROR, MAINTENANCE}) {
-            auto* notice = new CommonPopup(kind, nullptr);
+            const RefPtr<CommonPopup> notice = makeRef<CommonPopup>(kind, nullptr);
             check(std::string(kind == NETWORK_ERROR ? "network" : "maintenance") + suffix(korean), notice,
                   notice->getPanel());
         }
@@ -169,7 +168,7 @@ TEST_F(DialogScreens, Notices) {
 TEST_F(DialogScreens, Settings) {
     for (bool korean : kLanguages) {
         language(korean);
-        auto* options = new OptionPopup(CATEGORY_TWO, nullptr);
+        const RefPtr<OptionPopup> options = makeRef<OptionPopup>(CATEGORY_TWO, nullptr);
         check("settings" + suffix(korean), options, options->getPanel());
     }
 }
@@ -183,7 +182,7 @@ TEST_F(DialogScreens, Promotion) {
         info.imgText = korean ? "타미로와 함께 색칠 놀이를 해요!" : "Colour the world with Tamiro!";
         dialogtest::writePng((dataDir / info.img).string(), 720, 460);
         Util::getInstance()->popupList = {info};
-        auto* promotion = new AdAppPopup();
+        const RefPtr<AdAppPopup> promotion = makeRef<AdAppPopup>();
         ASSERT_TRUE(promotion->hasContent());
         check("promotion" + suffix(korean), promotion, promotion->getPicture());
     }

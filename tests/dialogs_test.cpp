@@ -51,19 +51,18 @@ protected:
         FileUtils::getInstance().setWritablePath("");
         std::filesystem::remove_all(dataDir);
     }
-    /// Shows a dialog built with new over the counting layer.
+    /// Shows a dialog over the counting layer (the layer holds it).
     template <class T>
-    T* show(T* dialog) {
+    T* show(const RefPtr<T>& dialog) {
         scene->addChild(dialog, 180);
-        dialog->release();
         run.step();
-        return dialog;
+        return dialog.get();
     }
     bool open(Node* dialog) const { return dialog->getParent() == scene; }
     /// A promotion popup built and never shown, released when its holder goes.
-    using UnshownPromotion = std::unique_ptr<AdAppPopup, void (*)(AdAppPopup*)>;
+    using UnshownPromotion = RefPtr<AdAppPopup>;
     static UnshownPromotion buildPromotion() {
-        return {new AdAppPopup(), [](AdAppPopup* p) { p->release(); }};
+        return makeRef<AdAppPopup>();
     }
     void setKorean(int value) { UserDefault::getInstance()->setIntegerForKey("is_korean", value); }
     /// A promotion list of n entries whose pictures exist in the writable folder.
@@ -105,7 +104,7 @@ TEST_F(Dialogs, MessageBoxPanelFollowsItsMessage) {
          512},
     };
     for (const auto& c : cases) {
-        ToastBox* box = show(new ToastBox(nullptr, c.message, "Yes", c.second, false));
+        ToastBox* box = show(makeRef<ToastBox>(nullptr, c.message, "Yes", c.second, false));
         Label* message = box->getMessageLabel();
         const Size text = message->getContentSize();
         const Size panel = box->getPanel()->getContentSize();
@@ -147,7 +146,7 @@ TEST_F(Dialogs, MessageBoxCaptionsShrinkToFitTheirButton) {
 
     // And on real labels: a long caption is shrunk on both pictures, a short one keeps 23.
     ToastBox* box =
-        show(new ToastBox(nullptr, "Ok?", "A caption far too long for its button", "종료", false));
+        show(makeRef<ToastBox>(nullptr, "Ok?", "A caption far too long for its button", "종료", false));
     for (int index : {0, 1}) {
         MenuItemSprite* button = box->getButton(index);
         const auto normal = dialogtest::labels(button->getNormalImage());
@@ -173,11 +172,11 @@ TEST_F(Dialogs, MessageBoxCaptionsShrinkToFitTheirButton) {
 // Animated, the panel opens from 0.7 of its size to its whole size over 0.3 s, easing out past it on the
 // way (back-out: 9 % past its course at half time); not animated, it shows whole at once.
 TEST_F(Dialogs, AnAnimatedMessageBoxOpensFromSevenTenthsOverAThirdOfASecond) {
-    ToastBox* still = show(new ToastBox(nullptr, "Ok?", "Yes", "No", false));
+    ToastBox* still = show(makeRef<ToastBox>(nullptr, "Ok?", "Yes", "No", false));
     EXPECT_EQ(still->getPanel()->getScale(), 1.0f);
     still->removeFromParent();
     const double opened = engine::Director::getInstance()->getClockTime();
-    auto* made = new ToastBox(nullptr, "Ok?", "Yes", "No", true);
+    const RefPtr<ToastBox> made = makeRef<ToastBox>(nullptr, "Ok?", "Yes", "No", true);
     EXPECT_FLOAT_EQ(made->getPanel()->getScale(), 0.7f);
     ToastBox* box = show(made);
     RefPtr<ToastBox> keep(box);
@@ -209,7 +208,7 @@ TEST_F(Dialogs, MessageBoxReportsThePressedButtonPlaysItsSoundAndCloses) {
         std::vector<int> pressed;
         ToastBox::ClickedCallback callback;
         if (c.withCallback) callback = [&](ToastBox*, int button) { pressed.push_back(button); };
-        ToastBox* box = show(new ToastBox(callback, "Ok?", "Yes", "No", true));
+        ToastBox* box = show(makeRef<ToastBox>(callback, "Ok?", "Yes", "No", true));
         RefPtr<ToastBox> keep(box);
         run.advance(0.4);  // the panel has opened
         EXPECT_EQ(box->getPanel()->getScale(), 1.0f) << c.what;
@@ -252,7 +251,7 @@ TEST_F(Dialogs, NoticesShowTheirTextsInBothLanguages) {
         } else {
             setKorean(c.korean);
         }
-        CommonPopup* notice = show(new CommonPopup(c.kind, nullptr));
+        CommonPopup* notice = show(makeRef<CommonPopup>(c.kind, nullptr));
         EXPECT_EQ(texts(notice), c.texts) << c.kind << " korean=" << c.korean;
         EXPECT_TRUE(notice->isSmallScreen());  // the design width is always 1024
         // On a small screen: the message at 26, the button's caption at 23, the date line at 22; the
@@ -297,7 +296,7 @@ TEST_F(Dialogs, NoticeConfirmCallsBackWithZeroAndCloses) {
         Util::getInstance()->isBackSound = sound;
         const size_t soundsBefore = soundsPlayed().size();
         std::vector<int> calls;
-        CommonPopup* notice = show(new CommonPopup(MAINTENANCE, [&](int i) { calls.push_back(i); }));
+        CommonPopup* notice = show(makeRef<CommonPopup>(MAINTENANCE, [&](int i) { calls.push_back(i); }));
         RefPtr<CommonPopup> keep(notice);
         Node* confirm = find(notice, "ScaleMenuItem", 100);
         ASSERT_NE(confirm, nullptr);
@@ -308,12 +307,12 @@ TEST_F(Dialogs, NoticeConfirmCallsBackWithZeroAndCloses) {
         EXPECT_EQ(soundsPlayed().size() - soundsBefore, sound ? 1u : 0u);
     }
     // Without a callback it just closes.
-    CommonPopup* quiet = show(new CommonPopup(NETWORK_ERROR, nullptr));
+    CommonPopup* quiet = show(makeRef<CommonPopup>(NETWORK_ERROR, nullptr));
     RefPtr<CommonPopup> keep(quiet);
     run.tap(middleOnScreen(find(quiet, "ScaleMenuItem", 100)));
     EXPECT_FALSE(open(quiet));
     // An unknown kind builds nothing.
-    CommonPopup* nothing = show(new CommonPopup(E_POPUP(7), nullptr));
+    CommonPopup* nothing = show(makeRef<CommonPopup>(E_POPUP(7), nullptr));
     EXPECT_EQ(nothing->getChildrenCount(), 0u);
 }
 
@@ -323,7 +322,7 @@ TEST_F(Dialogs, OptionPanelReportsThePrivacyEntryAndStaysOpen) {
     for (int korean : {1, 0}) {
         setKorean(korean);
         std::vector<int> calls;
-        OptionPopup* options = show(new OptionPopup(CATEGORY_TWO, [&](int i) { calls.push_back(i); }));
+        OptionPopup* options = show(makeRef<OptionPopup>(CATEGORY_TWO, [&](int i) { calls.push_back(i); }));
         RefPtr<OptionPopup> keep(options);
         EXPECT_EQ(texts(options), std::vector<std::string>{"개인정보방침"});
         Node* privacy = find(options, "ScaleMenuItem", OptionPopup::kPrivacyTag);
@@ -344,7 +343,7 @@ TEST_F(Dialogs, OptionPanelReportsThePrivacyEntryAndStaysOpen) {
     }
     EXPECT_EQ(soundsPlayed(), std::vector<std::string>(6, "sound/ui_base_2.mp3"));
     // With an empty callback the entry only clicks.
-    OptionPopup* quiet = show(new OptionPopup(CATEGORY_TWO, nullptr));
+    OptionPopup* quiet = show(makeRef<OptionPopup>(CATEGORY_TWO, nullptr));
     run.tap(middleOnScreen(find(quiet, "ScaleMenuItem", OptionPopup::kPrivacyTag)));
     EXPECT_TRUE(open(quiet));
     EXPECT_EQ(soundsPlayed().size(), 7u);
@@ -374,7 +373,7 @@ TEST_F(Dialogs, PromotionRotatesThroughTheList) {
         givePromotions(c.entries);
         Util::getInstance()->serverTimeMs = 5000;
         for (int expected : c.shown) {
-            AdAppPopup* popup = show(new AdAppPopup());
+            AdAppPopup* popup = show(makeRef<AdAppPopup>());
             ASSERT_TRUE(popup->hasContent()) << c.what;
             EXPECT_EQ(popup->getTargetPackage(), "com.maker.app" + std::to_string(expected)) << c.what;
             EXPECT_EQ(popup->getCaption()->getString(), "Promotion " + std::to_string(expected)) << c.what;
@@ -391,7 +390,7 @@ TEST_F(Dialogs, PromotionCaptionIsScaledDownToFit) {
 
     givePromotions(1);
     Util::getInstance()->popupList[0].imgText = std::string(80, 'W');
-    AdAppPopup* popup = show(new AdAppPopup());
+    AdAppPopup* popup = show(makeRef<AdAppPopup>());
     Label* caption = popup->getCaption();
     ASSERT_GT(caption->getContentSize().width, 664);
     EXPECT_FLOAT_EQ(caption->getContentSize().width * caption->getScale(), 664);
@@ -402,7 +401,7 @@ TEST_F(Dialogs, PromotionButtonsOpenTheStoreOrClose) {
     for (int korean : {1, 0}) {
         setKorean(korean);
         givePromotions(2);
-        AdAppPopup* popup = show(new AdAppPopup());
+        AdAppPopup* popup = show(makeRef<AdAppPopup>());
         RefPtr<AdAppPopup> keep(popup);
         const Size picture = popup->getPicture()->getContentSize();
         Node* store = find(popup, "ScaleMenuItem", AdAppPopup::kStoreTag);
@@ -463,13 +462,13 @@ TEST_F(Dialogs, EveryDialogSwallowsEveryTouchOutsideItsButtons) {
     givePromotions(1);
     const struct {
         const char* what;
-        std::function<Layer*()> make;
+        std::function<RefPtr<Layer>()> make;
     } dialogs[] = {
-        {"message box", [] { return new ToastBox(nullptr, "Ok?", "Yes", "No", false); }},
-        {"network notice", [] { return new CommonPopup(NETWORK_ERROR, nullptr); }},
-        {"maintenance notice", [] { return new CommonPopup(MAINTENANCE, nullptr); }},
-        {"settings", [] { return new OptionPopup(CATEGORY_TWO, nullptr); }},
-        {"promotion", [] { return new AdAppPopup(); }},
+        {"message box", [] { return makeRef<ToastBox>(nullptr, "Ok?", "Yes", "No", false); }},
+        {"network notice", [] { return makeRef<CommonPopup>(NETWORK_ERROR, nullptr); }},
+        {"maintenance notice", [] { return makeRef<CommonPopup>(MAINTENANCE, nullptr); }},
+        {"settings", [] { return makeRef<OptionPopup>(CATEGORY_TWO, nullptr); }},
+        {"promotion", [] { return makeRef<AdAppPopup>(); }},
     };
     // Corners, edges and the panel's own middle (no button there in any of them).
     const Vec2 points[] = {{2, 2}, {1022, 612}, {512, 307}, {30, 580}, {1000, 20}, {512, 600}};

@@ -196,7 +196,7 @@ void MainScene::setAllTouchEnable(bool enabled) {
     if (gameMenu) gameMenu->setEnabled(enabled);
 }
 
-void MainScene::showDialog(Node* dialog, int zOrder, int tag) {
+void MainScene::showDialog(const RefPtr<Node>& dialog, int zOrder, int tag) {
     TraceEvent("menu.dialog")
         .str("dialog", dialog->getTypeName())
         .integer("tag", tag)
@@ -205,7 +205,6 @@ void MainScene::showDialog(Node* dialog, int zOrder, int tag) {
     dialog->setAnchorPoint({0, 0});
     dialog->setPosition(0, 0);
     addChild(dialog, zOrder, tag);
-    dialog->release();
 }
 
 bool MainScene::checkInternet() const {
@@ -235,11 +234,11 @@ void MainScene::onConfigured(bool ok) {
     if (!ok) {
         showNetworkError();
     } else if (!checkActive()) {
-        showDialog(new CommonPopup(MAINTENANCE, endProcess), kDialogZ, Node::kInvalidTag);
+        showDialog(makeRef<CommonPopup>(MAINTENANCE, endProcess), kDialogZ, Node::kInvalidTag);
     } else if (checkUpdate()) {
         const bool korean = UserDefault::getInstance()->getIntegerForKey("is_korean") == 1;
-        auto* update =
-            new ToastBox([](ToastBox*, int) { Util::getInstance()->updateApp(); },
+        const RefPtr<ToastBox> update =
+            makeRef<ToastBox>([](ToastBox*, int) { Util::getInstance()->updateApp(); },
                          korean ? "새로운 버전으로 업데이트해 주세요." : "Please Update new version.",
                          korean ? "확인" : "Ok", "", true);
         showDialog(update, kDialogZ, kUpdateTag);
@@ -253,11 +252,8 @@ void MainScene::onConfigured(bool ok) {
 
 void MainScene::showPromotion() {
     if (!isTouchEnabled) return;  // the child has picked a game meanwhile
-    auto* promotion = new AdAppPopup();
-    if (!promotion->hasContent()) {
-        promotion->release();
-        return;
-    }
+    const RefPtr<AdAppPopup> promotion = makeRef<AdAppPopup>();
+    if (!promotion->hasContent()) return;
     showDialog(promotion, kDialogZ, kPromotionTag);
 }
 
@@ -283,7 +279,7 @@ void MainScene::hideLoading() {
 }
 
 void MainScene::showNetworkError() {
-    showDialog(new CommonPopup(NETWORK_ERROR, endProcess), kNetworkErrorTag, kNetworkErrorTag);
+    showDialog(makeRef<CommonPopup>(NETWORK_ERROR, endProcess), kNetworkErrorTag, kNetworkErrorTag);
 }
 
 bool MainScene::checkActive() const {
@@ -350,7 +346,7 @@ void MainScene::callbackHeaderButtons(Ref* button) {
             HostBridge::get().moveYoutube(util->tvLink);
             break;
         case kSettingsButton: {
-            auto* options = new OptionPopup(CATEGORY_TWO, [this](int index) {
+            const RefPtr<OptionPopup> options = makeRef<OptionPopup>(CATEGORY_TWO, [this](int index) {
                 log("%s [%d] %s , Button Index : %d", "MainScene.cpp", __LINE__, "operator()", index);
                 if (index == OptionPopup::kPrivacyTag) showWebView();
             });
@@ -369,7 +365,7 @@ void MainScene::showWebView() {
 }
 
 void MainScene::makeFinishPopup() {
-    auto* question = new ToastBox(
+    const RefPtr<ToastBox> question = makeRef<ToastBox>(
         [](ToastBox*, int button) {
             if (button == 1) engine::exitProcess(0);
         },

@@ -85,7 +85,7 @@ public:
 private:
     void reactCharacter(size_t index);
     /// Adds a dialog built with `new` (taking over its one reference).
-    void showDialog(engine::Node* dialog, int zOrder, int tag);
+    void showDialog(const engine::RefPtr<engine::Node>& dialog, int zOrder, int tag);
     /// The cross-promotion popup, unless it has nothing to show.
     void showPromotion();
     /// The show or click report of the promoted-app button.

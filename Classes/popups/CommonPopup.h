@@ -19,7 +19,8 @@ class Ref;
 class Sprite;
 }  // namespace engine
 
-enum E_POPUP {
+// A fixed underlying type, so any int is a kind the notice may be given; an unknown one builds nothing.
+enum E_POPUP : int {
     NETWORK_ERROR = 0,
     MAINTENANCE = 1,
 };

@@ -55,4 +55,14 @@ private:
     T* p_ = nullptr;
 };
 
+/// A new T made by its constructor (objects built whole there, like the menu's dialogs), owned by the
+/// returned pointer alone: whoever keeps it or adds it to a parent holds it, and nothing releases it by
+/// hand.
+template <class T, class... Args>
+RefPtr<T> makeRef(Args&&... args) {
+    RefPtr<T> made(new T(std::forward<Args>(args)...));
+    made->release();  // the reference new gave is the pointer's own
+    return made;
+}
+
 }  // namespace engine
