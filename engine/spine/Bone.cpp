@@ -25,6 +25,7 @@ void Bone::setToSetupPose() {
     scaleY = data_->scaleY;
     shearX = data_->shearX;
     shearY = data_->shearY;
+    inherit = data_->transformMode;
 }
 
 float Bone::getWorldRotationX() const {
@@ -55,7 +56,7 @@ float Bone::getWorldScaleY() const {
     worldX = pa * x + pb * y + parent_->worldX;
     worldY = pc * x + pd * y + parent_->worldY;
 
-    switch (data_->transformMode) {
+    switch (inherit) {
         case TransformMode::Normal: {
             const float la = cosDeg(rotX) * scaleX, lb = cosDeg(rotY) * scaleY;
             const float lc = sinDeg(rotX) * scaleX, ld = sinDeg(rotY) * scaleY;
@@ -107,7 +108,7 @@ float Bone::getWorldScaleY() const {
             za *= s;
             zc *= s;
             s = std::sqrt(za * za + zc * zc);
-            if (data_->transformMode == TransformMode::NoScale &&
+            if (inherit == TransformMode::NoScale &&
                 (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
                 s = -s;
             const float r = 90 + radiansToDegrees(std::atan2(zc, za));

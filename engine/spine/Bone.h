@@ -58,6 +58,8 @@ public:
 
     // Local pose (what timelines write).
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    /// What the bone takes from its parent (the setup's, unless an inherit timeline keys another).
+    TransformMode inherit = TransformMode::Normal;
     // World transform: x' = a·x + b·y + worldX, y' = c·x + d·y + worldY.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     /// False for a bone only a skin uses while that skin is not worn (it is then neither posed nor drawn).

@@ -67,4 +67,16 @@ void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<cons
     }
 }
 
+void InheritTimeline::addFrame(float time, TransformMode mode) {
+    times_.push_back(time);
+    modes_.push_back(mode);
+}
+
+void InheritTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                            int* keyHint) const {
+    // A switch: while mixing it changes half way.
+    if (times_.empty() || time < times_.front() || alpha < 0.5f) return;
+    skeleton.getBones()[size_t(bone_)].inherit = modes_[size_t(findFrame(times_, time, keyHint))];
+}
+
 }  // namespace engine::spine

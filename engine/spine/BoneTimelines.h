@@ -3,6 +3,7 @@
 // rotation (degrees added), translation (added), scale (multiplied) and
 // shear (added), both axes at once or one axis alone.
 
+#include "engine/spine/BoneData.h"
 #include "engine/spine/Timeline.h"
 
 namespace engine::spine {
@@ -24,6 +25,22 @@ private:
     Property property_;
     int bone_;
     bool shortestTurn_;
+};
+
+/// Keys what a bone takes from its parent; each key holds until the next.
+class InheritTimeline : public Timeline {
+public:
+    explicit InheritTimeline(int bone) : bone_(bone) {}
+    void addFrame(float time, TransformMode mode);
+    int getFrameCount() const { return int(times_.size()); }
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               int* keyHint) const override;
+    float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
+
+private:
+    int bone_;
+    std::vector<float> times_;
+    std::vector<TransformMode> modes_;
 };
 
 }  // namespace engine::spine

@@ -49,7 +49,7 @@ void IkConstraint::solveOne(const Skeleton& skeleton, Bone& bone, float targetX,
                             bool stretch, bool uniform, float mix) {
     bone.ensureApplied(skeleton);
     const Bone* parent = bone.getParent();
-    const TransformMode mode = bone.getData().transformMode;
+    const TransformMode mode = bone.inherit;
     float dx, dy, length;
     if (!parent || mode == TransformMode::Normal) {
         const Vec2 t = toParentSpace(skeleton, bone, targetX, targetY);

@@ -46,6 +46,21 @@ const Value* getMember(const Value& obj, const char* key) {
     return it == obj.MemberEnd() ? nullptr : &it->value;
 }
 
+// A bone's transform mode by its name in the file.
+bool parseTransformMode(const char* name, TransformMode& out) {
+    static const std::pair<const char*, TransformMode> modes[] = {
+        {"normal", TransformMode::Normal},
+        {"onlyTranslation", TransformMode::OnlyTranslation},
+        {"noRotationOrReflection", TransformMode::NoRotationOrReflection},
+        {"noScale", TransformMode::NoScale},
+        {"noScaleOrReflection", TransformMode::NoScaleOrReflection}};
+    auto it = std::find_if(std::begin(modes), std::end(modes),
+                           [&](const auto& m) { return std::string_view(m.first) == name; });
+    if (it == std::end(modes)) return false;
+    out = it->second;
+    return true;
+}
+
 int hexByte(char hi, char lo) {
     auto nibble = [](char ch) {
         if (ch >= '0' && ch <= '9') return ch - '0';
@@ -278,17 +293,8 @@ bool SkeletonJsonReader::readBones(const Value& root) {
         bone.shearY = getFloat(b, "shearY", 0);
         // 4.2 names the transform mode "inherit".
         if (const char* mode = getString(b, "inherit", getString(b, "transform", nullptr))) {
-            static const std::pair<const char*, TransformMode> modes[] = {
-                {"normal", TransformMode::Normal},
-                {"onlyTranslation", TransformMode::OnlyTranslation},
-                {"noRotationOrReflection", TransformMode::NoRotationOrReflection},
-                {"noScale", TransformMode::NoScale},
-                {"noScaleOrReflection", TransformMode::NoScaleOrReflection}};
-            auto it = std::find_if(std::begin(modes), std::end(modes),
-                                   [&](const auto& m) { return std::string_view(m.first) == mode; });
-            if (it == std::end(modes))
+            if (!parseTransformMode(mode, bone.transformMode))
                 return fail("bone \"%s\": unknown transform \"%s\"", bone.name.c_str(), mode);
-            bone.transformMode = it->second;
         } else {
             // 3.4 and older: two flags.
             const bool rotation = getBool(b, "inheritRotation", true),
@@ -1447,7 +1453,18 @@ bool SkeletonJsonReader::readBoneTimelines4(Animation& anim, const Value& bones)
     return readTimelinesOf(anim, bones, "bone", [&](int bone, Value::ConstMemberIterator t) {
         const std::string_view name = t->name.GetString();
         if (name == "inherit") {
-            skip("inherit timeline");
+            if (!t->value.IsArray()) return fail("animation \"%s\": timeline \"inherit\" is not an array", animName);
+            auto timeline = std::make_unique<InheritTimeline>(bone);
+            for (const Value& key : t->value.GetArray()) {
+                float time;
+                TransformMode mode = TransformMode::Normal;
+                const char* text = key.IsObject() ? getString(key, "inherit", "normal") : "";
+                if (!key.IsObject() || !readTime(key, time)) return fail("animation \"%s\": a bad inherit key", animName);
+                if (!parseTransformMode(text, mode))
+                    return fail("animation \"%s\": unknown inherit \"%s\"", animName, text);
+                timeline->addFrame(time, mode);
+            }
+            if (timeline->getFrameCount() > 0) anim.addTimeline(std::move(timeline));
             return true;
         }
         const Kind* kind =

@@ -330,6 +330,28 @@ TEST_F(SpineV4, SetupFieldsOfThe4xLayout) {
     EXPECT_EQ(logs.count("physics constraint x1"), 1);
 }
 
+TEST_F(SpineV4, AnInheritTimelineSwitchesWhatABoneTakesFromItsParent) {
+    spinetest::LogCapture logs;
+    RefPtr<SkeletonData> data = parse(R"({"skeleton":{"spine":"4.2.22"},
+      "bones":[{"name":"root","scaleX":2,"scaleY":2},{"name":"child","parent":"root","x":5}],
+      "animations":{"a":{"bones":{"child":{"inherit":[{"time":1,"inherit":"noScale"},{"time":2}]}}}}})");
+    ASSERT_TRUE(data) << (logs.lines.empty() ? "" : logs.lines.back());
+    Skeleton skeleton(data.get());
+    const Animation* a = data->findAnimation("a");
+    for (const auto& [time, scale] : {std::pair{0.5f, 2.f}, {1.5f, 1.f}, {2.5f, 2.f}}) {
+        SCOPED_TRACE(time);
+        skeleton.setToSetupPose();
+        a->apply(skeleton, -1, time, true, nullptr, 1);
+        skeleton.updateWorldTransform();
+        EXPECT_NEAR(skeleton.getBones()[1].getWorldScaleX(), scale, 1e-4f);
+        EXPECT_NEAR(skeleton.getBones()[1].worldX, 10, 1e-4f) << "its position still follows the parent";
+    }
+    // The setup pose brings the setup's mode back.
+    skeleton.getBones()[1].inherit = TransformMode::NoScale;
+    skeleton.setToSetupPose();
+    EXPECT_EQ(skeleton.getBones()[1].inherit, TransformMode::Normal);
+}
+
 // ---- Sequences ----
 
 TEST(SpineSequence, EachModeStepsThroughTheFramesAsNamed) {
