@@ -88,10 +88,8 @@ void ToastBox::setContents(const std::string&, const std::string& message, const
 }
 
 MenuItemSprite* ToastBox::makeButton(const std::string& caption, int tag) {
-    Sprite* normal = Sprite::create(kButtonImage);
-    Sprite* pressed = Sprite::create(kButtonImage);
-    normal = Sprite::orEmpty(normal);
-    pressed = Sprite::orEmpty(pressed);
+    Sprite* normal = Sprite::orEmpty(Sprite::create(kButtonImage));
+    Sprite* pressed = Sprite::orEmpty(Sprite::create(kButtonImage));
     MenuItemSprite* button =
         MenuItemSprite::create(normal, pressed, [this](Ref* sender) { menuButtonCallback(sender); });
     button->setTag(tag);

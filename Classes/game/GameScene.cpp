@@ -427,8 +427,8 @@ Node* GameScene::buildPauseMenu() {
     blocker->onTouchBegan = [](Touch*, Event*) { return true; };
     EventDispatcher::instance().addEventListenerWithSceneGraphPriority(blocker, dim);
 
-    Sprite* box = Sprite::createWithSpriteFrameName("edit_box.png");
-    box = Sprite::orEmpty(box);  // the frame is logged by the cache; the buttons still work
+    // A missing frame is logged by the cache; the buttons still work.
+    Sprite* box = Sprite::orEmpty(Sprite::createWithSpriteFrameName("edit_box.png"));
     box->setPosition(visibleSize.width / 2, visibleSize.height / 2);
     dim->addChild(box);
 

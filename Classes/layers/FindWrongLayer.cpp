@@ -101,8 +101,7 @@ bool FindWrongLayer::initWithInfo(Sprite* leftPicture, Sprite* rightPicture, con
 
 void FindWrongLayer::buildOverlay() {
     const float h = visibleSize.height;
-    Sprite* overlay = Sprite::createWithSpriteFrameName("wrong_a.png");
-    overlay = Sprite::orEmpty(overlay);
+    Sprite* overlay = Sprite::orEmpty(Sprite::createWithSpriteFrameName("wrong_a.png"));
     overlay->setAnchorPoint(Vec2{0, 0});
     overlay->setPosition(0, 0);
     addChild(overlay, kZOverlay);

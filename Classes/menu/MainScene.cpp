@@ -131,8 +131,7 @@ void MainScene::makeBg() {
     frames.addSpriteFramesWithFile("img_loading.plist", "img_loading.png");
     const float h = visibleSize.height;
 
-    background = Sprite::create("tamiro_3_back.jpg");
-    background = Sprite::orEmpty(background);
+    background = Sprite::orEmpty(Sprite::create("tamiro_3_back.jpg"));
     background->setAnchorPoint({0, 0});
     background->setPosition(0, 0);
     addChild(background);
@@ -178,8 +177,7 @@ void MainScene::makeGameMenu(bool) {
     const float h = visibleSize.height;
     const auto slots = gameSlots();
     for (size_t i = 0; i < slots.size(); ++i) {
-        Sprite* icon = Sprite::createWithSpriteFrameName(slots[i].icon);
-        icon = Sprite::orEmpty(icon);
+        Sprite* icon = Sprite::orEmpty(Sprite::createWithSpriteFrameName(slots[i].icon));
         icon->setTag(int(i));
         icon->setPosition(slots[i].x, h - slots[i].yFromTop);
         background->addChild(icon, 2);

@@ -81,8 +81,7 @@ void CommonPopup::buildCommon(const Look& look) {
     const std::string folder = look.folder;
     makeBlockMenu();
 
-    panel = Sprite::create(folder + "popup_back_3.png");
-    panel = Sprite::orEmpty(panel);
+    panel = Sprite::orEmpty(Sprite::create(folder + "popup_back_3.png"));
     panel->setAnchorPoint({0.5f, 0.5f});
     panel->setTag(1);
     const Size screen = Director::getInstance()->getVisibleSize();

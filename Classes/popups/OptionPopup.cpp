@@ -40,8 +40,7 @@ void OptionPopup::makeBlockMenu() {
     dimmingLayer = popup::createBackdrop();
     dimmingLayer->setTag(0);
     addChild(dimmingLayer);
-    panel = Sprite::create(panelImagePath);
-    panel = Sprite::orEmpty(panel);
+    panel = Sprite::orEmpty(Sprite::create(panelImagePath));
     panel->setAnchorPoint({0.5f, 0.5f});
     panel->setTag(1);
     const Size screen = Director::getInstance()->getVisibleSize();

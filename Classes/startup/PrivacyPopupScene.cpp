@@ -81,8 +81,7 @@ void PrivacyPopupScene::setUi() {
         bg->setPosition(centre);
         addChild(bg, 0);
     }
-    Sprite* popup = Sprite::create(image(korean ? "popup.png" : "popup_en.png"));
-    popup = Sprite::orEmpty(popup);
+    Sprite* popup = Sprite::orEmpty(Sprite::create(image(korean ? "popup.png" : "popup_en.png")));
     popup->setAnchorPoint({0.5f, 0.5f});
     popup->setPosition(centre);
     addChild(popup, 1, kPanel);
