@@ -14,11 +14,19 @@
 // For each N the peers take turns block by block (a few unmeasured frames at
 // the start of each block, then the measured ones), for several rounds, so
 // a busy machine slows them all alike. Per peer and N it prints, as median
-// [min-max] over the rounds of each block's median: the main thread's CPU
-// time to build and submit a frame, and the wall time of a whole frame with
-// glFinish; then ours / each peer, and draw calls per frame where known (SDL's
-// are counted outside SDL, by wrapping the GL draw functions it looks up: see
-// draw_call_counter.cpp).
+// [min-max] over the rounds of each block's median: the drawing thread's CPU
+// time to build and submit a frame, the same thread's CPU for the whole frame
+// with glFinish (with LP_NUM_THREADS=0 llvmpipe rasterises on that thread, so
+// this is the frame's whole CPU), and the wall time of it; then ours / each
+// peer, and the draw calls of a frame, counted for every peer: ours by the
+// renderer, SDL's outside SDL by wrapping the GL draw functions it looks up
+// (draw_call_counter.cpp), SFML's by this program's own glDrawArrays, which
+// SFML's library binds to before the GL library's.
+//
+// Each peer's last frame is read back and compared with ours of the same
+// frame: the bench fails (exit 1) when more than 0.01 % of its pixels differ
+// from ours by more than 2 levels in any channel, so every figure is for the
+// same picture.
 //
 //   bench_render [--n 1000,10000,...] [--rounds R] [--frames F] [--warmup W] [--sprite-size PX]
 //                [--peers ours,still,quads,raw,sdl,sfml-va,sfml-sprites]
@@ -52,6 +60,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -80,6 +89,21 @@
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
+
+// SFML's library calls glDrawArrays through its import table; this program exports its own (see
+// CMakeLists.txt), which the dynamic linker binds SFML to first. It counts and hands on to the GL
+// library's. Our renderer and the raw peer draw with glDrawElements and SDL with what it looked up, so only
+// SFML's draws pass here.
+namespace {
+std::atomic<long> g_drawArraysCalls{0};
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    using DrawArrays = void (*)(GLenum, GLint, GLsizei);
+    static const auto real = reinterpret_cast<DrawArrays>(dlsym(RTLD_NEXT, "glDrawArrays"));
+    g_drawArraysCalls.fetch_add(1, std::memory_order_relaxed);
+    if (real) real(mode, first, count);
+}
 
 namespace {
 
@@ -186,6 +210,9 @@ public:
     virtual void end() {}
     /// Draw calls in the last frame, or -1 when the peer does not say.
     virtual int drawCalls() const { return -1; }
+    /// The last frame's RGBA8 pixels, first row = top (empty when the peer cannot give them); called on the
+    /// peer's thread between begin() and end().
+    virtual std::vector<uint8_t> readPixels() { return {}; }
     /// Runs job on the thread whose GL context this peer draws with.
     virtual void onItsThread(const std::function<void()>& job) { job(); }
 };
@@ -246,6 +273,8 @@ public:
         gl_.gl->renderScene(scene_.get());
     }
     int drawCalls() const override { return gl_.gl->getRenderer().getFrameStats().drawCalls; }
+    std::vector<uint8_t> readPixels() override { return gl_.gl->readPixels(); }
+    bool isStill() const { return still_; }
 
 private:
     void place(const std::vector<SpriteState>& state) {
@@ -295,6 +324,7 @@ public:
         gl_.gl->renderScene(scene_.get());
     }
     int drawCalls() const override { return gl_.gl->getRenderer().getFrameStats().drawCalls; }
+    std::vector<uint8_t> readPixels() override { return gl_.gl->readPixels(); }
 
 private:
     struct Item {
@@ -331,7 +361,8 @@ GLuint compile(GLenum type, const char* src) {
 }
 
 /// What a hand-written batch costs: corners through the sprite's transform and the projection on the CPU into
-/// one array, one buffer upload and draw per sheet run (16-bit indices, so 16,384 quads a draw at most).
+/// one array, one buffer upload and draw per sheet run (32-bit indices, as our renderer uses for big batches
+/// of quads: 131,072 quads a draw at most).
 class RawGles2 : public Peer {
 public:
     explicit RawGles2(OurGl& gl) : gl_(gl) {}
@@ -399,7 +430,7 @@ public:
                 const size_t quads = i + 1 - runStart;
                 glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads * 4 * sizeof(Vertex)),
                              &vertices_[runStart * 4], GL_STREAM_DRAW);
-                glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_SHORT, nullptr);
+                glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
                 ++draws_;
                 runStart = i + 1;
             }
@@ -411,9 +442,10 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     int drawCalls() const override { return draws_; }
+    std::vector<uint8_t> readPixels() override { return gl_.gl->readPixels(); }
 
 private:
-    static constexpr size_t kMaxQuads = 16384;
+    static constexpr size_t kMaxQuads = Renderer::kMaxBigQuads;
     struct Vertex {
         float x, y, u, v;
         uint8_t r, g, b, a;
@@ -441,15 +473,15 @@ private:
         }
         glGenBuffers(1, &vbo_);
         glGenBuffers(1, &ibo_);
-        std::vector<uint16_t> idx(kMaxQuads * 6);
+        std::vector<uint32_t> idx(kMaxQuads * 6);
         for (size_t q = 0; q < kMaxQuads; ++q) {
-            const auto b = uint16_t(q * 4);
-            const uint16_t quad[6] = {
-                b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+            const auto b = uint32_t(q * 4);
+            const uint32_t quad[6] = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
             std::memcpy(&idx[q * 6], quad, sizeof quad);
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
         glGenTextures(2, textures_);
         for (int s = 0; s < 2; ++s) {
             const int cells = s == 0 ? kCellsA : kCellsB, size = cells * kCell;
@@ -557,6 +589,12 @@ public:
     }
     void end() override { SDL_GL_MakeCurrent(window_, nullptr); }
     int drawCalls() const override { return drawCallTotal_ ? drawCalls_ : -1; }
+    std::vector<uint8_t> readPixels() override {
+        std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), kWidth * 4) != 0)
+            return {};
+        return px;
+    }
 
 private:
     SDL_Window* window_ = nullptr;
@@ -647,9 +685,24 @@ public:
     explicit SfmlPeer(SfmlGl& gl) : gl_(gl) {}
     void onItsThread(const std::function<void()>& job) override { gl_.run(job); }
     void begin() override { gl_.target().setActive(true); }
+    void frame(const std::vector<SpriteState>& state) final {
+        const long before = g_drawArraysCalls.load(std::memory_order_relaxed);
+        draw(state);
+        drawCalls_ = int(g_drawArraysCalls.load(std::memory_order_relaxed) - before);
+    }
+    int drawCalls() const override { return drawCalls_; }
+    std::vector<uint8_t> readPixels() override {
+        const sf::Image image = gl_.target().getTexture().copyToImage();
+        const uint8_t* p = image.getPixelsPtr();
+        return p ? std::vector<uint8_t>(p, p + size_t(kWidth) * kHeight * 4) : std::vector<uint8_t>();
+    }
 
 protected:
+    virtual void draw(const std::vector<SpriteState>& state) = 0;
     SfmlGl& gl_;
+
+private:
+    int drawCalls_ = -1;
 };
 
 class SfmlVertexArray : public SfmlPeer {
@@ -663,7 +716,7 @@ public:
         for (const SpriteSeed& sd : seeds) arrays_[sd.sheet].resize(arrays_[sd.sheet].getVertexCount() + 4);
         return true;
     }
-    void frame(const std::vector<SpriteState>& state) override {
+    void draw(const std::vector<SpriteState>& state) override {
         gl_.target().clear(sf::Color::Black);
         const std::vector<SpriteSeed>& seeds = *seeds_;
         const float e = size_ / 2.f;
@@ -687,7 +740,6 @@ public:
                               sf::RenderStates(kSfmlPremultiplied, sf::Transform(), &gl_.sheet(s), nullptr));
         gl_.target().display();
     }
-    int drawCalls() const override { return 2; }
 
 private:
     const std::vector<SpriteSeed>* seeds_ = nullptr;
@@ -707,7 +759,7 @@ public:
         }
         return true;
     }
-    void frame(const std::vector<SpriteState>& state) override {
+    void draw(const std::vector<SpriteState>& state) override {
         gl_.target().clear(sf::Color::Black);
         const sf::RenderStates states(kSfmlPremultiplied);
         for (size_t i = 0; i < sprites_.size(); ++i) {
@@ -721,7 +773,6 @@ public:
         }
         gl_.target().display();
     }
-    int drawCalls() const override { return int(sprites_.size()); }
 
 private:
     std::vector<sf::Sprite> sprites_;
@@ -731,10 +782,22 @@ private:
 // --- measuring ---------------------------------------------------------------------------
 
 struct Figures {
-    std::vector<double> submit, whole;  // block medians, ms
-    std::vector<double> faults;         // page faults per measured frame, each block
+    std::vector<double> submit, frameCpu, whole;  // block medians, ms
+    std::vector<double> faults;                   // page faults per measured frame, each block
     int drawCalls = -1;
+    std::vector<uint8_t> lastFrame;  // the pixels of the last block's last frame
 };
+
+/// Pixels of a that differ from b by more than 2 levels in some channel (sizes must match).
+long pixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    long apart = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        bool differs = false;
+        for (int c = 0; c < 4; ++c) differs |= std::abs(int(a[i + c]) - int(b[i + c])) > 2;
+        apart += differs;
+    }
+    return apart;
+}
 
 long pageFaults() {
     rusage u;
@@ -767,7 +830,7 @@ struct Entry {
 /// One block of a peer: warm-up frames, then measured ones; the block's medians go into fig.
 void runBlockHere(Entry& e, const std::vector<SpriteSeed>& seeds, const Options& o, Figures& fig) {
     std::vector<SpriteState> state;
-    std::vector<double> submit, whole;
+    std::vector<double> submit, frameCpu, whole;
     e.peer->begin();
     long faultsAtStart = 0;
     for (int f = 0; f < o.warmup + o.frames; ++f) {
@@ -778,13 +841,16 @@ void runBlockHere(Entry& e, const std::vector<SpriteSeed>& seeds, const Options&
         (f < o.warmup ? e.warmUp : e.measured)(*e.peer, state);
         const double submitted = threadCpuMs() - cpu;
         e.peer->finish();
+        const double cpuDone = threadCpuMs() - cpu;
         const double finished = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
-        if (f >= o.warmup) submit.push_back(submitted), whole.push_back(finished);
+        if (f >= o.warmup) submit.push_back(submitted), frameCpu.push_back(cpuDone), whole.push_back(finished);
     }
     fig.faults.push_back(double(pageFaults() - faultsAtStart) / o.frames);
     fig.drawCalls = e.peer->drawCalls();
+    fig.lastFrame = e.peer->readPixels();
     e.peer->end();
     fig.submit.push_back(median(submit));
+    fig.frameCpu.push_back(median(frameCpu));
     fig.whole.push_back(median(whole));
 }
 
@@ -887,6 +953,11 @@ int main(int argc, char** argv) {
         "bench_render: %dx%d, %d px sprites, %d rounds of %d measured frames after %d warm-up a block\n",
         kWidth, kHeight, o.spriteSize, o.rounds, o.frames, o.warmup);
     std::printf("figures: median [min-max] over the rounds of each block's median, ms per frame\n");
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    if (!threads || std::strcmp(threads, "0") != 0)
+        std::printf("(LP_NUM_THREADS is not 0: llvmpipe's threads rasterise outside the drawing thread, so the "
+                    "whole frame's thread CPU leaves their work out)\n");
+    bool pictureMismatch = false;
     for (int n : o.counts) {
         const std::vector<SpriteSeed> seeds = makeSeeds(n);
         std::vector<Figures> figs(entries.size());
@@ -903,12 +974,34 @@ int main(int argc, char** argv) {
             for (size_t e = 0; e < entries.size(); ++e)
                 if (ready[e]) runBlock(entries[e], seeds, o, figs[e]);
         std::printf("\nN = %d\n", n);
-        std::printf("  %-28s %-28s %-28s %-11s %s\n", "", "build+submit (thread CPU)",
-                    "whole frame (glFinish, wall)", "draw calls", "page faults/frame");
+        std::printf("  %-28s %-28s %-28s %-28s %-11s %s\n", "", "build+submit (thread CPU)",
+                    "whole frame (thread CPU)", "whole frame (glFinish, wall)", "draw calls",
+                    "page faults/frame");
         for (size_t e = 0; e < entries.size(); ++e)
-            std::printf("  %-28s %-28s %-28s %-11d %.0f\n", entries[e].peer->name(),
-                        spread(figs[e].submit).c_str(), spread(figs[e].whole).c_str(), figs[e].drawCalls,
-                        median(figs[e].faults));
+            std::printf("  %-28s %-28s %-28s %-28s %-11d %.0f\n", entries[e].peer->name(),
+                        spread(figs[e].submit).c_str(), spread(figs[e].frameCpu).c_str(),
+                        spread(figs[e].whole).c_str(), figs[e].drawCalls, median(figs[e].faults));
+        // Every peer's picture against ours of the same frame (the still scene shows frame 0 throughout).
+        const std::vector<uint8_t>* reference = nullptr;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            auto* sprites = dynamic_cast<OursSprites*>(entries[e].peer.get());
+            if (sprites && !sprites->isStill() && ready[e]) reference = &figs[e].lastFrame;
+        }
+        for (size_t e = 0; reference && e < entries.size(); ++e) {
+            auto* sprites = dynamic_cast<OursSprites*>(entries[e].peer.get());
+            if (!ready[e] || &figs[e].lastFrame == reference || (sprites && sprites->isStill())) continue;
+            const long total = long(kWidth) * kHeight;
+            if (figs[e].lastFrame.size() != reference->size()) {
+                std::printf("  %s: its frame could not be read back, not compared\n", entries[e].peer->name());
+                continue;
+            }
+            const long apart = pixelsApart(figs[e].lastFrame, *reference);
+            const bool same = apart * 10000 <= total;  // at most 0.01 %
+            std::printf("  %-28s %ld pixels (%.4f %%) differ from ours by more than 2 levels%s\n",
+                        entries[e].peer->name(), apart, 100.0 * double(apart) / double(total),
+                        same ? "" : ": NOT THE SAME PICTURE");
+            if (!same) pictureMismatch = true;
+        }
         if (!entries.empty() && o.wants("ours") && ready[0]) {
             for (size_t e = 1; e < entries.size(); ++e) {
                 if (!ready[e] || figs[e].submit.empty()) continue;
@@ -917,6 +1010,10 @@ int main(int argc, char** argv) {
                             median(figs[0].whole) / median(figs[e].whole));
             }
         }
+    }
+    if (pictureMismatch) {
+        std::printf("bench_render: a peer drew another picture than ours; its figures are not comparable\n");
+        return 1;
     }
     return 0;
 }

@@ -264,6 +264,13 @@ bool Renderer::createGLObjects() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(quadIndices_.size() * sizeof(uint16_t)),
                  quadIndices_.data(), GL_STATIC_DRAW);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    bigIndices_ = (version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3') ||
+                  (extensions && std::strstr(extensions, "GL_OES_element_index_uint"));
+    // A vertex array grown for big batches before a context loss gets its 32-bit pattern again (or, where
+    // the new context has no 32-bit indices, goes back to what 16-bit ones reach).
+    if (vertexCapacity_ > kMaxVertices && !(bigIndices_ && makeBigIndexBuffer())) vertexCapacity_ = kMaxVertices;
     ready_ = true;
     g_current = this;
     bindPipeline();
@@ -277,7 +284,7 @@ void Renderer::forgetGLObjects() {
         if (*program) (*program)->id = 0;
         program->reset();
     }
-    vertexBuffer_ = indexBuffer_ = dynamicIndexBuffer_ = 0;
+    vertexBuffer_ = indexBuffer_ = dynamicIndexBuffer_ = bigIndexBuffer_ = 0;
     framebuffers_.clear();
     textureBytes_ = 0;
     // What was waiting to be drawn is dropped with the frame it belonged to.
@@ -316,6 +323,7 @@ Renderer::~Renderer() {
     textureBytes_ = 0;
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
+    if (bigIndexBuffer_) glDeleteBuffers(1, &bigIndexBuffer_);
     glDeleteBuffers(1, &dynamicIndexBuffer_);
     textured_.reset();
     plain_.reset();
@@ -350,6 +358,7 @@ bool Renderer::init() {
 #endif
     if (!vertices_) {
         vertices_ = std::make_unique<QuadVertex[]>(kMaxVertices);
+        vertexCapacity_ = kMaxVertices;
         std::vector<uint16_t>& indices = quadIndices_;
         indices.resize(kMaxQuads * 6);
         for (size_t q = 0; q < kMaxQuads; ++q) {
@@ -586,6 +595,12 @@ void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColo
     batchTwoColor_ = twoColor;
 }
 
+// Every target's projection only scales and moves (it is orthographic): half the products of a full one.
+inline AffineTransform Renderer::projected(const AffineTransform& w) const {
+    const AffineTransform& p = projection_;
+    return {p.a * w.a, p.d * w.b, p.a * w.c, p.d * w.d, p.a * w.tx + p.tx, p.d * w.ty + p.ty};
+}
+
 // Inlined into drawQuads: for the one quad of a sprite the call and the loop cost as much as the corners.
 [[gnu::always_inline]] inline void Renderer::appendVertices(const AffineTransform& m,
                                                             const QuadVertex* __restrict in, size_t corners,
@@ -686,15 +701,52 @@ void Renderer::appendIndices(const uint16_t* indices, size_t indexCount, size_t 
     indexCount_ += indexCount;
 }
 
+bool Renderer::growQuadBatch() {
+    if (!bigIndices_ || batchIndexed_ || vertexCapacity_ >= kMaxBigQuads * 4) return false;
+    const size_t capacity = std::min(vertexCapacity_ * 2, kMaxBigQuads * 4);
+    auto grown = std::make_unique<QuadVertex[]>(capacity);
+    std::memcpy(grown.get(), vertices_.get(), vertexCount_ * sizeof(QuadVertex));
+    vertices_ = std::move(grown);
+    vertexCapacity_ = capacity;
+    return makeBigIndexBuffer();
+}
+
+bool Renderer::makeBigIndexBuffer() {
+    std::vector<uint32_t> pattern(vertexCapacity_ / 4 * 6);
+    for (size_t q = 0; q < vertexCapacity_ / 4; ++q) {
+        const auto base = uint32_t(q * 4);
+        const uint32_t quad[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
+        std::memcpy(&pattern[q * 6], quad, sizeof quad);
+    }
+    if (!bigIndexBuffer_) glGenBuffers(1, &bigIndexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bigIndexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(pattern.size() * sizeof(uint32_t)), pattern.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    return true;
+}
+
 void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                          const BlendFunc& blend) {
     if (!ready_ || count == 0 || targets_.empty()) return;
     bool additiveAsPremultiplied;
     if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
-    const AffineTransform m = projection_ * world;
+    const AffineTransform m = projected(world);
+    // One quad into a batch of quads with room for it (a sprite, nearly always): four corners and no loop.
+    if (count == 1 && !batchIndexed_ && vertexCount_ + 4 <= vertexCapacity_) {
+        appendVertices(m, &quads->bl, 4, additiveAsPremultiplied);
+        ++batchQuads_;
+        return;
+    }
     while (count > 0) {
-        if (vertexCount_ + 4 > kMaxVertices || (batchIndexed_ && indexCount_ + 6 > kMaxIndices)) flush();
-        size_t n = std::min(count, (kMaxVertices - vertexCount_) / 4);
+        // An indexed batch stays within what 16-bit indices reach; one of quads alone may grow past it.
+        const size_t room = batchIndexed_ ? kMaxVertices : vertexCapacity_;
+        if (vertexCount_ + 4 > room || (batchIndexed_ && indexCount_ + 6 > kMaxIndices)) {
+            if (growQuadBatch()) continue;
+            flush();
+            continue;
+        }
+        size_t n = std::min(count, (room - vertexCount_) / 4);
         if (batchIndexed_) n = std::min(n, (kMaxIndices - indexCount_) / 6);
         appendQuads(m, quads, n, additiveAsPremultiplied);
         quads += n;
@@ -711,7 +763,7 @@ void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, c
     indexCount -= indexCount % 3;
     if (!reserveIndexed(vertexCount, indexCount)) return;
     const size_t first = vertexCount_;
-    appendVertices(projection_ * world, vertices, vertexCount, additiveAsPremultiplied);
+    appendVertices(projected(world), vertices, vertexCount, additiveAsPremultiplied);
     appendIndices(indices, indexCount, first, vertexCount);
 }
 
@@ -724,7 +776,7 @@ void Renderer::drawTwoColorTriangles(const AffineTransform& world, Texture2D* te
     indexCount -= indexCount % 3;
     if (!reserveIndexed(vertexCount, indexCount)) return;
     if (!darkVertices_) darkVertices_ = std::make_unique<TwoColorVertex[]>(kMaxVertices);
-    const AffineTransform m = projection_ * world;
+    const AffineTransform m = projected(world);
     const size_t first = vertexCount_;
     TwoColorVertex* out = darkVertices_.get() + first;
     for (size_t i = 0; i < vertexCount; ++i) {
@@ -800,6 +852,11 @@ void Renderer::flush() {
         glDrawElements(GL_TRIANGLES, GLsizei(indexCount_), GL_UNSIGNED_SHORT, nullptr);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
         stats_.triangles += int(indexCount_ / 3);
+    } else if (vertexCount_ > kMaxVertices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bigIndexBuffer_);
+        glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        stats_.triangles += int(batchQuads_ * 2);
     } else {
         glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_SHORT, nullptr);
         stats_.triangles += int(batchQuads_ * 2);

@@ -50,6 +50,10 @@ class Renderer {
 public:
     /// Quads of one batch at most (16-bit indices: 4 corners each).
     static constexpr size_t kMaxQuads = 16384;
+    /// Quads of one batch of quads alone at most where the driver takes 32-bit indices (GLES 3, or
+    /// OES_element_index_uint): a scene of 100,000 sprites on two sheets draws in two calls. The vertex
+    /// array grows towards it only when a frame needs it.
+    static constexpr size_t kMaxBigQuads = 131072;
     /// Vertices of one batch at most (what 16-bit indices reach), and triangle indices.
     static constexpr size_t kMaxVertices = kMaxQuads * 4;
     static constexpr size_t kMaxIndices = kMaxVertices * 3;
@@ -223,7 +227,13 @@ private:
     /// when there is none); false when a single call is too big for a batch.
     bool reserveIndexed(size_t vertexCount, size_t indexCount);
     void appendIndices(const uint16_t* indices, size_t indexCount, size_t first, size_t vertexCount);
+    /// projection_ x world.
+    AffineTransform projected(const AffineTransform& world) const;
     void appendVertices(const AffineTransform& m, const QuadVertex* in, size_t count, bool zeroAlpha);
+    /// Makes room for more quads in a batch of quads alone, where 32-bit indices allow; false when not.
+    bool growQuadBatch();
+    /// The 32-bit quad pattern for vertexCapacity_ vertices, in bigIndexBuffer_.
+    bool makeBigIndexBuffer();
     void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
     /// Turns the pending batch into an indexed one: the quads already in it get their indices written out.
     void beginIndexedBatch();
@@ -242,6 +252,9 @@ private:
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     std::unique_ptr<QuadVertex[]> vertices_;
     size_t vertexCount_ = 0;
+    size_t vertexCapacity_ = 0;  // of vertices_: kMaxVertices, more for big batches of quads
+    bool bigIndices_ = false;    // the driver takes 32-bit indices
+    uint32_t bigIndexBuffer_ = 0;  // the quad pattern in 32-bit indices, for vertexCapacity_ vertices
     size_t batchQuads_ = 0;  // quads among the pending vertices
     // A batch with triangles in it draws from indices written per batch (quads' included); quad-only batches
     // use the fixed quad pattern in indexBuffer_.

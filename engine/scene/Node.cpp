@@ -140,9 +140,13 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
-    displayedColor_ = {static_cast<uint8_t>(realColor_.r * parentColor.r / 255),
-                       static_cast<uint8_t>(realColor_.g * parentColor.g / 255),
-                       static_cast<uint8_t>(realColor_.b * parentColor.b / 255)};
+    // Under white (no tinting parent, the common case) the colour shows as it is.
+    if (parentColor == Color3B::white())
+        displayedColor_ = realColor_;
+    else
+        displayedColor_ = {static_cast<uint8_t>(realColor_.r * parentColor.r / 255),
+                           static_cast<uint8_t>(realColor_.g * parentColor.g / 255),
+                           static_cast<uint8_t>(realColor_.b * parentColor.b / 255)};
     if (!cascadeColor_) return;
     for (Node* child : children_) child->updateDisplayedColor(displayedColor_);
 }

@@ -1,5 +1,7 @@
 #include "engine/scene/Sprite.h"
 
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "engine/assets/SpriteFrameCache.h"
@@ -187,13 +189,16 @@ void Sprite::recolorQuad() const {
     const uint8_t a = getDisplayedOpacity();
     const Color3B& c = getDisplayedColor();
     const auto premultiply = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
-    const uint8_t r = premultiply(c.r), g = premultiply(c.g), b = premultiply(c.b);
-    for (QuadVertex* v : {&quad_.bl, &quad_.br, &quad_.tl, &quad_.tr}) {
-        v->r = r;
-        v->g = g;
-        v->b = b;
-        v->a = a;
-    }
+    const uint8_t rgba[4] = {a == 255 ? c.r : premultiply(c.r), a == 255 ? c.g : premultiply(c.g),
+                             a == 255 ? c.b : premultiply(c.b), a};
+    // The four colour bytes of a corner lie together: one word for each.
+    static_assert(offsetof(QuadVertex, a) == offsetof(QuadVertex, r) + 3, "colour bytes are contiguous");
+    uint32_t word;
+    std::memcpy(&word, rgba, sizeof word);
+    std::memcpy(&quad_.bl.r, &word, sizeof word);
+    std::memcpy(&quad_.br.r, &word, sizeof word);
+    std::memcpy(&quad_.tl.r, &word, sizeof word);
+    std::memcpy(&quad_.tr.r, &word, sizeof word);
 }
 
 void Sprite::rebuildQuad() const {

@@ -191,8 +191,9 @@ TEST_F(RenderTest, ChangedPixelsAreUploadedAgain) {
     s->release();
 }
 
+// Batches of quads alone grow past what 16-bit indices reach (on this GLES 3 context), up to kMaxBigQuads.
 TEST_F(RenderTest, QuadsBeyondOneBatchAreSplitNotLost) {
-    const size_t n = Renderer::kMaxQuads + 10;
+    const size_t n = Renderer::kMaxBigQuads + 10;
     std::vector<Quad> quads(n);
     for (Quad& q : quads) {
         q.bl = {0, 0, 0.5f, 0.5f, 255, 255, 255, 255};
@@ -208,9 +209,16 @@ TEST_F(RenderTest, QuadsBeyondOneBatchAreSplitNotLost) {
     };
     auto* d = createAutoreleased<Drawer>();
     d->quads = &quads;
-    draw(d);
+    // A quad in the first batch far past what 16-bit indices reach is a red square of its own.
+    Quad& last = quads[Renderer::kMaxQuads * 3];
+    last.bl = {500, 300, 0.5f, 0.5f, 255, 0, 0, 255};
+    last.br = last.bl, last.tl = last.bl, last.tr = last.bl;
+    last.br.x = last.tr.x = 510;
+    last.tl.y = last.tr.y = 310;
+    const Picture p = draw(d);
     EXPECT_EQ(renderer().getFrameStats().drawCalls, 2);
     EXPECT_EQ(renderer().getFrameStats().quads, int(n));
+    EXPECT_TRUE(rendertest::near(p.at(505, 305), {255, 0, 0, 255})) << rendertest::str(p.at(505, 305));
 }
 
 TEST_F(RenderTest, RenderTargetKeepsWhatWasDrawnAndShowsUpright) {
