@@ -1,8 +1,10 @@
 // The sketch layer drawn on offscreen GL and read back pixel by pixel: a tap
 // wipes a disc of the brush's radius and nothing beyond it, a fast swipe
 // leaves no gap along its line, a re-entry into the touch area draws the
-// straight join, completion clears the whole canvas, and what was rubbed
-// stays rubbed when the GL context is lost and a new one made.
+// straight join, completion clears the whole canvas (which until then holds
+// the whole look: the background, the picture and what is left of the
+// cover), and what was rubbed stays rubbed when the GL context is lost and a
+// new one made.
 
 #include <algorithm>
 #include <cmath>
@@ -118,8 +120,9 @@ TEST_F(SketchPixels, CompletionClearsEveryPixelOfTheCanvas) {
     const std::vector<uint8_t> partly = layer->getCanvas()->readPixels();
     ASSERT_EQ(partly.size(), size_t(1024 * 614 * 4));
     size_t covered = 0;
-    for (size_t i = 3; i < partly.size(); i += 4) covered += partly[i] != 0;
-    // The cover less one disc of the brush.
+    for (size_t i = 0; i < partly.size(); i += 4)
+        covered += near(Color4B{partly[i], partly[i + 1], partly[i + 2], partly[i + 3]}, kCover, 1);
+    // The canvas shows the cover less one disc of the brush.
     EXPECT_GT(covered, size_t(600 * 400 - kPi * 28 * 28));
     EXPECT_LT(covered, size_t(600 * 400 - kPi * 26 * 26));
     run->tap({700, 400});

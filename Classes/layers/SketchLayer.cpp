@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Sprite.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kPaintSound = "sound/snd_paint.mp3";
 constexpr int kZCanvas = 1;
 const Vec2 kBeginNudge{0.01f, 0.01f};
-// The brush's colour never shows: the clearing blend multiplies it by zero.
+// The brush's colour never shows: it only marks the stencil of what a stroke uncovers.
 const Color4F kBrushColour{1, 0, 0, 1};
 
 float distanceToPiece(const Vec2& p, const Vec2& a, const Vec2& b) {
@@ -78,12 +79,24 @@ bool SketchLayer::initWithInfo(Sprite* bg, Sprite* picture, Sprite* coverSprite,
     canvas->setPosition(visibleSize.width / 2, visibleSize.height / 2);
     addChild(canvas, kZCanvas);
     cover->setPosition(position);
+    // The background and the picture again, as they lie, for the canvas: first under the cover, then
+    // through every stroke.
     brush = DrawNode::create();
-    brush->setBlendFunc(BlendFunc::erase());
+    uncover = ClippingNode::create(brush.get());
+    for (Sprite* shown : {bg, picture}) {
+        Sprite* copy = Sprite::createWithSpriteFrame(shown->getSpriteFrame());
+        if (!copy) continue;
+        copy->setAnchorPoint(shown->getAnchorPoint());
+        copy->setPosition(shown->getPosition());
+        uncover->addChild(copy);
+    }
     canvas->setContentRestorer([this](RenderTexture*) { redrawCanvas(); });
-    canvas->begin();
-    canvas->renderNode(cover.get());
-    canvas->end();
+    redrawCanvas();
+    // A background that fills the screen opaquely leaves the canvas opaque: what lies under it is hidden.
+    Rect drawnArea, opaque;
+    const Rect screen{0, 0, visibleSize.width, visibleSize.height};
+    canvas->setOpaque(bg->getDrawnArea(drawnArea, opaque) &&
+                      bg->getNodeToParentTransform().apply(opaque).containsRect(screen));
     scheduleUpdate();
     return true;
 }
@@ -131,7 +144,9 @@ void SketchLayer::countTargetsAlong(const Vec2& from, const Vec2& to) {
 void SketchLayer::complete() {
     stopPaintSound();
     isPlayEnable = false;
+    strokes.clear();  // what they would uncover, the clear uncovers
     canvas->clear(0, 0, 0, 0);
+    canvas->setOpaque(false);
     coverGone = true;
     drawn.clear();
     cover = nullptr;
@@ -159,7 +174,7 @@ void SketchLayer::update(float) {
         drawn.emplace_back(stroke->point, stroke->endPoint);
     }
     canvas->begin();
-    canvas->renderNode(brush.get());
+    canvas->renderNode(uncover.get());
     canvas->end();
     strokes.clear();
     isDrawing = false;
@@ -168,6 +183,7 @@ void SketchLayer::update(float) {
 void SketchLayer::redrawCanvas() {
     if (coverGone) return;  // the new canvas is clear, as the old one was
     canvas->begin();
+    for (Node* below : uncover->getChildren()) canvas->renderNode(below);
     canvas->renderNode(cover.get());
     // In pieces, so the brush's shapes stay small however long the child has rubbed.
     constexpr size_t kPiece = 256;
@@ -175,7 +191,7 @@ void SketchLayer::redrawCanvas() {
         brush->clear();
         for (size_t i = first; i < std::min(drawn.size(), first + kPiece); ++i)
             brush->drawSegment(drawn[i].first, drawn[i].second, brushRadius, kBrushColour);
-        canvas->renderNode(brush.get());
+        canvas->renderNode(uncover.get());
     }
     canvas->end();
     brush->clear();

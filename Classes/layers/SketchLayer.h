@@ -1,15 +1,19 @@
 #pragma once
 // Colouring by rubbing. A cover drawing lies over the picture it hides;
 // wherever the finger rubs, a round brush wipes the cover away and the
-// picture shows through. The cover lives in an off-screen canvas the size of
-// the screen above the picture: it is drawn into it once, and every brush
-// stroke is drawn into it with a blend that clears what it covers. Touch
+// picture shows through. The screen's look lives in an off-screen canvas the
+// size of the screen above the background and the picture: the three are
+// drawn into it once, in their order, and every brush stroke draws the
+// background and the picture into it again through the brush's shape, so the
+// canvas alone shows what the child sees (and nothing below it need be drawn
+// while it does). Touch
 // handlers only queue strokes and count the hidden targets the brush passes
 // over; the per-frame step draws the queued strokes in one canvas pass. When
 // goal targets are reached the rest of the cover vanishes and, 1 s later,
 // the common end sequence runs. The canvas lives on the GPU: when the GL
-// context is lost the layer draws the cover and every stroke so far again
-// into the new one, so what was rubbed stays rubbed.
+// context is lost the layer draws the background, the picture, the cover and
+// every stroke so far again into the new one, so what was rubbed stays
+// rubbed.
 
 #include <utility>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "engine/base/Types.h"
 
 namespace engine {
+class ClippingNode;
 class DrawNode;
 class Event;
 class RenderTexture;
@@ -87,4 +92,7 @@ private:
     engine::RefPtr<engine::Sprite> cover;    // what the canvas started with
     std::vector<std::pair<engine::Vec2, engine::Vec2>> drawn;  // every stroke drawn into the canvas
     bool coverGone = false;                  // completed: the canvas was cleared
+    // What a stroke uncovers, drawn into the canvas through the brush: the background and the picture as
+    // they lie under the canvas.
+    engine::RefPtr<engine::ClippingNode> uncover;
 };

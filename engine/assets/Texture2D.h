@@ -104,6 +104,8 @@ public:
     /// everywhere).
     Rect opaqueRectInside(const Rect& rect) const;
     static constexpr int kOpaqueCell = 16;
+    /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
+    void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 
     bool isRenderTarget() const { return renderTarget_; }
     const std::string& getPath() const { return path_; }

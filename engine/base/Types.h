@@ -56,6 +56,11 @@ struct Rect {
     constexpr float getMaxY() const { return origin.y + size.height; }
     constexpr float getMidY() const { return origin.y + size.height / 2; }
     /// Inclusive on every edge, so a touch on the border counts.
+    /// True when r lies wholly inside this rectangle (edges may touch).
+    constexpr bool containsRect(const Rect& r) const {
+        return getMinX() <= r.getMinX() && getMinY() <= r.getMinY() && getMaxX() >= r.getMaxX() &&
+               getMaxY() >= r.getMaxY();
+    }
     constexpr bool containsPoint(const Vec2& p) const {
         return p.x >= getMinX() && p.x <= getMaxX() && p.y >= getMinY() && p.y <= getMaxY();
     }

@@ -31,4 +31,12 @@ bool isDrawingMask(const Renderer& renderer) {
     return renderer.isDrawingMask();
 }
 
+uint32_t cullPassOf(const Renderer& renderer) {
+    return renderer.getCullPass();
+}
+
+void passHidden(Renderer& renderer, const Node* node) {
+    renderer.passHidden(node);
+}
+
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Node;
 class Renderer;
 class Texture2D;
 
@@ -35,5 +36,10 @@ void drawTwoColorTriangles(Renderer& renderer, const AffineTransform& world, Tex
 
 /// True while a clipping node's mask is being drawn (what is drawn marks the stencil, whatever its alpha).
 bool isDrawingMask(const Renderer& renderer);
+
+/// The cull pass whose findings apply to what is drawn now (0: none; see engine/scene/CullPass.h).
+uint32_t cullPassOf(const Renderer& renderer);
+/// A node the cull pass found hidden is reached instead of drawn (the dimming layer ends the dimming).
+void passHidden(Renderer& renderer, const Node* node);
 
 }  // namespace engine

@@ -152,15 +152,16 @@ GLuint compileShader(GLenum type, const char* source) {
     return shader;
 }
 
-/// Area of the convex polygon p (n corners, clip space) inside the clip square [-1, 1]².
-double clippedArea(const float (*p)[2], int n) {
+/// Area of the convex polygon p (n corners, clip space) inside box (min x, min y, max x, max y).
+double clippedArea(const float (*p)[2], int n, const float* box) {
     float a[16][2], b[16][2];
     std::memcpy(a, p, sizeof(float) * 2 * size_t(n));
     // One edge of the square at a time: keep what lies on its inner side (Sutherland-Hodgman).
     for (int edge = 0; edge < 4 && n > 0; ++edge) {
         const int axis = edge / 2;
-        const float sign = edge % 2 ? -1.f : 1.f;  // x <= 1, x >= -1, y <= 1, y >= -1
-        const auto inside = [&](const float* q) { return sign * q[axis] <= 1.f; };
+        const bool upper = edge % 2 == 0;  // x <= max, x >= min, y <= max, y >= min
+        const float limit = upper ? box[2 + axis] : box[axis];
+        const auto inside = [&](const float* q) { return upper ? q[axis] <= limit : q[axis] >= limit; };
         int m = 0;
         for (int i = 0; i < n; ++i) {
             const float* cur = a[i];
@@ -171,7 +172,7 @@ double clippedArea(const float (*p)[2], int n) {
                 ++m;
             }
             if (inside(cur) != inside(next)) {
-                const float t = (sign - cur[axis]) / (next[axis] - cur[axis]);
+                const float t = (limit - cur[axis]) / (next[axis] - cur[axis]);
                 b[m][0] = cur[0] + t * (next[0] - cur[0]);
                 b[m][1] = cur[1] + t * (next[1] - cur[1]);
                 ++m;
@@ -559,8 +560,59 @@ void Renderer::render(Scene* scene) {
     const Size design = Director::getInstance()->getVisibleSize();
     beginSurface(default_, design, showAllViewport(design, default_.width, default_.height),
                  Color4F{0, 0, 0, 1});
-    if (scene) scene->visit(*this, AffineTransform::identity());
+    if (scene) {
+        // A scene in which the pass found nothing to leave out is walked again every 16th frame only.
+        const bool pass = culling_ && (fruitlessPasses_ == 0 || fruitlessPasses_ % 16 == 0);
+        cull_ = pass ? CullPass::run(scene, AffineTransform::identity(), {0, 0, design.width, design.height})
+                     : CullPass::Result{};
+        if (pass) fruitlessPasses_ = cull_.hidden > 0 ? 0 : fruitlessPasses_ + 1;
+        else ++fruitlessPasses_;
+        dim_ = cull_.dim;
+        scene->visit(*this, AffineTransform::identity());
+        cull_ = {};
+        dim_ = 1;
+    }
     finishFrame();
+}
+
+void Renderer::passHidden(const Node* node) {
+    if (node && node == cull_.dimmer) dim_ = 1;
+}
+
+bool Renderer::dimming(const BlendFunc& blend) const {
+    // A colour that enters the blend as it is (times one or its own alpha) darkens with its pixels; one
+    // that multiplies what is below, or is not used, is already darkened by what it meets.
+    return dim_ < 1 && targets_.size() == 1 &&
+           (blend.src == BlendFunc::kOne || blend.src == BlendFunc::kSrcAlpha);
+}
+
+namespace {
+
+/// c times k, rounded (premultiplied colour bytes).
+inline uint8_t darker(uint8_t c, float k) {
+    return uint8_t(float(c) * k + 0.5f);
+}
+
+inline void darkenVertex(QuadVertex& v, float k) {
+    v.r = darker(v.r, k), v.g = darker(v.g, k), v.b = darker(v.b, k);
+}
+
+inline void darkenVertex(TwoColorVertex& v, float k) {
+    v.r = darker(v.r, k), v.g = darker(v.g, k), v.b = darker(v.b, k);
+    v.dr = darker(v.dr, k), v.dg = darker(v.dg, k), v.db = darker(v.db, k);
+}
+
+inline void darkenVertex(Quad& q, float k) {
+    darkenVertex(q.bl, k), darkenVertex(q.br, k), darkenVertex(q.tl, k), darkenVertex(q.tr, k);
+}
+
+}  // namespace
+
+template <class Vertex>
+const Vertex* Renderer::darken(const Vertex* in, size_t count, std::vector<Vertex>& scratch) const {
+    scratch.assign(in, in + count);  // grows once to the largest batch a dimmed frame draws, then reused
+    for (Vertex& v : scratch) darkenVertex(v, dim_);
+    return scratch.data();
 }
 
 void Renderer::renderNode(Node* node, const Color4F& clear) {
@@ -731,6 +783,7 @@ void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const
     if (!ready_ || count == 0 || targets_.empty()) return;
     bool additiveAsPremultiplied;
     if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
+    if (dimming(blend)) quads = darken(quads, count, dimQuads_);
     const AffineTransform m = projected(world);
     // One quad into a batch of quads with room for it (a sprite, nearly always): four corners and no loop.
     if (count == 1 && !batchIndexed_ && vertexCount_ + 4 <= vertexCapacity_) {
@@ -762,6 +815,7 @@ void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, c
     if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
     indexCount -= indexCount % 3;
     if (!reserveIndexed(vertexCount, indexCount)) return;
+    if (dimming(blend)) vertices = darken(vertices, vertexCount, dimVertices_);
     const size_t first = vertexCount_;
     appendVertices(projected(world), vertices, vertexCount, additiveAsPremultiplied);
     appendIndices(indices, indexCount, first, vertexCount);
@@ -776,6 +830,7 @@ void Renderer::drawTwoColorTriangles(const AffineTransform& world, Texture2D* te
     indexCount -= indexCount % 3;
     if (!reserveIndexed(vertexCount, indexCount)) return;
     if (!darkVertices_) darkVertices_ = std::make_unique<TwoColorVertex[]>(kMaxVertices);
+    if (dimming(blend)) vertices = darken(vertices, vertexCount, dimTwoColor_);
     const AffineTransform m = projected(world);
     const size_t first = vertexCount_;
     TwoColorVertex* out = darkVertices_.get() + first;
@@ -876,7 +931,17 @@ void Renderer::countCoverage() {
     const Rect screen = showAllViewport(design, default_.width, default_.height);
     const double screenPixels = double(screen.size.width) * screen.size.height;
     if (screenPixels <= 0) return;
-    const Rect& vp = targets_.back().viewport;
+    const Target& target = targets_.back();
+    const Rect& vp = target.viewport;
+    // What the rasteriser may touch, in clip space: the viewport, or the scissor within it.
+    float box[4] = {-1, -1, 1, 1};
+    if (target.scissored && vp.size.width > 0 && vp.size.height > 0) {
+        box[0] = std::max(-1.f, (target.scissor.getMinX() - vp.origin.x) / vp.size.width * 2 - 1);
+        box[1] = std::max(-1.f, (target.scissor.getMinY() - vp.origin.y) / vp.size.height * 2 - 1);
+        box[2] = std::min(1.f, (target.scissor.getMaxX() - vp.origin.x) / vp.size.width * 2 - 1);
+        box[3] = std::min(1.f, (target.scissor.getMaxY() - vp.origin.y) / vp.size.height * 2 - 1);
+        if (box[2] <= box[0] || box[3] <= box[1]) return;
+    }
     double area = 0;  // clip space, where the viewport is 2 x 2
     float corners[4][2];
     // Both vertex layouts start with the position; only their strides differ.
@@ -891,14 +956,14 @@ void Renderer::countCoverage() {
         const uint16_t* idx = indices_.get();
         for (size_t i = 0; i + 2 < indexCount_; i += 3) {
             for (int k = 0; k < 3; ++k) corner(idx[i + k], corners[k]);
-            area += clippedArea(corners, 3);
+            area += clippedArea(corners, 3, box);
         }
     } else {
         for (size_t q = 0; q < batchQuads_; ++q) {
             // bl, br, tr, tl: the quad's outline in order.
             const size_t order[4] = {0, 1, 3, 2};
             for (int k = 0; k < 4; ++k) corner(q * 4 + order[k], corners[k]);
-            area += clippedArea(corners, 4);
+            area += clippedArea(corners, 4, box);
         }
     }
     stats_.screenfuls += area / 4 * double(vp.size.width) * vp.size.height / screenPixels;
@@ -1063,6 +1128,7 @@ void Renderer::clearTarget(const Color4F& c) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
     glClear(GL_COLOR_BUFFER_BIT);
+    applyClipTest();
 }
 
 std::vector<uint8_t> Renderer::readTargetPixels() {
@@ -1111,7 +1177,28 @@ uint32_t Renderer::expectedClipBits(const Target& t, int depth) const {
 }
 
 void Renderer::applyClipTest() {
-    const Target& t = targets_.back();
+    Target& t = targets_.back();
+    // The bounds of every level's mask that shows what is inside it, intersected.
+    t.scissored = false;
+    for (int i = 0; i < t.clipDepth && t.surface.hasStencil; ++i) {
+        if (t.clipInverted[i]) continue;
+        const Rect& m = t.maskPixels[i];
+        if (!t.scissored) {
+            t.scissor = m;
+        } else {
+            const float x0 = std::max(t.scissor.getMinX(), m.getMinX()), y0 = std::max(t.scissor.getMinY(), m.getMinY());
+            const float x1 = std::min(t.scissor.getMaxX(), m.getMaxX()), y1 = std::min(t.scissor.getMaxY(), m.getMaxY());
+            t.scissor = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+        }
+        t.scissored = true;
+    }
+    if (t.scissored) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(t.scissor.origin.x), GLint(t.scissor.origin.y), GLsizei(t.scissor.size.width),
+                  GLsizei(t.scissor.size.height));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     if (t.clipDepth == 0 || !t.surface.hasStencil) {
         glDisable(GL_STENCIL_TEST);
         glStencilMask(0xFF);

@@ -39,6 +39,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/render/Quad.h"
+#include "engine/scene/CullPass.h"
 
 namespace engine {
 
@@ -171,6 +172,15 @@ public:
     /// True between beginClip() and endClipMask().
     bool isDrawingMask() const { return maskPass_; }
 
+    // --- leaving out what cannot be seen (engine/scene/CullPass.h) -------------------
+    /// The cull pass whose findings apply to what is drawn now: render()'s own, on the screen's target
+    /// (0 elsewhere: render targets, renderNode, frames the pass was not run for).
+    uint32_t getCullPass() const { return targets_.size() == 1 ? cull_.pass : 0; }
+    /// A node the pass found hidden was reached: after the dimming layer nothing is drawn darker.
+    void passHidden(const Node* node);
+    /// Whether render() runs the cull pass (on by default).
+    void setCulling(bool on) { culling_ = on; }
+
     // --- textures ----------------------------------------------------------------------
     /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on
     /// failure).
@@ -197,6 +207,9 @@ private:
         bool opaque = false;  // cleared opaque: alpha is 1 everywhere on it
         bool clipInverted[kMaxClipDepth] = {};
         Rect maskPixels[kMaxClipDepth];  // where each level's mask drew, to clear its bit after
+        // Content clipped by a level shows only inside its mask's bounds: the rasteriser is kept to them.
+        bool scissored = false;
+        Rect scissor;  // GL window pixels
     };
     struct Batch {
         uint32_t texture = 0;
@@ -229,6 +242,11 @@ private:
     void appendIndices(const uint16_t* indices, size_t indexCount, size_t first, size_t vertexCount);
     /// projection_ x world.
     AffineTransform projected(const AffineTransform& world) const;
+    /// True while a dimming layer is folded into what is drawn now with blend (its colour then goes
+    /// through darken()).
+    bool dimming(const BlendFunc& blend) const;
+    template <class Vertex>
+    const Vertex* darken(const Vertex* in, size_t count, std::vector<Vertex>& scratch) const;
     void appendVertices(const AffineTransform& m, const QuadVertex* in, size_t count, bool zeroAlpha);
     /// Makes room for more quads in a batch of quads alone, where 32-bit indices allow; false when not.
     bool growQuadBatch();
@@ -291,6 +309,16 @@ private:
 
     Stats stats_, frameStats_;
     bool countCoverage_ = false;
+
+    // The frame's cull pass: what it found, whether to run it, and how many frames in a row it found
+    // nothing (a scene where nothing hides anything is checked again only now and then).
+    CullPass::Result cull_;
+    bool culling_ = true;
+    int fruitlessPasses_ = 0;
+    float dim_ = 1;  // colours of what is drawn on the screen are darkened by this while it is below 1
+    std::vector<Quad> dimQuads_;
+    std::vector<QuadVertex> dimVertices_;
+    std::vector<TwoColorVertex> dimTwoColor_;
     size_t textureBytes_ = 0;
     // The default surface's stencil is all zero: every clipping level cleared its bit where its mask drew,
     // so the next frame need not clear it (on a software rasteriser that clear is most of a quiet frame).

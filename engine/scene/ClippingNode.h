@@ -32,6 +32,8 @@ public:
 
     const char* getTypeName() const override { return "ClippingNode"; }
     void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
+    /// What it clips may be hidden by what is above, but hides nothing itself.
+    CullWalk getCullWalk() const override { return CullWalk::ClippedChildren; }
     void onEnter() override;
     void onExit() override;
     void cleanup() override;

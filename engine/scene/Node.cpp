@@ -299,7 +299,8 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     return transform_;
 }
 
-// Inlined into visit, which every node of every frame goes through.
+// Inlined into visit, which every node of every frame goes through (the cull pass calls it too, through
+// Node::worldFor).
 [[gnu::always_inline]] inline const AffineTransform& Node::worldUnder(const AffineTransform& parentToWorld) {
     // Bit for bit the same inputs give bit for bit the same product, so a node whose own transform and whose
     // parent's world are unchanged keeps last frame's world as it is. Compared as bytes, so that a NaN or a
@@ -310,6 +311,10 @@ const AffineTransform& Node::getNodeToParentTransform() const {
         worldStale_ = false;
     }
     return world_;
+}
+
+const AffineTransform& Node::worldFor(const AffineTransform& parentToWorld) {
+    return worldUnder(parentToWorld);
 }
 
 AffineTransform Node::getNodeToWorldTransform() const {
@@ -450,7 +455,13 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
     sortChildrenIfNeeded();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);
-    if (shown) draw(renderer, world);
+    if (shown) {
+        // What this frame's cull pass found hidden is left out (a dimming layer ends its dimming here).
+        if (hiddenInPass_ != 0 && hiddenInPass_ == cullPassOf(renderer))
+            passHidden(renderer, this);
+        else
+            draw(renderer, world);
+    }
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, world);
 }
 

@@ -223,6 +223,23 @@ public:
     /// Z-order of arrival, used to keep ties stable (exposed for the input system's ordering).
     uint64_t getOrderOfArrival() const { return orderOfArrival_; }
 
+    // --- what a frame need not draw (engine/scene/CullPass.h) -----------------------
+    /// What this node's own drawing covers, for the frame's cull pass: the rectangle it draws (node space)
+    /// and the part of it that comes out opaque (node space; empty when none). False when it draws nothing
+    /// of its own or no rectangle known here: then it is always drawn and hides nothing.
+    virtual bool getDrawnArea(Rect& drawn, Rect& opaque) const { return false; }
+    /// False when drawing this node darker is not the same as darkening what it drew (a blend that reads
+    /// back its own colour, as a screen blend does), so a dimming layer above it must be drawn as it is.
+    virtual bool darkensLinearly() const { return true; }
+    /// How the cull pass treats the children: as drawn (the default), as clipped by this node (they may be
+    /// hidden by what is above, but hide nothing), or as unknown (this node draws what the pass cannot
+    /// follow: nothing below it is left out, and it hides nothing).
+    enum class CullWalk { Children, ClippedChildren, Unknown };
+    virtual CullWalk getCullWalk() const { return CullWalk::Children; }
+    /// The cull pass found part of this node's drawn rectangle under opaque drawing above it: hidden
+    /// (node space) may be left out of this frame's drawing. Nodes that can draw around a hole keep it.
+    virtual void setHiddenPart(uint32_t pass, const Rect& hidden) {}
+
     Node();
     ~Node() override;
 
@@ -237,9 +254,12 @@ protected:
     void sortChildrenIfNeeded() const;
 
 private:
+    friend class CullPass;
     /// parentToWorld x the node-to-parent transform, remembered from the last visit and reused while
     /// neither factor changed.
     const AffineTransform& worldUnder(const AffineTransform& parentToWorld);
+    /// The same, not inlined (for the cull pass).
+    const AffineTransform& worldFor(const AffineTransform& parentToWorld);
     void insertChild(Node* child, int z);
     void detachChild(size_t index, bool cleanup);
 
@@ -275,6 +295,8 @@ private:
     bool running_ = false;
     bool paused_ = true;
     bool updateScheduled_ = false;
+    // The cull pass that found this node's own drawing hidden (0: none).
+    uint32_t hiddenInPass_ = 0;
 };
 
 }  // namespace engine

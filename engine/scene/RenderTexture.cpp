@@ -76,6 +76,10 @@ void RenderTexture::renderNode(Node* node) {
     if (Renderer* r = Renderer::getCurrent()) node->visit(*r, AffineTransform::identity());
 }
 
+void RenderTexture::setOpaque(bool opaque) {
+    texture_->setKnownOpaque(opaque);
+}
+
 std::vector<uint8_t> RenderTexture::readPixels() const {
     Renderer* r = Renderer::getCurrent();
     if (!r) return {};

@@ -50,6 +50,9 @@ public:
     Texture2D* getTexture() const { return texture_.get(); }
     /// The canvas's RGBA8 pixels, premultiplied, first row = top; empty headless or before any drawing.
     std::vector<uint8_t> readPixels() const;
+    /// Tells what its owner knows: every pixel of the canvas is opaque now (filled with an opaque picture and
+    /// drawn on only with blends that keep it so), so what lies under it on screen is hidden.
+    void setOpaque(bool opaque);
     /// Writes the canvas as a PNG; false (with a log line) headless or when the file cannot be written.
     bool saveToFile(const std::string& path) const;
     /// Draws the content again after the GL context was lost and a new one made (the canvas comes back

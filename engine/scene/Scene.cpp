@@ -49,6 +49,13 @@ bool LayerColor::init(const Color4B& color, float width, float height) {
     return true;
 }
 
+bool LayerColor::getDrawnArea(Rect& drawn, Rect& opaque) const {
+    drawn = {0, 0, getContentSize().width, getContentSize().height};
+    const bool solid = getDisplayedOpacity() == 255 && blend_ == BlendFunc::alphaPremultiplied();
+    opaque = solid ? drawn : Rect{};
+    return true;
+}
+
 void LayerColor::draw(Renderer& renderer, const AffineTransform& world) {
     drawColorRect(renderer, world, Rect{0, 0, getContentSize().width, getContentSize().height},
                   Color4B{getDisplayedColor(), getDisplayedOpacity()}, blend_);

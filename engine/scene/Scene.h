@@ -33,6 +33,8 @@ public:
     bool init(const Color4B& color, float width, float height);
     const char* getTypeName() const override { return "LayerColor"; }
     void draw(Renderer& renderer, const AffineTransform& world) override;
+    /// Its rectangle, all of it opaque when drawn at full opacity over what is below.
+    bool getDrawnArea(Rect& drawn, Rect& opaque) const override;
 
     /// Blend function used when drawing (default: premultiplied alpha over).
     void setBlendFunc(const BlendFunc& f) { blend_ = f; }

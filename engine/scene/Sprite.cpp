@@ -1,5 +1,6 @@
 #include "engine/scene/Sprite.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -232,7 +233,68 @@ void Sprite::rebuildQuad() const {
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
     if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
+    if (holePass_ != 0 && holePass_ == cullPassOf(renderer) && drawAroundHole(renderer, world)) return;
     drawQuads(renderer, world, texture_.get(), &getQuad(), 1, blend_);
+}
+
+void Sprite::setHiddenPart(uint32_t pass, const Rect& hidden) {
+    holePass_ = pass;
+    hole_ = hidden;
+}
+
+bool Sprite::drawAroundHole(Renderer& renderer, const AffineTransform& world) const {
+    if (rotated_) return false;
+    const Quad& q = getQuad();
+    const float x0 = q.bl.x, y0 = q.bl.y, x1 = q.tr.x, y1 = q.tr.y;
+    const float hx0 = std::max(hole_.getMinX(), x0), hy0 = std::max(hole_.getMinY(), y0);
+    const float hx1 = std::min(hole_.getMaxX(), x1), hy1 = std::min(hole_.getMaxY(), y1);
+    if (hx1 <= hx0 || hy1 <= hy0) return false;
+    // Texture coordinates are linear in x and in y across an unturned quad (flips only swap the ends).
+    const auto piece = [&](float ax, float ay, float bx, float by) {
+        const auto at = [&](float x, float y) {
+            QuadVertex v = q.bl;
+            const float s = (x - x0) / (x1 - x0), t = (y - y0) / (y1 - y0);
+            v.x = x;
+            v.y = y;
+            v.u = q.bl.u + (q.br.u - q.bl.u) * s;
+            v.v = q.bl.v + (q.tl.v - q.bl.v) * t;
+            return v;
+        };
+        return Quad{at(ax, ay), at(bx, ay), at(ax, by), at(bx, by)};
+    };
+    Quad pieces[4];
+    size_t n = 0;
+    if (hy0 > y0) pieces[n++] = piece(x0, y0, x1, hy0);    // below the hole
+    if (hy1 < y1) pieces[n++] = piece(x0, hy1, x1, y1);    // above it
+    if (hx0 > x0) pieces[n++] = piece(x0, hy0, hx0, hy1);  // left of it
+    if (hx1 < x1) pieces[n++] = piece(hx1, hy0, x1, hy1);  // right of it
+    if (n > 0) drawQuads(renderer, world, texture_.get(), pieces, n, blend_);
+    return true;
+}
+
+bool Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
+    if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return false;
+    const Quad& q = getQuad();
+    const float x0 = q.bl.x, y0 = q.bl.y, x1 = q.tr.x, y1 = q.tr.y;
+    drawn = {x0, y0, x1 - x0, y1 - y0};
+    opaque = {};
+    if (getDisplayedOpacity() != 255 || !(blend_ == BlendFunc::alphaPremultiplied()) || rotated_) return true;
+    Rect inside = texture_->opaqueRectInside(rect_);
+    if (inside.size.width <= 0 || inside.size.height <= 0) return true;
+    // Linear filtering mixes in the texel beyond an edge, unless the edge is the texture's own (clamped).
+    const float texW = float(texture_->getPixelsWide()), texH = float(texture_->getPixelsHigh());
+    float l = inside.getMinX(), t = inside.getMinY(), r = inside.getMaxX(), b = inside.getMaxY();
+    if (l > 0) l += 1;
+    if (t > 0) t += 1;
+    if (r < texW) r -= 1;
+    if (b < texH) b -= 1;
+    if (r <= l || b <= t) return true;
+    // Texture pixels (y down from the rect's top) to node space (y up from the quad's bottom); the quad is
+    // the rect's size, mirrored where the sprite is flipped.
+    const float left = flippedX_ ? x1 - (r - rect_.getMinX()) : x0 + (l - rect_.getMinX());
+    const float bottom = flippedY_ ? y0 + (t - rect_.getMinY()) : y1 - (b - rect_.getMinY());
+    opaque = {left, bottom, r - l, b - t};
+    return true;
 }
 
 }  // namespace engine

@@ -87,6 +87,11 @@ public:
     const char* getTypeName() const override { return "Sprite"; }
     std::string getDumpInfo() const override { return resourceName_; }
     void draw(Renderer& renderer, const AffineTransform& world) override;
+    /// Its quad, and the part of it its texture's opaque pixels fill (when drawn opaque and unturned on
+    /// its sheet).
+    bool getDrawnArea(Rect& drawn, Rect& opaque) const override;
+    /// Drawn around the hidden part this frame, in up to four pieces (unturned on its sheet only).
+    void setHiddenPart(uint32_t pass, const Rect& hidden) override;
 
     Sprite() = default;
 
@@ -108,6 +113,11 @@ private:
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
     std::string resourceName_;
 
+    /// Draws the quad less hole_, in up to four pieces; false when it cannot here.
+    bool drawAroundHole(Renderer& renderer, const AffineTransform& world) const;
+
+    uint32_t holePass_ = 0;  // the cull pass that found hole_ (node space) hidden
+    Rect hole_;
     mutable Quad quad_;
     mutable bool quadDirty_ = true;   // corners and texture coordinates
     mutable bool colorDirty_ = true;  // only the colour (tint or opacity, own or inherited)

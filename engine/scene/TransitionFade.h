@@ -19,6 +19,8 @@ public:
     void onExit() override;
     void update(float dt) override;
     void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
+    /// It draws scenes that are not its children: the cull pass leaves all it shows alone.
+    CullWalk getCullWalk() const override { return CullWalk::Unknown; }
     void cleanup() override;
 
     /// Set by the director when the transition takes over the screen.

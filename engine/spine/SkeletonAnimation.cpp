@@ -1,5 +1,6 @@
 #include "engine/spine/SkeletonAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -439,6 +440,14 @@ void SkeletonAnimation::appendSlot(const spine::Slot& slot, const Color3B& nodeC
     }
     for (size_t i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + triangles[i]));
     addRun(true, twoColor, texture, blend, n, indexCount);
+}
+
+bool SkeletonAnimation::darkensLinearly() const {
+    if (!skeleton_) return true;
+    const auto& slots = skeleton_->getSlots();
+    return std::none_of(slots.begin(), slots.end(), [](const spine::Slot& slot) {
+        return slot.getData().blendMode == spine::BlendMode::Screen;
+    });
 }
 
 void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& world) {

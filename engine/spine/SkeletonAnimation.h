@@ -120,6 +120,8 @@ public:
     void onEnter() override;
     void update(float dt) override;
     void draw(Renderer& renderer, const AffineTransform& world) override;
+    /// False when a slot draws with the screen blend, which reads back its own colour.
+    bool darkensLinearly() const override;
     const char* getTypeName() const override { return "SkeletonAnimation"; }
     /// The json file and what each track plays, e.g. "hero.json 0:idle(loop) 1:jump".
     std::string getDumpInfo() const override;

@@ -85,6 +85,8 @@ public:
     static void setClippingHooks(ClipBeginHook begin, ClipEndHook end);
 
     void visit(Renderer& renderer, const AffineTransform& parentToWorld) override;
+    /// What it clips may be hidden by what is above, but hides nothing itself.
+    CullWalk getCullWalk() const override { return CullWalk::ClippedChildren; }
     void onExit() override;
 
     /// Movement (points) below which a touch still counts as a tap.
