@@ -221,31 +221,52 @@ void Texture2D::setKeepPixels(bool keep) {
 void Texture2D::measureOpacity() const {
     cellsWide_ = (width_ + kOpaqueCell - 1) / kOpaqueCell;
     cellsHigh_ = (height_ + kOpaqueCell - 1) / kOpaqueCell;
-    std::vector<bool> cells(size_t(cellsWide_) * cellsHigh_, true);
-    bool all = true;
+    std::vector<bool> opaque(size_t(cellsWide_) * cellsHigh_, true), clear(opaque.size(), true);
+    bool all = true, anyClear = false;
     for (int y = 0; y < height_; ++y) {
         const uint8_t* row = pixels_.data() + size_t(y) * width_ * 4;
         const size_t cellRow = size_t(y / kOpaqueCell) * cellsWide_;
         for (int x = 0; x < width_; ++x) {
-            if (row[x * 4 + 3] == 255) continue;
-            cells[cellRow + size_t(x / kOpaqueCell)] = false;
+            const uint8_t a = row[x * 4 + 3];
+            if (a == 255) {
+                clear[cellRow + size_t(x / kOpaqueCell)] = false;
+                continue;
+            }
+            opaque[cellRow + size_t(x / kOpaqueCell)] = false;
             all = false;
+            if (a != 0) clear[cellRow + size_t(x / kOpaqueCell)] = false;
         }
     }
+    for (bool c : clear) anyClear |= c;
     allOpaque_ = all;
     if (all)
         opaqueCells_.clear();
     else
-        opaqueCells_ = std::move(cells);
+        opaqueCells_ = std::move(opaque);
+    if (anyClear)
+        clearCells_ = std::move(clear);
+    else
+        clearCells_.clear();
+}
+
+Rect Texture2D::transparentRectInside(const Rect& rect) const {
+    return clearCells_.empty() ? Rect{} : cellRectInside(clearCells_, rect);
 }
 
 Rect Texture2D::opaqueRectInside(const Rect& rect) const {
+    if (allOpaque_) {
+        const float x0 = std::max(rect.getMinX(), 0.f), y0 = std::max(rect.getMinY(), 0.f);
+        const float x1 = std::min(rect.getMaxX(), float(width_)), y1 = std::min(rect.getMaxY(), float(height_));
+        return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+    }
+    return opaqueCells_.empty() ? Rect{} : cellRectInside(opaqueCells_, rect);
+}
+
+Rect Texture2D::cellRectInside(const std::vector<bool>& cells, const Rect& rect) const {
     const Rect whole{0, 0, float(width_), float(height_)};
     const float x0 = std::max(rect.getMinX(), 0.f), y0 = std::max(rect.getMinY(), 0.f);
     const float x1 = std::min(rect.getMaxX(), whole.getMaxX()), y1 = std::min(rect.getMaxY(), whole.getMaxY());
     if (x1 <= x0 || y1 <= y0) return {};
-    if (allOpaque_) return {x0, y0, x1 - x0, y1 - y0};
-    if (opaqueCells_.empty()) return {};
     // Cells wholly inside the rect (a cell at the picture's right or bottom edge may be short: it counts
     // when the rect reaches that edge).
     const auto firstCell = [](float v) { return int(std::ceil(v / kOpaqueCell)); };
@@ -255,8 +276,8 @@ Rect Texture2D::opaqueRectInside(const Rect& rect) const {
     const int cx0 = firstCell(x0), cy0 = firstCell(y0);
     const int cx1 = endCell(x1, whole.getMaxX(), cellsWide_), cy1 = endCell(y1, whole.getMaxY(), cellsHigh_);
     if (cx1 <= cx0 || cy1 <= cy0) return {};
-    // The largest all-opaque rectangle of cells: for each row, the run of opaque cells above each column,
-    // and the largest rectangle under that histogram.
+    // The largest rectangle of marked cells: for each row, the run of marked cells above each column, and
+    // the largest rectangle under that histogram.
     const int n = cx1 - cx0;
     std::vector<int> heights(size_t(n), 0), stack;
     stack.reserve(size_t(n) + 1);
@@ -264,7 +285,7 @@ Rect Texture2D::opaqueRectInside(const Rect& rect) const {
     int bestX = 0, bestY = 0, bestW = 0, bestH = 0;
     for (int cy = cy0; cy < cy1; ++cy) {
         for (int i = 0; i < n; ++i)
-            heights[size_t(i)] = opaqueCells_[size_t(cy) * cellsWide_ + size_t(cx0 + i)] ? heights[size_t(i)] + 1 : 0;
+            heights[size_t(i)] = cells[size_t(cy) * cellsWide_ + size_t(cx0 + i)] ? heights[size_t(i)] + 1 : 0;
         stack.clear();
         for (int i = 0; i <= n; ++i) {
             const int h = i < n ? heights[size_t(i)] : 0;

@@ -104,6 +104,8 @@ public:
     /// everywhere).
     Rect opaqueRectInside(const Rect& rect) const;
     static constexpr int kOpaqueCell = 16;
+    /// The same for pixels that are wholly transparent (alpha 0): the hole in a frame's middle.
+    Rect transparentRectInside(const Rect& rect) const;
     /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
     void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 
@@ -129,6 +131,8 @@ private:
     /// Replaces the pixels, keeps the count of CPU bytes and measures what is opaque.
     void setPixels(std::vector<uint8_t>&& pixels) const;
     void measureOpacity() const;
+    /// The largest rectangle of marked cells wholly inside rect (texture pixels).
+    Rect cellRectInside(const std::vector<bool>& cells, const Rect& rect) const;
 
     int width_ = 0, height_ = 0;
     // Decoding on first use, or making the pixels again, fills pixels_ in a const getter.
@@ -141,6 +145,7 @@ private:
     // One flag per kOpaqueCell x kOpaqueCell cell, rows from the top: every pixel of it opaque. A picture
     // without any transparency (a JPEG) keeps only allOpaque_.
     mutable std::vector<bool> opaqueCells_;
+    mutable std::vector<bool> clearCells_;  // every pixel of the cell transparent (empty: none is)
     mutable int cellsWide_ = 0, cellsHigh_ = 0;
     mutable bool allOpaque_ = false;
     std::string path_;

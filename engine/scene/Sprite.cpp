@@ -204,6 +204,7 @@ void Sprite::recolorQuad() const {
 
 void Sprite::rebuildQuad() const {
     quadDirty_ = false;
+    clearHoleKnown_ = false;
     const float w = rect_.size.width, h = rect_.size.height;
     const float ox = flippedX_ ? -offset_.x : offset_.x;
     const float oy = flippedY_ ? -offset_.y : offset_.y;
@@ -233,8 +234,29 @@ void Sprite::rebuildQuad() const {
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
     if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
-    if (holePass_ != 0 && holePass_ == cullPassOf(renderer) && drawAroundHole(renderer, world)) return;
+    // A big wholly transparent middle (a frame's) is not drawn; nor is a part the cull pass found hidden.
+    if (!clearHoleKnown_ && texture_->isDecoded()) findClearHole();
+    const bool passHole = holePass_ != 0 && holePass_ == cullPassOf(renderer);
+    if (passHole || clearHole_.size.width > 0) {
+        const Rect& hole = !passHole || (clearHole_.size.width * clearHole_.size.height >
+                                         hole_.size.width * hole_.size.height)
+                               ? clearHole_
+                               : hole_;
+        if (drawAroundHole(renderer, world, hole)) return;
+    }
     drawQuads(renderer, world, texture_.get(), &getQuad(), 1, blend_);
+}
+
+void Sprite::findClearHole() const {
+    clearHoleKnown_ = true;
+    clearHole_ = {};
+    if (rotated_) return;
+    const Rect inside = texture_->transparentRectInside(rect_);
+    if (inside.size.width <= 0 || inside.size.height <= 0) return;
+    const Rect hole = nodeRectOf(inside);
+    // Four pieces instead of one quad only where that saves a good many pixels.
+    constexpr float kWorthIt = 64 * 64;
+    if (hole.size.width * hole.size.height >= kWorthIt) clearHole_ = hole;
 }
 
 void Sprite::setHiddenPart(uint32_t pass, const Rect& hidden) {
@@ -242,12 +264,12 @@ void Sprite::setHiddenPart(uint32_t pass, const Rect& hidden) {
     hole_ = hidden;
 }
 
-bool Sprite::drawAroundHole(Renderer& renderer, const AffineTransform& world) const {
+bool Sprite::drawAroundHole(Renderer& renderer, const AffineTransform& world, const Rect& hole) const {
     if (rotated_) return false;
     const Quad& q = getQuad();
     const float x0 = q.bl.x, y0 = q.bl.y, x1 = q.tr.x, y1 = q.tr.y;
-    const float hx0 = std::max(hole_.getMinX(), x0), hy0 = std::max(hole_.getMinY(), y0);
-    const float hx1 = std::min(hole_.getMaxX(), x1), hy1 = std::min(hole_.getMaxY(), y1);
+    const float hx0 = std::max(hole.getMinX(), x0), hy0 = std::max(hole.getMinY(), y0);
+    const float hx1 = std::min(hole.getMaxX(), x1), hy1 = std::min(hole.getMaxY(), y1);
     if (hx1 <= hx0 || hy1 <= hy0) return false;
     // Texture coordinates are linear in x and in y across an unturned quad (flips only swap the ends).
     const auto piece = [&](float ax, float ay, float bx, float by) {
@@ -272,28 +294,31 @@ bool Sprite::drawAroundHole(Renderer& renderer, const AffineTransform& world) co
     return true;
 }
 
-bool Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
-    if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return false;
-    const Quad& q = getQuad();
-    const float x0 = q.bl.x, y0 = q.bl.y, x1 = q.tr.x, y1 = q.tr.y;
-    drawn = {x0, y0, x1 - x0, y1 - y0};
-    opaque = {};
-    if (getDisplayedOpacity() != 255 || !(blend_ == BlendFunc::alphaPremultiplied()) || rotated_) return true;
-    Rect inside = texture_->opaqueRectInside(rect_);
-    if (inside.size.width <= 0 || inside.size.height <= 0) return true;
-    // Linear filtering mixes in the texel beyond an edge, unless the edge is the texture's own (clamped).
+Rect Sprite::nodeRectOf(const Rect& texRect) const {
+    // Texture pixels (y down from the rect's top) to node space (y up from the quad's bottom); the quad is
+    // the rect's size, mirrored where the sprite is flipped. Linear filtering mixes in the texel beyond an
+    // edge, so one texel is given up on every side the texture does not end at (there it is clamped).
     const float texW = float(texture_->getPixelsWide()), texH = float(texture_->getPixelsHigh());
-    float l = inside.getMinX(), t = inside.getMinY(), r = inside.getMaxX(), b = inside.getMaxY();
+    float l = texRect.getMinX(), t = texRect.getMinY(), r = texRect.getMaxX(), b = texRect.getMaxY();
     if (l > 0) l += 1;
     if (t > 0) t += 1;
     if (r < texW) r -= 1;
     if (b < texH) b -= 1;
-    if (r <= l || b <= t) return true;
-    // Texture pixels (y down from the rect's top) to node space (y up from the quad's bottom); the quad is
-    // the rect's size, mirrored where the sprite is flipped.
-    const float left = flippedX_ ? x1 - (r - rect_.getMinX()) : x0 + (l - rect_.getMinX());
-    const float bottom = flippedY_ ? y0 + (t - rect_.getMinY()) : y1 - (b - rect_.getMinY());
-    opaque = {left, bottom, r - l, b - t};
+    if (r <= l || b <= t) return {};
+    const Quad& q = getQuad();
+    const float left = flippedX_ ? q.tr.x - (r - rect_.getMinX()) : q.bl.x + (l - rect_.getMinX());
+    const float bottom = flippedY_ ? q.bl.y + (t - rect_.getMinY()) : q.tr.y - (b - rect_.getMinY());
+    return {left, bottom, r - l, b - t};
+}
+
+bool Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
+    if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return false;
+    const Quad& q = getQuad();
+    drawn = {q.bl.x, q.bl.y, q.tr.x - q.bl.x, q.tr.y - q.bl.y};
+    opaque = {};
+    if (getDisplayedOpacity() != 255 || !(blend_ == BlendFunc::alphaPremultiplied()) || rotated_) return true;
+    const Rect inside = texture_->opaqueRectInside(rect_);
+    if (inside.size.width > 0 && inside.size.height > 0) opaque = nodeRectOf(inside);
     return true;
 }
 

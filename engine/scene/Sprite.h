@@ -113,11 +113,16 @@ private:
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
     std::string resourceName_;
 
-    /// Draws the quad less hole_, in up to four pieces; false when it cannot here.
-    bool drawAroundHole(Renderer& renderer, const AffineTransform& world) const;
+    /// Draws the quad less hole (node space), in up to four pieces; false when it cannot here.
+    bool drawAroundHole(Renderer& renderer, const AffineTransform& world, const Rect& hole) const;
+    /// A rectangle of texture pixels inside rect_ in node space, less the texel filtering reaches past it.
+    Rect nodeRectOf(const Rect& texRect) const;
+    void findClearHole() const;
 
     uint32_t holePass_ = 0;  // the cull pass that found hole_ (node space) hidden
     Rect hole_;
+    mutable Rect clearHole_;  // the big wholly transparent middle of the quad (node space), if any
+    mutable bool clearHoleKnown_ = false;
     mutable Quad quad_;
     mutable bool quadDirty_ = true;   // corners and texture coordinates
     mutable bool colorDirty_ = true;  // only the colour (tint or opacity, own or inherited)
