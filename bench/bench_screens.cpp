@@ -17,8 +17,8 @@
 // --tsv prints one line per screen and round instead (screen, round, update, submit, frame, draws,
 // screenfuls), for comparing two builds round by round.
 //
-// On this machine (Xeon, llvmpipe, LP_NUM_THREADS=0), 5 rounds of 300 frames, median [min-max]:
-//   (see bench/README.md)
+// The figures before and after the work that brought the screens down to what they show are in
+// bench/README.md.
 
 #include <GLES2/gl2.h>
 

@@ -561,12 +561,14 @@ void Renderer::render(Scene* scene) {
     beginSurface(default_, design, showAllViewport(design, default_.width, default_.height),
                  Color4F{0, 0, 0, 1});
     if (scene) {
-        // A scene in which the pass found nothing to leave out is walked again every 16th frame only.
-        const bool pass = culling_ && (fruitlessPasses_ == 0 || fruitlessPasses_ % 16 == 0);
+        // A scene in which the pass found nothing to leave out is walked again every 16th frame only; a
+        // new scene at once.
+        if (scene != culledScene_) fruitlessPasses_ = 0;
+        culledScene_ = scene;
+        const bool pass = culling_ && fruitlessPasses_ % 16 == 0;
         cull_ = pass ? CullPass::run(scene, AffineTransform::identity(), {0, 0, design.width, design.height})
                      : CullPass::Result{};
-        if (pass) fruitlessPasses_ = cull_.hidden > 0 ? 0 : fruitlessPasses_ + 1;
-        else ++fruitlessPasses_;
+        if (culling_) fruitlessPasses_ = pass && cull_.hidden + cull_.holes > 0 ? 0 : fruitlessPasses_ + 1;
         dim_ = cull_.dim;
         scene->visit(*this, AffineTransform::identity());
         cull_ = {};
@@ -577,13 +579,6 @@ void Renderer::render(Scene* scene) {
 
 void Renderer::passHidden(const Node* node) {
     if (node && node == cull_.dimmer) dim_ = 1;
-}
-
-bool Renderer::dimming(const BlendFunc& blend) const {
-    // A colour that enters the blend as it is (times one or its own alpha) darkens with its pixels; one
-    // that multiplies what is below, or is not used, is already darkened by what it meets.
-    return dim_ < 1 && targets_.size() == 1 &&
-           (blend.src == BlendFunc::kOne || blend.src == BlendFunc::kSrcAlpha);
 }
 
 namespace {

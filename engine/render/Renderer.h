@@ -179,7 +179,10 @@ public:
     /// A node the pass found hidden was reached: after the dimming layer nothing is drawn darker.
     void passHidden(const Node* node);
     /// Whether render() runs the cull pass (on by default).
-    void setCulling(bool on) { culling_ = on; }
+    void setCulling(bool on) {
+        culling_ = on;
+        fruitlessPasses_ = 0;
+    }
 
     // --- textures ----------------------------------------------------------------------
     /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on
@@ -243,8 +246,13 @@ private:
     /// projection_ x world.
     AffineTransform projected(const AffineTransform& world) const;
     /// True while a dimming layer is folded into what is drawn now with blend (its colour then goes
-    /// through darken()).
-    bool dimming(const BlendFunc& blend) const;
+    /// through darken()). A colour that enters the blend as it is (times one or its own alpha) darkens
+    /// with its pixels; one that multiplies what is below, or is not used, is already darkened by what it
+    /// meets.
+    bool dimming(const BlendFunc& blend) const {
+        return dim_ < 1 && targets_.size() == 1 &&
+               (blend.src == BlendFunc::kOne || blend.src == BlendFunc::kSrcAlpha);
+    }
     template <class Vertex>
     const Vertex* darken(const Vertex* in, size_t count, std::vector<Vertex>& scratch) const;
     void appendVertices(const AffineTransform& m, const QuadVertex* in, size_t count, bool zeroAlpha);
@@ -315,6 +323,7 @@ private:
     CullPass::Result cull_;
     bool culling_ = true;
     int fruitlessPasses_ = 0;
+    const Scene* culledScene_ = nullptr;  // compared only, never followed
     float dim_ = 1;  // colours of what is drawn on the screen are darkened by this while it is below 1
     std::vector<Quad> dimQuads_;
     std::vector<QuadVertex> dimVertices_;

@@ -65,6 +65,7 @@ void CullPass::offerHole(Node* node, const AffineTransform& world, const Rect& b
     const Rect local{(best.getMinX() - world.tx) / world.a, (best.getMinY() - world.ty) / world.d,
                      best.size.width / world.a, best.size.height / world.d};
     node->setHiddenPart(result_.pass, local);
+    ++result_.holes;
 }
 
 bool CullPass::covered(const Rect& box) const {

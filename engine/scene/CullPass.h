@@ -31,8 +31,8 @@ public:
         /// The dimming layer folded into what lies below it, and the factor for their colours (1: none).
         const Node* dimmer = nullptr;
         float dim = 1;
-        /// Nodes left out.
-        int hidden = 0;
+        /// Nodes left out, and nodes told of a part of them that is hidden.
+        int hidden = 0, holes = 0;
     };
 
     /// Walks scene (drawn with root as its parent's world transform) for a screen showing the rectangle

@@ -205,6 +205,7 @@ void Sprite::recolorQuad() const {
 void Sprite::rebuildQuad() const {
     quadDirty_ = false;
     clearHoleKnown_ = false;
+    plain_ = false;
     const float w = rect_.size.width, h = rect_.size.height;
     const float ox = flippedX_ ? -offset_.x : offset_.x;
     const float oy = flippedY_ ? -offset_.y : offset_.y;
@@ -234,17 +235,22 @@ void Sprite::rebuildQuad() const {
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
     if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
+    if (!plain_ && drawWithHole(renderer, world)) return;
+    drawQuads(renderer, world, texture_.get(), &getQuad(), 1, blend_);
+}
+
+bool Sprite::drawWithHole(Renderer& renderer, const AffineTransform& world) {
     // A big wholly transparent middle (a frame's) is not drawn; nor is a part the cull pass found hidden.
     if (!clearHoleKnown_ && texture_->isDecoded()) findClearHole();
-    const bool passHole = holePass_ != 0 && holePass_ == cullPassOf(renderer);
-    if (passHole || clearHole_.size.width > 0) {
-        const Rect& hole = !passHole || (clearHole_.size.width * clearHole_.size.height >
-                                         hole_.size.width * hole_.size.height)
-                               ? clearHole_
-                               : hole_;
-        if (drawAroundHole(renderer, world, hole)) return;
-    }
-    drawQuads(renderer, world, texture_.get(), &getQuad(), 1, blend_);
+    if (holePass_ != 0 && holePass_ != cullPassOf(renderer)) holePass_ = 0;  // an earlier pass's finding
+    const bool passHole = holePass_ != 0;
+    plain_ = clearHoleKnown_ && clearHole_.size.width <= 0 && !passHole;
+    if (!passHole && clearHole_.size.width <= 0) return false;
+    const Rect& hole =
+        !passHole || (clearHole_.size.width * clearHole_.size.height > hole_.size.width * hole_.size.height)
+            ? clearHole_
+            : hole_;
+    return drawAroundHole(renderer, world, hole);
 }
 
 void Sprite::findClearHole() const {
@@ -262,6 +268,7 @@ void Sprite::findClearHole() const {
 void Sprite::setHiddenPart(uint32_t pass, const Rect& hidden) {
     holePass_ = pass;
     hole_ = hidden;
+    plain_ = false;
 }
 
 bool Sprite::drawAroundHole(Renderer& renderer, const AffineTransform& world, const Rect& hole) const {

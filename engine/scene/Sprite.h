@@ -118,11 +118,15 @@ private:
     /// A rectangle of texture pixels inside rect_ in node space, less the texel filtering reaches past it.
     Rect nodeRectOf(const Rect& texRect) const;
     void findClearHole() const;
+    /// Draws around the hole there is this frame; false when there is none (or it cannot).
+    bool drawWithHole(Renderer& renderer, const AffineTransform& world);
 
     uint32_t holePass_ = 0;  // the cull pass that found hole_ (node space) hidden
     Rect hole_;
     mutable Rect clearHole_;  // the big wholly transparent middle of the quad (node space), if any
     mutable bool clearHoleKnown_ = false;
+    // Known to have no hole of either kind: drawn as its one quad without asking.
+    mutable bool plain_ = false;
     mutable Quad quad_;
     mutable bool quadDirty_ = true;   // corners and texture coordinates
     mutable bool colorDirty_ = true;  // only the colour (tint or opacity, own or inherited)
