@@ -110,6 +110,13 @@ void PrintTo(const Outcome& o, std::ostream* os) {
     *os << devserver::scenarioName(o.scenario);
 }
 
+/// The board the header's downloaded buttons stand on, or null.
+Sprite* headerBoard(MainScene* menu) {
+    for (Node* child : menu->getChildren())
+        if (auto* s = dynamic_cast<Sprite*>(child); s && s->getResourceName() == "image/main/button_ad.png") return s;
+    return nullptr;
+}
+
 class MenuOutcome : public MenuStartup, public ::testing::WithParamInterface<Outcome> {};
 
 const char* kShow = "/rpc/mobile/advertise/show";
@@ -127,6 +134,7 @@ TEST_P(MenuOutcome, TheServerAnswerLeadsToItsScreen) {
     EXPECT_EQ(posts(kInit).size(), c.scenario == Scenario::kDown ? 0u : 1u);
     EXPECT_EQ(menu->getHeaderMenu()->getChildrenCount(), c.headerButtons);
     EXPECT_EQ(headerPosts(kShow).size(), c.headerButtons == 3 ? 1u : 0u) << "only a button shown is reported";
+    EXPECT_EQ(headerBoard(menu) != nullptr, c.headerButtons > 1) << "no empty board without a downloaded button";
     if (!*c.dialog) {
         EXPECT_TRUE(exits.empty());
         return;
@@ -245,10 +253,7 @@ TEST_F(MenuStartup, HeaderButtonsAndTheirReports) {
     MainScene* menu = openMenu();
     waitForResult(menu);
     const float h = 614;
-    // The board the header's buttons stand on.
-    Sprite* board = nullptr;
-    for (Node* child : menu->getChildren())
-        if (auto* s = dynamic_cast<Sprite*>(child); s && s->getResourceName() == "image/main/button_ad.png") board = s;
+    Sprite* board = headerBoard(menu);
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(board->getPosition(), (Vec2{145, h - 69}));
     EXPECT_EQ(board->getLocalZOrder(), 2);

@@ -1,6 +1,7 @@
 #include "Classes/menu/MainScene.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "Classes/core/HostBridge.h"
 #include "Classes/core/Settings.h"
@@ -291,10 +292,6 @@ bool MainScene::checkUpdate() const {
 
 void MainScene::setHeader() {
     const float h = visibleSize.height;
-    if (Sprite* board = Sprite::create("image/main/button_ad.png")) {
-        board->setPosition(145, h - 69);
-        addChild(board, 2);
-    }
     Util* util = Util::getInstance();
     const std::string folder = FileUtils::getInstance().getWritablePath();
     const struct {
@@ -307,10 +304,24 @@ void MainScene::setHeader() {
         {kVideoButton, folder + Util::getImageName(util->tvImage), 216, 19, true},
         {kSettingsButton, "image/main/button_setup.png", 967, 9, false},
     };
-    for (const auto& b : buttons) {
+    bool usable[std::size(buttons)];
+    bool anyDownloaded = false;
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        usable[i] = !buttons[i].downloaded || CommonRPC::isUsablePicture(buttons[i].image);
+        anyDownloaded = anyDownloaded || (buttons[i].downloaded && usable[i]);
+    }
+    // The board is the backing of the downloaded buttons; alone it would be an empty frame.
+    if (anyDownloaded) {
+        if (Sprite* board = Sprite::create("image/main/button_ad.png")) {
+            board->setPosition(145, h - 69);
+            addChild(board, 2);
+        }
+    }
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        const auto& b = buttons[i];
         if (headerMenu->getChildByTag(b.tag)) continue;
         // A button whose picture did not come would be an empty spot that reacts to nothing.
-        if (b.downloaded && !CommonRPC::isUsablePicture(b.image)) continue;
+        if (!usable[i]) continue;
         ScaleMenuItem* item =
             ScaleMenuItem::create(b.image, [this](Ref* sender) { callbackHeaderButtons(sender); });
         item->setAnchorPoint({0.5f, 1.0f});
