@@ -132,10 +132,15 @@ void printScriptOnDeath() {
 
 std::string Monkey::script() const {
     const std::string seed = std::to_string(options_.seed);
+    // Without the server's answers the replay would take another way through the menu.
+    const std::string server = options_.server.empty() ? "" : " --server URL";
     std::string out = "# monkey seed " + seed +
                       ", replayed under the checks by\n#   tamiro --headless --monkey " + seed +
-                      " --script THIS_FILE\n# or plainly, for a trace: --script THIS_FILE --wall-clock " +
-                      std::to_string(1700000000 + options_.seed % 1000000) + "\n";
+                      " --script THIS_FILE" + server +
+                      "\n# or plainly, for a trace: --script THIS_FILE --wall-clock " +
+                      std::to_string(1700000000 + options_.seed % 1000000) + server + "\n";
+    if (!options_.server.empty())
+        out += "# URL: a dev server in the scenario the run had; it talked to " + options_.server + "\n";
     for (const std::string& line : lines_) out += line + "\n";
     return out;
 }

@@ -37,6 +37,8 @@ struct MonkeyOptions {
     std::set<std::string> checks = {"clock", "sound", "pause", "escape"};
     /// When not empty, these script lines are played instead of random events (a replay).
     std::vector<std::string> replay;
+    /// The server the run talks to (--server), empty for none; the replay needs one that answers alike.
+    std::string server;
 };
 
 /// Parses "clock,sound" into checks; false (checks untouched) when a name is unknown.

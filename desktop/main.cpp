@@ -176,6 +176,7 @@ int runApp(const Options& options, AppShell& app, DesktopHostBridge& bridge) {
     if (!options.monkey.empty()) {
         monkey.seed = std::strtoull(options.monkey.c_str(), nullptr, 10);
         monkey.events = std::atol(options.monkeyEvents.c_str());
+        monkey.server = options.server;
         if (!parseMonkeyChecks(options.monkeyChecks, monkey.checks)) {
             std::fprintf(stderr, "tamiro: --monkey-checks takes clock,sound,pause,escape\n");
             return 2;
