@@ -6,16 +6,18 @@
 namespace engine::spine {
 namespace {
 
+/// The cubic Bézier from 0 through controls c1 and c2 to end (1 for time and for a value fraction, 0 for a
+/// bump's value) at parameter t.
 template <class T>
-T cubic(T t, T c1, T c2) {
+T cubic(T t, T c1, T c2, T end = 1) {
     const T u = 1 - t;
-    return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t;
+    return 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * end;
 }
 
 template <class T>
-T cubicSlope(T t, T c1, T c2) {
+T cubicSlope(T t, T c1, T c2, T end = 1) {
     const T u = 1 - t;
-    return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (1 - c2);
+    return 3 * u * u * c1 + 6 * u * t * (c2 - c1) + 3 * t * t * (end - c2);
 }
 
 /// The curve parameter t whose x is p, by Newton steps from the guess t kept inside the bracket [lo, hi] that
@@ -50,12 +52,16 @@ double parameterAt(double p, double cx1, double cx2, double lo, double hi) {
 void tabulate(const Curve& c, Curve::Table& table) {
     constexpr int n = Curve::kCells;
     constexpr double h = 1.0 / n;
+    const double end = c.end();
+    // A bump's answers are in the value's units: its tolerance grows with its size.
+    const double tolerance =
+        Curve::kTolerance / 2 * (c.isBump() ? std::max({1.0, std::fabs(double(c.cy1)), std::fabs(double(c.cy2))}) : 1.0);
     double t[n + 1], y[n + 1], m[n + 1];
     bool vertical[n + 1];
     for (int k = 0; k <= n; ++k) {
         t[k] = k == 0 ? 0 : k == n ? 1 : parameterAt(k * h, c.cx1, c.cx2, t[k - 1], 1);
-        y[k] = cubic<double>(t[k], c.cy1, c.cy2);
-        const double dx = cubicSlope<double>(t[k], c.cx1, c.cx2), dy = cubicSlope<double>(t[k], c.cy1, c.cy2);
+        y[k] = cubic<double>(t[k], c.cy1, c.cy2, end);
+        const double dx = cubicSlope<double>(t[k], c.cx1, c.cx2), dy = cubicSlope<double>(t[k], c.cy1, c.cy2, end);
         vertical[k] = !(dx > 1e-9);
         m[k] = vertical[k] ? 0 : dy / dx * h;
         table.knots[2 * k] = float(y[k]);
@@ -67,9 +73,9 @@ void tabulate(const Curve& c, Curve::Table& table) {
         for (int j = 1; close && j < 8; ++j) {
             const double f = j / 8.0;
             const double exact =
-                cubic<double>(parameterAt((i + f) * h, c.cx1, c.cx2, t[i], t[i + 1]), c.cy1, c.cy2);
+                cubic<double>(parameterAt((i + f) * h, c.cx1, c.cx2, t[i], t[i + 1]), c.cy1, c.cy2, end);
             const double table = Curve::hermite(y[i], m[i], y[i + 1], m[i + 1], f);
-            close = std::fabs(table - exact) <= Curve::kTolerance / 2;
+            close = std::fabs(table - exact) <= tolerance;
         }
         if (!close) table.exactCells |= 1u << i;
     }
@@ -78,8 +84,17 @@ void tabulate(const Curve& c, Curve::Table& table) {
 }  // namespace
 
 Curve Curve::bezier(float cx1, float cy1, float cx2, float cy2) {
+    return made(Type::Bezier, cx1, cy1, cx2, cy2);
+}
+
+Curve Curve::bump(float cx1, float dy1, float cx2, float dy2) {
+    if (!std::isfinite(dy1) || !std::isfinite(dy2)) return linear();
+    return made(Type::Bump, cx1, dy1, cx2, dy2);
+}
+
+Curve Curve::made(Type type, float cx1, float cy1, float cx2, float cy2) {
     Curve c;
-    c.type = Type::Bezier;
+    c.type = type;
     c.cx1 = std::clamp(cx1, 0.f, 1.f);
     c.cy1 = cy1;
     c.cx2 = std::clamp(cx2, 0.f, 1.f);
@@ -93,7 +108,7 @@ Curve Curve::bezier(float cx1, float cy1, float cx2, float cy2) {
 
 float Curve::solve(float p) const {
     if (p <= 0) return 0;
-    if (p >= 1) return 1;
+    if (p >= 1) return end();
     // The samples bracket the t whose x is p and a straight line between them gives the first guess.
     const float* xs = table->xs;
     const int s = int(std::upper_bound(xs + 1, xs + kSamples, p) - (xs + 1));
@@ -102,7 +117,7 @@ float Curve::solve(float p) const {
     float t = width > 0 ? lo + (p - xs[s]) / width * (hi - lo) : (lo + hi) / 2;
     t = std::clamp(t, lo, hi);
     t = parameterAt<float>(p, cx1, cx2, lo, hi, t, 1e-6f, 1e-6f, 0, 32);
-    return cubic(t, cy1, cy2);
+    return cubic(t, cy1, cy2, end());
 }
 
 }  // namespace engine::spine

@@ -148,7 +148,7 @@ private:
     bool readKeys4(Animation& anim, const Value& keys, std::unique_ptr<Timeline> timeline, int curves,
                    const float* scales, Fill fill);
     bool readCurve4(const Value& key, int curves, float t0, float t1, const float* v0, const float* v1,
-                    Curve* out);
+                    const float* scales, Curve* out);
     bool readBoneTimelines4(Animation& anim, const Value& bones);
     bool readSlotTimelines4(Animation& anim, const Value& slots);
     bool readColorKey(const Value& key, const char* field, Color4F& out);
@@ -1254,7 +1254,7 @@ bool SkeletonJsonReader::readDeformKeys(Animation& anim, const Skin& skin, int s
             // The curve's values run from 0 to 1 between the two keys' vertices.
             static const float zero = 0, one = 1;
             if (i + 1 < array.Size() && array[i + 1].IsObject() && !readTime(array[i + 1], next)) return false;
-            if (!readCurve4(key, 1, time, next, &zero, &one, &curve)) return false;
+            if (!readCurve4(key, 1, time, next, &zero, &one, &one, &curve)) return false;
         } else if (!readCurve(key, curve)) {
             return false;
         }
@@ -1370,10 +1370,11 @@ bool SkeletonJsonReader::readEventKeys(Animation& anim, const Value& keys) {
 
 // A 4.x key's curve: "stepped", or per channel the two control points (cx1, cy1, cx2, cy2) in seconds and
 // in the channel's own units, between this key (t0, v0) and the next (t1, v1). They become the fractions
-// of the segment the runtime's curves take. Between two equal values the value stays put (a curve that
-// bulges between equal keys is drawn flat).
+// of the segment the runtime's curves take. Between two equal values (or values so close that a fraction
+// of their difference overflows) they become a bump: the value leaves and comes back as the control
+// points say, its departures turned into runtime units by scales[k].
 bool SkeletonJsonReader::readCurve4(const Value& key, int curves, float t0, float t1, const float* v0,
-                                    const float* v1, Curve* out) {
+                                    const float* v1, const float* scales, Curve* out) {
     std::fill(out, out + curves, Curve::linear());
     const Value* c = getMember(key, "curve");
     if (!c) return true;
@@ -1393,12 +1394,16 @@ bool SkeletonJsonReader::readCurve4(const Value& key, int curves, float t0, floa
     if (!(span > 0)) return true;
     for (int k = 0; k < curves; ++k) {
         const float dv = v1[k] - v0[k];
-        if (dv == 0 || !std::isfinite(dv)) continue;
+        if (!std::isfinite(dv)) continue;
         auto at = [&](int i) { return (*c)[rapidjson::SizeType(4 * k + i)].GetFloat(); };
-        const float cx1 = (at(0) - t0) / span, cy1 = (at(1) - v0[k]) / dv;
-        const float cx2 = (at(2) - t0) / span, cy2 = (at(3) - v0[k]) / dv;
-        if (std::isfinite(cx1) && std::isfinite(cy1) && std::isfinite(cx2) && std::isfinite(cy2))
+        const float cx1 = (at(0) - t0) / span, cx2 = (at(2) - t0) / span;
+        if (!std::isfinite(cx1) || !std::isfinite(cx2)) continue;
+        const float dy1 = at(1) - v0[k], dy2 = at(3) - v0[k];
+        const float cy1 = dy1 / dv, cy2 = dy2 / dv;
+        if (dv != 0 && std::isfinite(cy1) && std::isfinite(cy2))
             out[k] = Curve::bezier(cx1, cy1, cx2, cy2);
+        else
+            out[k] = Curve::bump(cx1, dy1 * scales[k], cx2, dy2 * scales[k]);
     }
     return true;
 }
@@ -1423,7 +1428,7 @@ bool SkeletonJsonReader::readKeys4(Animation& anim, const Value& keys, std::uniq
     for (rapidjson::SizeType i = 0; i < array.Size(); ++i) {
         const float* v = &values[size_t(i) * size_t(stride)];
         if (i + 1 < array.Size()) {
-            if (!readCurve4(array[i], curves, times[i], times[i + 1], v, v + stride, made)) return false;
+            if (!readCurve4(array[i], curves, times[i], times[i + 1], v, v + stride, scales, made)) return false;
         } else {
             std::fill(made, made + curves, Curve::linear());
         }

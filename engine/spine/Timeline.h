@@ -40,7 +40,8 @@ public:
     /// Appends a key whose channels ease each on their own curve: curves holds getCurveChannels() curves.
     void addFrame(float time, const float* values, const Curve* curves);
     /// How many curves each key holds (1, the default: one for every value); the values past the last curve
-    /// follow it. Set before the first key.
+    /// follow it. Set before the first key. A bump (between equal values) gives its value's departure
+    /// rather than a fraction.
     void setCurveChannels(int channels) { curveChannels_ = channels; }
     int getCurveChannels() const { return curveChannels_; }
     int getFrameCount() const { return int(times_.size()); }
@@ -109,11 +110,20 @@ bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
     const float fraction = span > 0 ? (time - times_[size_t(i)]) / span : 1.f;
     const int channels = curveChannels_;
     const Curve* curves = curves_.data() + size_t(i) * size_t(channels);
-    float p = curves[0].apply(fraction);
+    // p: the fraction of the change made (or, after a bump, the departure itself); values past the last
+    // curve follow its fraction, or move linearly after a bump, which has none.
+    float p = fraction;
+    bool bump = false;
     for (int k = 0; k < Stride; ++k) {
-        if (k > 0 && k < channels) p = curves[k].apply(fraction);
+        if (k < channels) {
+            bump = curves[k].isBump();
+            p = curves[k].apply(fraction);
+        } else if (bump) {
+            bump = false;
+            p = fraction;
+        }
         const float delta = (Angular && k == 0) ? wrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
-        out[k] = v0[k] + delta * p;
+        out[k] = bump ? v0[k] + p : v0[k] + delta * p;
     }
     return true;
 }

@@ -416,6 +416,38 @@ TEST(SpineCurve, TheTableStaysWithinToleranceOfTheExactSolve) {
     }
 }
 
+// A bump (a curve between two equal values) answers the value's departure in its own units: against a dense
+// sampling of the same cubic, and its table against the exact solve with the tolerance grown to its size.
+TEST(SpineCurve, ABumpLeavesAndComesBackAsItsControlPointsSay) {
+    const float bumps[][4] = {{0.3f, 5, 0.6f, 5}, {0.25f, -50, 0.75f, -50}, {0.1f, 400, 0.9f, -300}, {0, 2, 1, 0}};
+    for (const auto& c : bumps) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << "," << c[2] << "," << c[3]);
+        const Curve bump = Curve::bump(c[0], c[1], c[2], c[3]);
+        EXPECT_TRUE(bump.isBump());
+        EXPECT_EQ(bump.apply(0), 0);
+        EXPECT_EQ(bump.apply(1), 0) << "it ends where it started";
+        const float size = std::max({1.f, std::fabs(c[1]), std::fabs(c[3])});
+        std::vector<std::pair<float, float>> samples;
+        for (int i = 0; i <= 20000; ++i) {
+            const double t = i / 20000.0, u = 1 - t;
+            samples.emplace_back(float(3 * u * u * t * c[0] + 3 * u * t * t * c[2] + t * t * t),
+                                 float(3 * u * u * t * c[1] + 3 * u * t * t * c[3]));
+        }
+        float worst = 0;
+        for (int i = 1; i < 20; ++i) {
+            const float p = i / 20.f;
+            auto it = std::lower_bound(samples.begin(), samples.end(), std::make_pair(p, -1e9f));
+            EXPECT_NEAR(bump.apply(p), it->second, 2e-3 * size) << "at " << p;
+        }
+        for (int i = 0; i <= 20000; ++i) {
+            const float p = float(i) / 20000;
+            worst = std::max(worst, std::fabs(bump.apply(p) - bump.solve(p)));
+        }
+        EXPECT_LE(worst, Curve::kTolerance * size);
+    }
+    EXPECT_EQ(Curve::bump(0.3f, INFINITY, 0.6f, 1), Curve::linear()) << "an unreadable bump stays put";
+}
+
 // The remembered key is only a starting point: every answer must be the one a search from scratch gives,
 // whichever way time moves.
 TEST(SpineTimeline, ARememberedKeyFindsWhatAFreshSearchFinds) {

@@ -286,9 +286,18 @@ TEST_F(SpineV4, KeysReadAsThe4xLayoutMeansThem) {
         {"rgb leaves the alpha alone", R"("slots":{"s":{"rgb":[{"color":"ff0000"}]}})", 0, 0.8f, alphaOf},
         {"stepped holds", R"("bones":{"b":{"rotate":[{"value":10,"curve":"stepped"},{"time":1,"value":50}]}})",
          0.9f, 10, rotationOf},
-        // A curve between equal values stays flat.
-        {"equal keys stay put", R"("bones":{"b":{"translatey":[{"value":4,"curve":[0.3,9,0.6,9]},{"time":1,"value":4}]}})",
-         0.5f, 7, yOf},
+        // Between equal values the curve still lifts the value and brings it back: the control points
+        // (0.3 s, 9) and (0.6 s, 9) around keys of 4 give x(t) = 0.9·u²t + 1.8·u·t² + t³ (u = 1 − t) and a
+        // lift of 15·u·t; x = 0.5 at t = 0.53823, so y = 3 + 4 + 3.72808.
+        {"equal keys overshoot", R"("bones":{"b":{"translatey":[{"value":4,"curve":[0.3,9,0.6,9]},{"time":1,"value":4}]}})",
+         0.5f, 10.72808f, yOf},
+        {"and come back", R"("bones":{"b":{"translatey":[{"value":4,"curve":[0.3,9,0.6,9]},{"time":1,"value":4}]}})",
+         1, 7, yOf},
+        // The same dip on a turn, in degrees: controls (0.25 s, -20) and (0.75 s, -20) around keys of 30 make
+        // x(t) = t by symmetry, so half way t = 0.5 and the dip is −150·u·t = −37.5.
+        {"a turn dips between equal keys",
+         R"("bones":{"b":{"rotate":[{"value":30,"curve":[0.25,-20,0.75,-20]},{"time":1,"value":30}]}})", 0.5f,
+         -7.5f, rotationOf},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.what);
@@ -303,6 +312,22 @@ TEST_F(SpineV4, KeysReadAsThe4xLayoutMeansThem) {
         skeleton.setToSetupPose();
         data->findAnimation("a")->apply(skeleton, -1, p.time, false, nullptr, 1);
         EXPECT_NEAR(p.read(skeleton), p.expected, 2e-3f);
+    }
+}
+
+// A 3.8 curve maps time fractions to fractions of the change, so between equal values it has nothing to
+// scale and the value stays put, as it always has.
+TEST_F(SpineV4, A38CurveBetweenEqualKeysStaysPut) {
+    spinetest::LogCapture logs;
+    RefPtr<SkeletonData> data = parse(R"({"skeleton":{"spine":"3.8.99"},
+      "bones":[{"name":"root"},{"name":"b","parent":"root","y":3}],
+      "animations":{"a":{"bones":{"b":{"translate":[{"y":4,"curve":0.3,"c2":2,"c3":0.6,"c4":2},{"time":1,"y":4}]}}}}})");
+    ASSERT_TRUE(data) << (logs.lines.empty() ? "" : logs.lines.back());
+    Skeleton skeleton(data.get());
+    for (float time : {0.25f, 0.5f, 0.75f}) {
+        skeleton.setToSetupPose();
+        data->findAnimation("a")->apply(skeleton, -1, time, false, nullptr, 1);
+        EXPECT_EQ(skeleton.getBones()[1].y, 7) << time;
     }
 }
 
