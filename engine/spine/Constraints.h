@@ -23,9 +23,14 @@ public:
     /// Points one bone's x axis at a skeleton-space target.
     static void solveOne(const Skeleton& skeleton, Bone& bone, float targetX, float targetY, bool compress,
                          bool stretch, bool uniform, float mix);
-    /// Bends a parent and its child (law of cosines) so the child's tip reaches the target.
+    /// Bends a parent and its child (law of cosines) so the child's tip reaches the target; within softness
+    /// of full reach the chain straightens gradually (softReach) and does not stretch.
     static void solveTwo(const Skeleton& skeleton, Bone& parent, Bone& child, float targetX, float targetY,
-                         int bendDirection, bool stretch, float mix);
+                         int bendDirection, bool stretch, float softness, float mix);
+    /// The distance a two-bone chain of full length reach aims for when its target is d away: d itself up to
+    /// softness short of full reach, then eased so that the chain is straight only once the target is
+    /// softness beyond it.
+    static float softReach(float d, float reach, float softness);
 
     float mix = 1, softness = 0;
     int bendDirection = 1;

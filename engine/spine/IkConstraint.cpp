@@ -38,7 +38,7 @@ void IkConstraint::apply(Skeleton& skeleton) const {
                  data_->uniform, mix);
     else
         solveTwo(skeleton, bones[size_t(data_->bones[0])], bones[size_t(data_->bones[1])], target.worldX,
-                 target.worldY, bendDirection, stretch, mix);
+                 target.worldY, bendDirection, stretch, softness, mix);
 }
 
 // The bone's x axis points along (cos φ, sin φ) in its parent's space, which the parent's matrix maps to
@@ -75,12 +75,26 @@ void IkConstraint::solveOne(const Skeleton& skeleton, Bone& bone, float targetX,
                                   scaleX, scaleY, bone.ashearX, bone.ashearY);
 }
 
+// With s the softness and L the full reach, a target d = L − s + e away (0 ≤ e ≤ 2s) is aimed at as
+// L − s + e − e²/(4s): the same distance and speed where easing starts, full reach reached with no speed
+// left at d = L + s, so the chain slows into straightness rather than snapping into it. A softness past L
+// counts as L (easing from the chain's root), so the distance aimed for is never negative.
+float IkConstraint::softReach(float d, float reach, float softness) {
+    if (!(softness > 0) || !(reach > 0)) return d;
+    softness = std::fmin(softness, reach);
+    const float e = d - (reach - softness);
+    if (e <= 0) return d;
+    if (e >= 2 * softness) return reach;
+    return reach - softness + e - e * e / (4 * softness);
+}
+
 // In the space the parent is positioned in: the parent reaches its child's origin over l1, the child's
 // tip lies l2 along the child's x axis, the target is d away. The law of cosines gives the bend at the
 // child, d² = l1² + l2² − 2·l1·l2·cos(180° − θ2); out of reach, the cosine is clamped and the chain
-// points straight at the target (folded when it is too close).
+// points straight at the target (folded when it is too close). Softness eases d near full reach, in the
+// same space, so it scales with the rig.
 void IkConstraint::solveTwo(const Skeleton& skeleton, Bone& parent, Bone& child, float targetX, float targetY,
-                            int bendDirection, bool stretch, float mix) {
+                            int bendDirection, bool stretch, float softness, float mix) {
     parent.ensureApplied(skeleton);
     child.ensureApplied(skeleton);
     const float px = parent.ax, py = parent.ay;
@@ -93,10 +107,13 @@ void IkConstraint::solveTwo(const Skeleton& skeleton, Bone& parent, Bone& child,
     const float cy = even ? child.ay : 0;
     const Vec2 t = toParentSpace(skeleton, parent, targetX, targetY);
     const float dx = t.x - px, dy = t.y - py;
-    const float d = std::sqrt(dx * dx + dy * dy);
+    float d = std::sqrt(dx * dx + dy * dy);
     const float childLength = child.getData().length * std::fabs(child.ascaleX);
     float l1 = std::hypot(cx * psx, cy * psy), l2 = childLength * std::fabs(psx);
-    if (stretch && even && l1 + l2 > 0.0001f && d > l1 + l2) {
+    // A soft chain eases into full reach instead of stretching.
+    const bool soft = softness > 0;
+    if (soft) d = softReach(d, l1 + l2, softness);
+    if (stretch && !soft && even && l1 + l2 > 0.0001f && d > l1 + l2) {
         psx *= (d / (l1 + l2) - 1) * mix + 1;
         l1 = std::hypot(cx * psx, cy * psy);
         l2 = childLength * std::fabs(psx);

@@ -101,6 +101,46 @@ TEST_F(SpineConstraint, TwoBoneIkMeetsReachableTargetsAndPointsAtOthers) {
     }
 }
 
+// Softness s = 4 on the 20-long chain: a target d away is aimed at as d up to 16, then as
+// 16 + e − e²/16 with e = d − 16, reaching 20 (straight) only at d = 24. Straight up, the bend θ2 comes
+// from cos θ2 = (d'² − 200) / 200 and the upper bone stands at 90° − θ2/2, the lower at 90° + θ2/2.
+TEST_F(SpineConstraint, TwoBoneIkSoftnessEasesTheChainIntoFullReach) {
+    struct Case {
+        const char* what;
+        std::string flags;
+        float d;
+        float upper, lower;  // world rotations, degrees
+        float reach;         // where the tip ends up, straight above the root
+    };
+    const Case cases[] = {
+        // d = 14 is short of the easing: cos θ2 = −0.02, θ2 = 91.1460°, the tip on the target.
+        {"before the easing", R"(,"softness":4)", 14, 44.4270f, 135.5730f, 14},
+        // d = 18: e = 2, d' = 17.75, cos θ2 = 0.5753125, θ2 = 54.8785°.
+        {"easing", R"(,"softness":4)", 18, 62.5608f, 117.4392f, 17.75f},
+        // d = 20, full reach: e = 4, d' = 19, cos θ2 = 0.805, θ2 = 36.3897°; without softness it is straight.
+        {"at full reach", R"(,"softness":4)", 20, 71.8051f, 108.1949f, 19},
+        // d = 23.9: d' = 19.999375, θ2 = 0.9059°: almost straight, approaching it with no speed left.
+        {"nearly straight", R"(,"softness":4)", 23.9f, 89.5470f, 90.4530f, 19.999375f},
+        {"straight from d = L + s", R"(,"softness":4)", 24, 90, 90, 20},
+        {"far out", R"(,"softness":4)", 30, 90, 90, 20},
+        // A soft chain does not stretch: stretch alone would scale it to reach 30.
+        {"no stretch when soft", R"(,"softness":4,"stretch":true)", 30, 90, 90, 20},
+        // Softness past the chain's length counts as 20: d = 10 gives e = 10, d' = 10 − 100/80 = 8.75,
+        // cos θ2 = (76.5625 − 200) / 200, θ2 = 128.1110°.
+        {"softer than the chain is long", R"(,"softness":30)", 10, 25.9445f, 154.0555f, 8.75f},
+        {"no softness", "", 20, 90, 90, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto skeleton = pose(twoBoneRig(R"("x":0)", c.flags), 0, c.d);
+        ASSERT_TRUE(skeleton);
+        const Bone& lower = *skeleton->findBone("lower");
+        EXPECT_NEAR(angleOf(*skeleton->findBone("upper")), c.upper, 2e-3);
+        EXPECT_NEAR(angleOf(lower), c.lower, 2e-3);
+        expectNear(tip(lower), {0, c.reach}, 1e-3f, "tip");
+    }
+}
+
 TEST_F(SpineConstraint, OneBoneIkTurnsAndCompressesOrStretches) {
     struct Case {
         const char* what;
