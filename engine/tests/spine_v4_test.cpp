@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,201 +23,45 @@ namespace {
 
 class SpineV4 : public spinetest::AtlasTest {};
 
-// ---- The twin rig: one table of keys written out in both layouts ----
+// ---- The twin rig: one rig the asset generator writes in both layouts ----
 
-/// A key's easing towards the next key, as fractions of the segment (the 3.8 form).
-struct Ease {
-    enum Kind { Linear, Stepped, Bezier } kind = Linear;
-    float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
-};
-
-struct Key {
-    float time;
-    std::vector<float> values;  // one per channel
-    Ease ease;
-};
-
-/// A JSON field of a key: a number (one channel) or a colour "RRGGBB[AA]" (three or four channels).
-struct Field {
-    const char* name;
-    int channel;
-    int count = 1;
-    bool hex = false;
-};
-
-/// One timeline as one layout writes it: its name under the target ("" = the keys are the target's value)
-/// and its fields.
-struct Layout {
-    const char* name;
-    std::vector<Field> fields;
-};
-
-struct Track {
-    const char* section;  // "bones", "slots", "ik", "transform"
-    const char* target;
-    Layout v3;
-    std::vector<Layout> v4;  // 4.x may split one timeline into several
-    std::vector<Key> keys;
-};
-
-std::string number(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", double(v));
-    return buf;
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-std::string fieldJson(const Field& f, const std::vector<float>& values) {
-    std::string out = std::string("\"") + f.name + "\":";
-    if (!f.hex) return out + number(values[size_t(f.channel)]);
-    out += '"';
-    for (int k = 0; k < f.count; ++k) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%02x", int(std::lround(values[size_t(f.channel + k)] * 255)));
-        out += buf;
-    }
-    return out + '"';
-}
+/// Everything a pose shows, at 20 times over each animation: the world transform of every bone, the colours
+/// of every slot and the draw order; and every event each animation fires, with its values.
+struct PoseTable {
+    std::vector<float> values;
+    std::vector<std::string> events;
+};
 
-std::string keysJson(const Track& t, const Layout& layout, bool v4) {
-    std::string out = "[";
-    for (size_t i = 0; i < t.keys.size(); ++i) {
-        const Key& key = t.keys[i];
-        if (i) out += ',';
-        out += "{\"time\":" + number(key.time);
-        for (const Field& f : layout.fields) out += "," + fieldJson(f, key.values);
-        const Ease& e = key.ease;
-        if (e.kind == Ease::Stepped) {
-            out += ",\"curve\":\"stepped\"";
-        } else if (e.kind == Ease::Bezier && i + 1 < t.keys.size()) {
-            if (!v4) {
-                out += ",\"curve\":" + number(e.cx1) + ",\"c2\":" + number(e.cy1) + ",\"c3\":" + number(e.cx2) +
-                       ",\"c4\":" + number(e.cy2);
-            } else {
-                // 4.x: per channel, the control points in seconds and in the channel's units.
-                const Key& next = t.keys[i + 1];
-                const float t0 = key.time, dt = next.time - key.time;
-                std::string curve;
-                for (const Field& f : layout.fields) {
-                    for (int k = 0; k < f.count; ++k) {
-                        const size_t c = size_t(f.channel + k);
-                        const float v0 = key.values[c], dv = next.values[c] - v0;
-                        for (float x : {t0 + e.cx1 * dt, v0 + e.cy1 * dv, t0 + e.cx2 * dt, v0 + e.cy2 * dv})
-                            curve += (curve.empty() ? "" : ",") + number(x);
-                    }
-                }
-                out += ",\"curve\":[" + curve + "]";
-            }
-        }
-        out += '}';
-    }
-    return out + ']';
-}
-
-const Ease kSoft{Ease::Bezier, 0.25f, 0.1f, 0.25f, 1};
-const Ease kOvershoot{Ease::Bezier, 0.4f, -0.3f, 0.6f, 1.4f};
-const Ease kStep{Ease::Stepped};
-
-const std::vector<Track>& walkTracks() {
-    using L = Layout;
-    static const std::vector<Track> tracks = {
-        {"bones", "body", L{"rotate", {{"angle", 0}}}, {L{"rotate", {{"value", 0}}}},
-         {{0, {0}, kSoft}, {0.5f, {90}, kOvershoot}, {1, {-30}, {}}, {1.5f, {-30}, kStep}, {2, {10}, {}}}},
-        {"bones", "body", L{"translate", {{"x", 0}, {"y", 1}}}, {L{"translate", {{"x", 0}, {"y", 1}}}},
-         {{0, {0, 0}, kOvershoot}, {0.8f, {40, -10}, kSoft}, {1.6f, {40, 25}, {}}}},
-        {"bones", "arm", L{"translate", {{"x", 0}, {"y", 1}}},
-         {L{"translatex", {{"value", 0}}}, L{"translatey", {{"value", 1}}}},
-         {{0.2f, {5, -5}, kSoft}, {1.2f, {-15, 10}, kStep}, {1.7f, {0, 0}, {}}}},
-        {"bones", "arm", L{"scale", {{"x", 0}, {"y", 1}}}, {L{"scalex", {{"value", 0}}}, L{"scaley", {{"value", 1}}}},
-         {{0, {1, 1}, kSoft}, {1, {1.5f, 0.5f}, kOvershoot}, {2, {0.8f, 1.2f}, {}}}},
-        {"bones", "hand", L{"shear", {{"x", 0}, {"y", 1}}}, {L{"shear", {{"x", 0}, {"y", 1}}}},
-         {{0, {0, 0}, kOvershoot}, {1, {20, -10}, {}}}},
-        {"bones", "hand", L{"rotate", {{"angle", 0}}}, {L{"rotate", {{"value", 0}}}},
-         {{0, {0}, {}}, {0.5f, {-60}, kSoft}, {1.1f, {45}, {}}}},
-        {"slots", "skin", L{"color", {{"color", 0, 4, true}}},
-         {L{"rgb", {{"color", 0, 3, true}}}, L{"alpha", {{"value", 3}}}},
-         {{0, {1, 1, 1, 1}, kSoft}, {1, {0.2f, 0.6f, 1, 0.4f}, kOvershoot}, {2, {1, 0, 0.2f, 1}, {}}}},
-        {"slots", "glove", L{"twoColor", {{"light", 0, 4, true}, {"dark", 4, 3, true}}},
-         {L{"rgba2", {{"light", 0, 4, true}, {"dark", 4, 3, true}}}},
-         {{0, {1, 1, 1, 1, 0, 0, 0}, kSoft}, {1.5f, {0.4f, 0.8f, 0.2f, 0.6f, 0.6f, 0.2f, 0.4f}, {}}}},
-        {"ik", "reach", L{"", {{"mix", 0}, {"softness", 1}}}, {L{"", {{"mix", 0}, {"softness", 1}}}},
-         {{0, {0, 0}, kSoft}, {1, {1, 8}, kOvershoot}, {2, {0.3f, 2}, {}}}},
-        {"transform", "follow", L{"", {{"rotateMix", 0}, {"translateMix", 1}, {"scaleMix", 2}, {"shearMix", 3}}},
-         {L{"",
-            {{"mixRotate", 0}, {"mixX", 1}, {"mixY", 1}, {"mixScaleX", 2}, {"mixScaleY", 2}, {"mixShearY", 3}}}},
-         {{0, {1, 0, 0.5f, 0}, kSoft}, {1.4f, {0.2f, 1, 0, 1}, {}}}},
-    };
-    return tracks;
-}
-
-/// The rig with the walk animation, in the 3.8 layout or the 4.2 one.
-std::string twinRig(bool v4) {
-    const char* inherit = v4 ? "inherit" : "transform";
-    std::string json = std::string(R"({"skeleton":{"spine":")") + (v4 ? "4.2.22" : "3.8.99") + R"("},
-      "bones":[{"name":"root"},
-        {"name":"body","parent":"root","y":20,"length":30},
-        {"name":"arm","parent":"body","x":30,"rotation":-20,"length":25},
-        {"name":"hand","parent":"arm","x":25,"length":10,")" + inherit + R"(":"noScale"},
-        {"name":"target","parent":"root","x":40,"y":50},
-        {"name":"tail","parent":"root","x":-20,"rotation":180,"length":15},
-        {"name":"tip","parent":"root","x":-40,"y":5}],
-      "slots":[{"name":"skin","bone":"body","attachment":"body"},
-        {"name":"glove","bone":"hand","attachment":"hand","dark":"000000"}],
-      "ik":[{"name":"reach","bones":["body","arm"],"target":"target","mix":0.5}],
-      "transform":[{"name":"follow","bones":["tip"],"target":"tail","x":4,)" +
-                       (v4 ? R"("mixRotate":1,"mixX":0,"mixScaleX":0.5,"mixShearY":0)"
-                           : R"("rotateMix":1,"translateMix":0,"scaleMix":0.5,"shearMix":0)") +
-                       R"(}],
-      "skins":[{"name":"default","attachments":{
-        "skin":{"body":{"width":16,"height":16}},
-        "glove":{"hand":{"width":10,"height":14}}}}],
-      "events":{"step":{"int":1,"audio":"step.ogg","volume":0.5,"balance":-0.25}},
-      "animations":{"walk":{)";
-    std::string sections;
-    for (const char* section : {"bones", "slots", "ik", "transform"}) {
-        std::string targets;
-        std::vector<std::string> seen;
-        for (const Track& t : walkTracks()) {
-            if (std::string(t.section) != section) continue;
-            if (std::find(seen.begin(), seen.end(), t.target) != seen.end()) continue;
-            seen.push_back(t.target);
-            std::string body;
-            bool keyed = false;
-            for (const Track& u : walkTracks()) {
-                if (std::string(u.section) != section || std::string(u.target) != t.target) continue;
-                for (const Layout& l : v4 ? u.v4 : std::vector<Layout>{u.v3}) {
-                    if (!*l.name) {
-                        body = keysJson(u, l, v4);
-                        keyed = true;
-                    } else {
-                        body += std::string(body.empty() ? "" : ",") + "\"" + l.name + "\":" + keysJson(u, l, v4);
-                    }
-                }
-            }
-            targets += std::string(targets.empty() ? "" : ",") + "\"" + t.target + "\":" + (keyed ? body : "{" + body + "}");
-        }
-        sections += std::string(sections.empty() ? "" : ",") + "\"" + section + "\":{" + targets + "}";
-    }
-    json += sections;
-    json += R"(,"events":[{"time":0.5,"name":"step"},{"time":1.5,"name":"step","volume":0.8}],
-      "drawOrder":[{"time":1,"offsets":[{"slot":"skin","offset":1}]}]}}})";
-    return json;
-}
-
-/// World transforms of every bone and colours of every slot, at 20 times over each animation.
-std::vector<float> poseTable(SkeletonData& data) {
-    std::vector<float> table;
+PoseTable poseTable(SkeletonData& data) {
+    PoseTable table;
     Skeleton skeleton(&data);
     for (const auto& anim : data.getAnimations()) {
+        std::vector<const Event*> fired;
         for (int i = 0; i < 20; ++i) {
             const float time = anim->getDuration() * float(i) / 19;
             skeleton.setToSetupPose();
-            anim->apply(skeleton, -1, time, false, nullptr, 1);
+            anim->apply(skeleton, i == 0 ? -1 : anim->getDuration() * float(i - 1) / 19, time, false, &fired, 1);
             skeleton.updateWorldTransform();
             for (const Bone& b : skeleton.getBones())
-                table.insert(table.end(), {b.worldX, b.worldY, b.a, b.b, b.c, b.d});
+                table.values.insert(table.values.end(), {b.worldX, b.worldY, b.a, b.b, b.c, b.d});
             for (const Slot& s : skeleton.getSlots())
-                table.insert(table.end(), {s.color.r, s.color.g, s.color.b, s.color.a, s.darkColor.r,
-                                           s.darkColor.g, s.darkColor.b});
+                table.values.insert(table.values.end(), {s.color.r, s.color.g, s.color.b, s.color.a,
+                                                         s.darkColor.r, s.darkColor.g, s.darkColor.b});
+            for (const Slot* s : skeleton.getDrawOrder()) table.values.push_back(float(s->getData().index));
+        }
+        for (const Event* e : fired) {
+            std::ostringstream line;
+            line << anim->getName() << " " << e->getName() << " at " << e->getTime() << ": " << e->getIntValue()
+                 << " " << e->getFloatValue() << " \"" << e->getStringValue() << "\" " << e->getVolume() << " "
+                 << e->getBalance() << " " << e->getData().audioPath;
+            table.events.push_back(line.str());
         }
     }
     return table;
@@ -223,26 +69,45 @@ std::vector<float> poseTable(SkeletonData& data) {
 
 TEST_F(SpineV4, TheTwinRigPosesTheSameIn38And42Layouts) {
     spinetest::LogCapture logs;
-    RefPtr<SkeletonData> v3 = parse(twinRig(false), "twin38.json");
-    RefPtr<SkeletonData> v4 = parse(twinRig(true), "twin42.json");
+    const std::string dir = TAMIRO_SPINE_TWIN_DIR;
+    RefPtr<SkeletonData> v3 = parse(readFile(dir + "/twin38.json"), "twin38.json");
+    RefPtr<SkeletonData> v4 = parse(readFile(dir + "/twin42.json"), "twin42.json");
     ASSERT_TRUE(v3) << (logs.lines.empty() ? "" : logs.lines.back());
     ASSERT_TRUE(v4) << (logs.lines.empty() ? "" : logs.lines.back());
+    EXPECT_EQ(v3->getVersion(), "3.8.99");
     EXPECT_EQ(v4->getVersion(), "4.2.22");
-    ASSERT_EQ(v3->getAnimations().size(), 1u);
+    EXPECT_TRUE(v3->getSkipped().empty());
+    EXPECT_TRUE(v4->getSkipped().empty());
+    ASSERT_EQ(v3->getAnimations().size(), 2u);
+    ASSERT_EQ(v4->getAnimations().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const Animation &a = *v3->getAnimations()[i], &b = *v4->getAnimations()[i];
+        EXPECT_EQ(a.getName(), b.getName());
+        EXPECT_FLOAT_EQ(a.getDuration(), b.getDuration()) << a.getName();
+    }
     // The 4.2 file splits some timelines by channel, so the two hold different timelines for one motion.
-    EXPECT_GT(v4->getAnimations()[0]->getTimelines().size(), v3->getAnimations()[0]->getTimelines().size());
-    EXPECT_FLOAT_EQ(v4->getAnimations()[0]->getDuration(), v3->getAnimations()[0]->getDuration());
+    EXPECT_GT(v4->findAnimation("walk")->getTimelines().size(), v3->findAnimation("walk")->getTimelines().size());
 
-    const std::vector<float> a = poseTable(*v3), b = poseTable(*v4);
-    ASSERT_EQ(a.size(), b.size());
+    const PoseTable a = poseTable(*v3), b = poseTable(*v4);
+    ASSERT_EQ(a.values.size(), b.values.size());
     float worst = 0;
-    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
-    EXPECT_LT(worst, 1e-3f);
+    size_t worstAt = 0;
+    for (size_t i = 0; i < a.values.size(); ++i) {
+        const float d = std::fabs(a.values[i] - b.values[i]);
+        if (d > worst) worst = d, worstAt = i;
+    }
+    EXPECT_LT(worst, 1e-3f) << "at value " << worstAt;
+    RecordProperty("worst_difference", std::to_string(worst));
+    std::printf("twin rig: worst difference %.3g over %zu values\n", double(worst), a.values.size());
     // The rig moves: the table is not the setup pose twenty times over.
+    const size_t perPose = a.values.size() / 40;
     float spread = 0;
-    for (size_t i = 0; i < a.size(); ++i) spread = std::max(spread, std::fabs(a[i] - a[i % (a.size() / 20)]));
+    for (size_t i = 0; i < a.values.size(); ++i)
+        spread = std::max(spread, std::fabs(a.values[i] - a.values[i % perPose]));
     EXPECT_GT(spread, 10.f);
 
+    EXPECT_EQ(a.events, b.events);
+    EXPECT_EQ(a.events.size(), 4u) << "three steps and a grab";
     const EventData* step = v4->findEvent("step");
     ASSERT_TRUE(step);
     EXPECT_EQ(step->audioPath, "step.ogg");
