@@ -1538,7 +1538,9 @@ bool SkeletonJsonReader::readSlotTimelines4(Animation& anim, const Value& slots)
                                return color(k, "light", v, 3) && color(k, "dark", v + 3, 3);
                            });
         } else if (kind == "sequence") {
-            skip("sequence timeline");
+            // A sequence timeline steps one attachment's frames, so its keys are given per attachment under
+            // "attachments"; under a slot they name no attachment to step.
+            skip("sequence keys under a slot, not an attachment");
             ok = true;
         } else {
             return fail("animation \"%s\": unknown slot timeline \"%s\"", animName, t->name.GetString());

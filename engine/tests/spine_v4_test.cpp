@@ -317,6 +317,19 @@ TEST_F(SpineV4, ASequenceShowsItsSetupFrameAndItsTimelineStepsTheFrames) {
         EXPECT_EQ(regionOf(0), at.eye);
         EXPECT_EQ(regionOf(1), at.lid);
     }
+    // Sequence keys under a slot name no attachment: they are left out, said once, and the rest loads.
+    {
+        spinetest::LogCapture slotLogs;
+        RefPtr<SkeletonData> underSlot = SkeletonData::createFromJson(R"({"skeleton":{"spine":"4.2.22"},
+          "bones":[{"name":"root"}],"slots":[{"name":"eye","bone":"root","attachment":"blink"}],
+          "skins":[{"name":"default","attachments":{"eye":{"blink":{"width":8,"height":8,"sequence":{"count":3,"start":0}}}}}],
+          "animations":{"a":{"slots":{"eye":{"sequence":[{"mode":"loop","delay":0.5}],"alpha":[{"value":0.5}]}}}}})",
+                                                                     frames.get(), 1, "slot_sequence.json");
+        ASSERT_TRUE(underSlot) << (slotLogs.lines.empty() ? "" : slotLogs.lines.back());
+        EXPECT_EQ(underSlot->getSkipped(), std::vector<std::string>{"sequence keys under a slot, not an attachment x1"});
+        EXPECT_EQ(slotLogs.count("sequence keys under a slot"), 1);
+        EXPECT_EQ(underSlot->findAnimation("a")->getTimelines().size(), 1u) << "the alpha keys are kept";
+    }
     // A slot showing another attachment is left alone.
     skeleton.setToSetupPose();
     skeleton.setSlotAttachment(0, nullptr);
