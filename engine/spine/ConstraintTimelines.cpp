@@ -62,4 +62,33 @@ void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::v
     }
 }
 
+void PhysicsConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                                      float alpha, int* keyHint) const {
+    float v;
+    if (!sample<1, false>(time, &v, keyHint)) return;
+    std::vector<PhysicsConstraint>& all = skeleton.getPhysicsConstraints();
+    if (constraint_ >= 0) {
+        blend(all[size_t(constraint_)].value(property_), v, alpha);
+        return;
+    }
+    for (PhysicsConstraint& c : all)
+        if (c.getData().global[int(property_)]) blend(c.value(property_), v, alpha);
+}
+
+void PhysicsResetTimeline::apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events,
+                                 float, int*) const {
+    if (!events || times_.empty()) return;
+    bool passed = false;
+    forPassedTime(lastTime, time, [&](float from, float to) {
+        const auto first = std::upper_bound(times_.begin(), times_.end(), from);
+        passed = passed || (first != times_.end() && *first <= to);
+    });
+    if (!passed) return;
+    std::vector<PhysicsConstraint>& all = skeleton.getPhysicsConstraints();
+    if (constraint_ >= 0)
+        all[size_t(constraint_)].reset();
+    else
+        for (PhysicsConstraint& c : all) c.reset();
+}
+
 }  // namespace engine::spine

@@ -18,6 +18,7 @@ Skeleton::Skeleton(SkeletonData* data) : data_(data) {
     for (const IkConstraintData& c : data->getIkConstraints()) ik_.emplace_back(c);
     for (const TransformConstraintData& c : data->getTransformConstraints()) transform_.emplace_back(c);
     for (const PathConstraintData& c : data->getPathConstraints()) path_.emplace_back(c);
+    for (const PhysicsConstraintData& c : data->getPhysicsConstraints()) physics_.emplace_back(c);
     children_.resize(bones_.size());
     for (const BoneData& b : data->getBones())
         if (b.parent >= 0) children_[size_t(b.parent)].push_back(b.index);
@@ -80,12 +81,14 @@ void Skeleton::updateCache() {
         items.push_back({transform_[i].getData().order, Update::Kind::Transform, int(i)});
     for (size_t i = 0; i < path_.size(); ++i)
         items.push_back({path_[i].getData().order, Update::Kind::Path, int(i)});
+    for (size_t i = 0; i < physics_.size(); ++i)
+        items.push_back({physics_[i].getData().order, Update::Kind::Physics, int(i)});
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
     for (const Item& item : items) {
         const ConstraintData* data;
         bool* active;
         const std::vector<int> Skin::*list;
-        Bone* target;
+        Bone* target = nullptr;  // physics reads only its own bone
         switch (item.kind) {
             case Update::Kind::Ik:
                 data = &ik_[size_t(item.index)].getData();
@@ -99,14 +102,19 @@ void Skeleton::updateCache() {
                 list = &Skin::transformConstraints;
                 target = &bones_[size_t(data->target)];
                 break;
-            default:
+            case Update::Kind::Path:
                 data = &path_[size_t(item.index)].getData();
                 active = &path_[size_t(item.index)].active;
                 list = &Skin::pathConstraints;
                 target = &slots_[size_t(data->target)].getBone();
                 break;
+            default:
+                data = &physics_[size_t(item.index)].getData();
+                active = &physics_[size_t(item.index)].active;
+                list = &Skin::physicsConstraints;
+                break;
         }
-        *active = worn(data->skinRequired, list, item.index) && target->active;
+        *active = worn(data->skinRequired, list, item.index) && (!target || target->active);
         for (int b : data->bones) *active = *active && bones_[size_t(b)].active;
         if (!*active) continue;
         // What the constraint reads is up to date before it: the target (a path's weighting bones too)
@@ -115,7 +123,7 @@ void Skeleton::updateCache() {
             sortPathAttachmentBones(skin_, data->target);
             sortPathAttachmentBones(data_->getDefaultSkin(), data->target);
         }
-        sortBone(*target);
+        if (target) sortBone(*target);
         for (int b : data->bones) sortBone(bones_[size_t(b)]);
         updates_.push_back({item.kind, item.index});
         // What hangs below the constrained bones moves with them: updated again after the constraint.
@@ -142,6 +150,7 @@ void Skeleton::updateWorldTransform() {
         // No constraint is active: the order is the file's, and nothing reads the applied pose.
         for (Bone& b : bones_)
             if (b.active) b.computeWorldFromLocal(*this);
+        physicsDelta_ = 0;
         return;
     }
     for (const Update& u : updates_) {
@@ -158,8 +167,16 @@ void Skeleton::updateWorldTransform() {
             case Update::Kind::Path:
                 path_[size_t(u.index)].apply(*this);
                 break;
+            case Update::Kind::Physics:
+                physics_[size_t(u.index)].update(*this, physicsDelta_);
+                break;
         }
     }
+    physicsDelta_ = 0;
+}
+
+void Skeleton::resetPhysics() {
+    for (PhysicsConstraint& c : physics_) c.reset();
 }
 
 void Skeleton::setToSetupPose() {
@@ -172,6 +189,7 @@ void Skeleton::setBonesToSetupPose() {
     for (IkConstraint& c : ik_) c.setToSetupPose();
     for (TransformConstraint& c : transform_) c.setToSetupPose();
     for (PathConstraint& c : path_) c.setToSetupPose();
+    for (PhysicsConstraint& c : physics_) c.setToSetupPose();
 }
 
 void Skeleton::setSlotsToSetupPose() {

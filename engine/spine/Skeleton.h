@@ -10,7 +10,8 @@
 // updated; after it, the constrained bones' descendants are updated again
 // (the constraint moved them); bones no constraint touches follow in file
 // order. A bone or constraint only a skin uses takes part while that skin is
-// worn.
+// worn. A physics constraint moves its one bone like the others move theirs;
+// the time it simulates is what update() gave since the last world update.
 
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/base/Types.h"
 #include "engine/spine/Bone.h"
 #include "engine/spine/Constraints.h"
+#include "engine/spine/PhysicsConstraint.h"
 #include "engine/spine/SkeletonData.h"
 #include "engine/spine/Slot.h"
 
@@ -45,18 +47,27 @@ public:
     /// The slot of a name, or null.
     Slot* findSlot(const std::string& name);
 
+    /// Time passes for the physics constraints: the next updateWorldTransform() simulates delta more seconds
+    /// (deltas add up until then). Without it a world update re-poses without moving time.
+    void update(float delta) { physicsDelta_ += delta; }
     /// Bones and constraints in the update order (see above).
     void updateWorldTransform();
     std::vector<IkConstraint>& getIkConstraints() { return ik_; }
     std::vector<TransformConstraint>& getTransformConstraints() { return transform_; }
     std::vector<PathConstraint>& getPathConstraints() { return path_; }
+    std::vector<PhysicsConstraint>& getPhysicsConstraints() { return physics_; }
+    /// Every physics constraint's motion back to rest: the bones start again from where the animation puts
+    /// them (for a skeleton shown anew, or placed somewhere else on purpose).
+    void resetPhysics();
     /// One step of the update order: a bone's world transform or a constraint.
     struct Update {
-        enum class Kind : unsigned char { Bone, Ik, Transform, Path } kind;
+        enum class Kind : unsigned char { Bone, Ik, Transform, Path, Physics } kind;
         int index;
     };
     const std::vector<Update>& getUpdateOrder() const { return updates_; }
-    /// Bones, constraints, slot colours, setup attachments and draw order back to the setup pose.
+    /// Bones, constraints, slot colours, setup attachments and draw order back to the setup pose. Physics
+    /// constraints get their setup values back but keep their motion (each frame starts from the setup
+    /// pose): resetPhysics() stops it.
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
@@ -102,6 +113,8 @@ private:
     std::vector<IkConstraint> ik_;
     std::vector<TransformConstraint> transform_;
     std::vector<PathConstraint> path_;
+    std::vector<PhysicsConstraint> physics_;
+    float physicsDelta_ = 0;
     std::vector<Update> updates_;
     bool bonesOnly_ = true;
     std::vector<std::vector<int>> children_;  // bone index -> its children's indices

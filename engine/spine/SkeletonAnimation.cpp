@@ -151,13 +151,17 @@ std::string SkeletonAnimation::getCurrentAnimationName(int track) const {
 
 // --- pose --------------------------------------------------------------------------------
 
+// Shown in the setup pose on purpose, the physics bones rest there too instead of swinging in from the pose
+// before.
 void SkeletonAnimation::setToSetupPose() {
     skeleton_->setToSetupPose();
+    skeleton_->resetPhysics();
     skeleton_->updateWorldTransform();
 }
 
 void SkeletonAnimation::setBonesToSetupPose() {
     skeleton_->setBonesToSetupPose();
+    skeleton_->resetPhysics();
     skeleton_->updateWorldTransform();
 }
 
@@ -253,6 +257,7 @@ void SkeletonAnimation::update(float dt) {
     RefPtr<SkeletonAnimation> keep(this);
     state_->update(dt * timeScale_);
     state_->apply(*skeleton_);
+    skeleton_->update(dt * timeScale_);
     skeleton_->updateWorldTransform();
 }
 

@@ -59,7 +59,7 @@ public:
     float getTimeScale() const { return timeScale_; }
 
     // --- pose --------------------------------------------------------------------------
-    /// Bones and slots back to the setup pose (world transforms updated).
+    /// Bones and slots back to the setup pose (world transforms updated); physics bones come to rest there.
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();

@@ -51,6 +51,7 @@ public:
     const std::vector<IkConstraintData>& getIkConstraints() const { return ik_; }
     const std::vector<TransformConstraintData>& getTransformConstraints() const { return transform_; }
     const std::vector<PathConstraintData>& getPathConstraints() const { return path_; }
+    const std::vector<PhysicsConstraintData>& getPhysicsConstraints() const { return physics_; }
     const std::vector<std::unique_ptr<EventData>>& getEvents() const { return events_; }
     const std::vector<std::unique_ptr<Animation>>& getAnimations() const { return animations_; }
     Atlas* getAtlas() const { return atlas_.get(); }
@@ -83,6 +84,7 @@ private:
     std::vector<IkConstraintData> ik_;
     std::vector<TransformConstraintData> transform_;
     std::vector<PathConstraintData> path_;
+    std::vector<PhysicsConstraintData> physics_;
     std::vector<std::unique_ptr<Skin>> skins_;
     const Skin* defaultSkin_ = nullptr;
     std::vector<std::unique_ptr<EventData>> events_;

@@ -130,6 +130,10 @@ private:
     bool readSequenceKeys(Animation& anim, const Skin& skin, int slot, const char* name, const Value& keys);
     bool readConstraints(const Value& root);
     bool readConstraint(const Value& c, const char* kind, bool boneTarget, ConstraintData& out);
+    bool readPhysicsConstraint(const Value& c, PhysicsConstraintData& out);
+    float readPhysicsValue(const Value& c, const char* name, const char* key, float fallback, float lo,
+                           bool above, float hi = 3.0e38f);
+    bool readPhysicsTimelines(Animation& anim, const Value& map);
     bool readSkinLists(Skin& skin, const Value& map);
     bool readConstraintTimelines(Animation& anim, const Value& map);
     template <class Timeline, class Fill>
@@ -362,7 +366,11 @@ bool SkeletonJsonReader::readConstraints(const Value& root) {
     }
     if (const Value* physics = list("physics")) {
         if (!physics->IsArray()) return false;
-        skip("physics constraint", int(physics->Size()));
+        for (const Value& c : physics->GetArray()) {
+            PhysicsConstraintData d;
+            if (!readPhysicsConstraint(c, d)) return false;
+            data_->physics_.push_back(std::move(d));
+        }
     }
     if (const Value* transform = list("transform")) {
         if (!transform->IsArray()) return false;
@@ -434,6 +442,68 @@ bool SkeletonJsonReader::readConstraints(const Value& root) {
     return true;
 }
 
+// A setting of a physics constraint: a number in its range (above: lo itself is out), else the fallback and a
+// log line. An odd setting (a negative rate, a number too big for a float) is not worth refusing the rig.
+float SkeletonJsonReader::readPhysicsValue(const Value& c, const char* name, const char* key, float fallback,
+                                           float lo, bool above, float hi) {
+    auto it = c.FindMember(key);
+    if (it == c.MemberEnd()) return fallback;
+    const float v = it->value.IsNumber() ? it->value.GetFloat() : NAN;
+    if (std::isfinite(v) && (above ? v > lo : v >= lo) && v <= hi) return v;
+    char shown[32] = "not a number";
+    if (it->value.IsNumber()) std::snprintf(shown, sizeof shown, "%g", it->value.GetDouble());
+    fail("physics constraint \"%s\": \"%s\" %s is out of range, %g taken instead", name, key, shown,
+         double(fallback));
+    return fallback;
+}
+
+// One physics constraint: its bone, the channels it moves and its simulation settings. Positions (limit, wind,
+// gravity) are in skeleton units, so they take the load's scale.
+bool SkeletonJsonReader::readPhysicsConstraint(const Value& c, PhysicsConstraintData& d) {
+    if (!c.IsObject() || !getString(c, "name", nullptr)) return fail("a physics constraint has no name");
+    d.name = getString(c, "name", "");
+    if (!readInt(c, "order", 0, INT_MIN, INT_MAX, d.order)) return false;
+    d.skinRequired = getBool(c, "skin", false);
+    const char* boneName = getString(c, "bone", "");
+    const int bone = data_->findBoneIndex(boneName);
+    if (bone < 0) return fail("physics constraint \"%s\": unknown bone \"%s\"", d.name.c_str(), boneName);
+    d.bones.push_back(bone);
+    const char* n = d.name.c_str();
+    constexpr float kAny = -3.0e38f;
+    d.x = readPhysicsValue(c, n, "x", 0, kAny, false);
+    d.y = readPhysicsValue(c, n, "y", 0, kAny, false);
+    d.rotate = readPhysicsValue(c, n, "rotate", 0, kAny, false);
+    d.scaleX = readPhysicsValue(c, n, "scaleX", 0, kAny, false);
+    d.shearX = readPhysicsValue(c, n, "shearX", 0, kAny, false);
+    d.limit = readPhysicsValue(c, n, "limit", 5000, 0, true) * scale_;
+    // More steps a second than this would only cost time.
+    d.fps = readPhysicsValue(c, n, "fps", 60, 0, true, 1000);
+    using P = PhysicsProperty;
+    struct Setting {
+        P property;
+        const char* key;
+        const char* globalKey;
+        float lo;
+        bool above;
+        float scale;
+    };
+    const Setting settings[] = {
+        {P::Inertia, "inertia", "inertiaGlobal", kAny, false, 1},
+        {P::Strength, "strength", "strengthGlobal", 0, false, 1},
+        {P::Damping, "damping", "dampingGlobal", 0, false, 1},
+        {P::Mass, "mass", "massGlobal", 0, true, 1},
+        {P::Wind, "wind", "windGlobal", kAny, false, scale_},
+        {P::Gravity, "gravity", "gravityGlobal", kAny, false, scale_},
+        {P::Mix, "mix", "mixGlobal", kAny, false, 1},
+    };
+    for (const Setting& s : settings) {
+        float& value = d.values[int(s.property)];
+        value = readPhysicsValue(c, n, s.key, value, s.lo, s.above) * s.scale;
+        d.global[int(s.property)] = getBool(c, s.globalKey, false);
+    }
+    return true;
+}
+
 // A 3.8 skin's own bones and constraints, by name.
 bool SkeletonJsonReader::readSkinLists(Skin& skin, const Value& map) {
     struct List {
@@ -453,6 +523,7 @@ bool SkeletonJsonReader::readSkinLists(Skin& skin, const Value& map) {
         {"ik", skin.ikConstraints, findIn(data_->ik_)},
         {"transform", skin.transformConstraints, findIn(data_->transform_)},
         {"path", skin.pathConstraints, findIn(data_->path_)},
+        {"physics", skin.physicsConstraints, findIn(data_->physics_)},
     };
     for (const List& l : lists) {
         const Value* v = getMember(map, l.key);
@@ -585,6 +656,59 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
                 }
                 if (!ok) return false;
             }
+        }
+    }
+    return true;
+}
+
+// Physics timelines by constraint name; the name "" keys every constraint that takes that value from such
+// timelines (its *Global flag). Each value has its own timeline; "reset" keys only times.
+bool SkeletonJsonReader::readPhysicsTimelines(Animation& anim, const Value& map) {
+    const char* animName = anim.getName().c_str();
+    if (!map.IsObject()) return fail("animation \"%s\": \"physics\" is not an object", animName);
+    using P = PhysicsProperty;
+    static const std::pair<const char*, P> properties[] = {
+        {"inertia", P::Inertia}, {"strength", P::Strength}, {"damping", P::Damping}, {"mass", P::Mass},
+        {"wind", P::Wind},       {"gravity", P::Gravity},   {"mix", P::Mix}};
+    for (auto it = map.MemberBegin(); it != map.MemberEnd(); ++it) {
+        const std::string_view name = it->name.GetString();
+        int c = -1;
+        if (!name.empty()) {
+            for (size_t i = 0; i < data_->physics_.size() && c < 0; ++i)
+                if (data_->physics_[i].name == name) c = int(i);
+            if (c < 0)
+                return fail("animation \"%s\": unknown physics constraint \"%s\"", animName, it->name.GetString());
+        }
+        if (!it->value.IsObject())
+            return fail("animation \"%s\": physics constraint \"%s\" is not an object", animName,
+                        it->name.GetString());
+        for (auto t = it->value.MemberBegin(); t != it->value.MemberEnd(); ++t) {
+            const std::string_view kind = t->name.GetString();
+            if (kind == "reset") {
+                if (!t->value.IsArray()) return fail("animation \"%s\": a timeline is not an array", animName);
+                auto timeline = std::make_unique<PhysicsResetTimeline>(c);
+                float last = 0;
+                for (const Value& key : t->value.GetArray()) {
+                    float time;
+                    if (!key.IsObject() || !readTime(key, time))
+                        return fail("animation \"%s\": a physics reset key is not a timed object", animName);
+                    if (time < last) return fail("animation \"%s\": physics reset keys out of order", animName);
+                    timeline->addFrame(last = time);
+                }
+                if (!timeline->getTimes().empty()) anim.addTimeline(std::move(timeline));
+                continue;
+            }
+            auto p = std::find_if(std::begin(properties), std::end(properties),
+                                  [&](const auto& e) { return kind == e.first; });
+            if (p == std::end(properties))
+                return fail("animation \"%s\": unknown physics timeline \"%s\"", animName, t->name.GetString());
+            const float scale = p->second == P::Wind || p->second == P::Gravity ? scale_ : 1;
+            if (!readKeys4(anim, t->value, std::make_unique<PhysicsConstraintTimeline>(p->second, c), 1, &scale,
+                           [](const Value& k, float* v) {
+                               v[0] = getFloat(k, "value", 0);
+                               return true;
+                           }))
+                return false;
         }
     }
     return true;
@@ -1021,8 +1145,8 @@ bool SkeletonJsonReader::readAnimation(const std::string& name, const Value& map
         attachments && !readAttachmentTimelines(*anim, *attachments))
         return false;
     if (!readConstraintTimelines(*anim, map)) return false;
-    if (const Value* physics = getMember(map, "physics"); physics && physics->IsObject())
-        skip("physics timeline", int(physics->MemberCount()));
+    if (const Value* physics = getMember(map, "physics"); physics && !readPhysicsTimelines(*anim, *physics))
+        return false;
     data_->addAnimation(std::move(anim));
     return true;
 }

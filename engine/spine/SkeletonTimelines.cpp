@@ -1,7 +1,5 @@
 #include "engine/spine/SkeletonTimelines.h"
 
-#include <limits>
-
 #include "engine/spine/Skeleton.h"
 
 namespace engine::spine {
@@ -31,16 +29,10 @@ void EventTimeline::addEvent(const Event& event) {
 void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired, float,
                           int*) const {
     if (!fired || events_.empty()) return;
-    auto fire = [&](float from, float to) {
+    forPassedTime(lastTime, time, [&](float from, float to) {
         for (const Event& e : events_)
             if (e.getTime() > from && e.getTime() <= to) fired->push_back(&e);
-    };
-    if (lastTime > time) {
-        // Looped: the rest of the previous pass, then the start of this one (a key at 0 included).
-        fire(lastTime, std::numeric_limits<float>::max());
-        lastTime = -1;
-    }
-    fire(lastTime, time);
+    });
 }
 
 }  // namespace engine::spine

@@ -33,7 +33,7 @@ public:
     }
 
     /// Indices of the bones and constraints (of each kind) that are active only while this skin is worn.
-    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints;
+    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints, physicsConstraints;
 
 private:
     std::string name_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/spine/Curve.h"
@@ -87,6 +88,18 @@ inline int findFrame(const std::vector<float>& times, float time, int* keyHint =
     const int found = int(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
     if (keyHint) *keyHint = found;
     return found;
+}
+
+/// Calls fire(from, to) for the spans of animation time that passed going from lastTime to time: keys at t
+/// with from < t <= to are passed. lastTime > time means the animation looped: the rest of the previous
+/// pass, then the start of this one (a key at 0 included); lastTime < 0 includes a key at 0 too.
+template <class Fire>
+void forPassedTime(float lastTime, float time, Fire&& fire) {
+    if (lastTime > time) {
+        fire(lastTime, std::numeric_limits<float>::max());
+        lastTime = -1;
+    }
+    fire(lastTime, time);
 }
 
 /// Angle difference wrapped into [-180, 180].

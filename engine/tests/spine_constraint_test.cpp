@@ -297,6 +297,9 @@ TEST_F(SpineConstraint, ConstraintOrderDecidesWhatEachOneReads) {
                 case Skeleton::Update::Kind::Path:
                     updates += "P" + std::to_string(u.index);
                     break;
+                case Skeleton::Update::Kind::Physics:
+                    updates += "F" + std::to_string(u.index);
+                    break;
             }
         }
         EXPECT_EQ(updates, c.updates);

@@ -216,8 +216,10 @@ TEST_F(SpineV4, SetupFieldsOfThe4xLayout) {
     EXPECT_FLOAT_EQ(c.scaleMix, 0.4f);
     EXPECT_FLOAT_EQ(c.scaleMixY, 0.4f);  // follows x when not given
     EXPECT_FLOAT_EQ(c.shearMix, 0.6f);
-    // What the runtime leaves out is said once.
-    EXPECT_EQ(logs.count("physics constraint x1"), 1);
+    // Physics is read too (spine_physics_test covers what it does): nothing is left out.
+    ASSERT_EQ(data->getPhysicsConstraints().size(), 1u);
+    EXPECT_EQ(data->getPhysicsConstraints()[0].values[int(PhysicsProperty::Gravity)], 100);
+    EXPECT_TRUE(data->getSkipped().empty());
 }
 
 TEST_F(SpineV4, AnInheritTimelineSwitchesWhatABoneTakesFromItsParent) {

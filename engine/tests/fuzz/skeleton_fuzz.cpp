@@ -2,7 +2,7 @@
 // drawing what it loads: every input must end in a loaded skeleton or a log
 // line, and a loaded one must pose, animate and build its geometry (each
 // skin, each animation looped over a few frames: constraints, deform,
-// clipping, two-colour slots, bounding boxes and points included) without a
+// clipping, two-colour slots, bounding boxes, points and physics included) without a
 // sanitizer report.
 //
 //   ./tamiro fuzz skeleton SECONDS      (README: "Fuzzing")
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (float dt : {0.f, 1.f / 60, 0.1f, 0.37f, 3.f}) {
                 state.update(dt);
                 state.apply(skeleton);
+                skeleton.update(dt);  // physics steps with the animation
                 skeleton.updateWorldTransform();
                 node->updateQuads();
             }
