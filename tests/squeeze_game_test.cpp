@@ -102,8 +102,9 @@ TEST_F(SqueezeGame, TheFormChangesAfterExactlyTheThirdAndTheFourthSqueezeAndTheL
     EXPECT_EQ(soundsOf("game_Tamiro03_20/narr_3.mp3").size(), 1u);
 }
 
+/// A press this far from the friend's position (points, y up) and whether it reaches him.
 struct Reach {
-    float distance;
+    Vec2 offset;
     bool presses;
 };
 
@@ -111,7 +112,7 @@ class SqueezeReach : public SqueezeGame, public ::testing::WithParamInterface<Re
 
 TEST_P(SqueezeReach, OnlyATouchWithinReachPressesTheFriendYetEveryTouchIsClaimed) {
     formattest::UnclaimedTouches unclaimed;
-    const Vec2 p = friendAt() + Vec2{0, GetParam().distance};
+    const Vec2 p = friendAt() + GetParam().offset;
     run->touchDown(0, p);
     EXPECT_EQ(game->getIsPressing(), GetParam().presses);
     EXPECT_FLOAT_EQ(game->getFriend()->getScale(), GetParam().presses ? 1.1f : 1.0f);
@@ -127,8 +128,12 @@ TEST_P(SqueezeReach, OnlyATouchWithinReachPressesTheFriendYetEveryTouchIsClaimed
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, SqueezeReach,
-                         ::testing::Values(Reach{0, true}, Reach{200, true}, Reach{201, false},
-                                           Reach{-260, false}));
+                         ::testing::Values(Reach{{0, 0}, true}, Reach{{0, 200}, true},
+                                           // the sky above him, and beside his body
+                                           Reach{{0, 201}, false}, Reach{{-201, 0}, false},
+                                           Reach{{260, -260}, false},
+                                           // his belly: beyond the reach, yet on him
+                                           Reach{{0, -260}, true}));
 
 TEST_F(SqueezeGame, TouchesDuringTheShrinkAreNotClaimed) {
     const Vec2 p = friendAt();

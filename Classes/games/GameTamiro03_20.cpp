@@ -153,13 +153,22 @@ bool GameTamiro03_20::onTouchBegan(Touch* touch, Event*) {
     if (touch->getId() != 0 || !isPlayEnable || !friendSkeleton) return false;
     const Vec2 p = touch->getLocation();
     log("touchpoint yy = %f", p.y);
-    if (p.distance(friendSkeleton->getPosition()) > kReach) return true;
+    if (!onFriend(p)) return true;
 
     stretchSoundId = playEffect(kStretchSound);
     playEffect(gamePath + (std::rand() % 2 == 0 ? "snd_wubo2.mp3" : "snd_wubo3.mp3"));
     isPressing = true;
     friendSkeleton->setScale(friendSkeleton->getScale() * kPressSwell);
     return true;
+}
+
+bool GameTamiro03_20::onFriend(const Vec2& location) const {
+    if (location.distance(friendSkeleton->getPosition()) <= kReach) return true;
+    // The friend hangs below its position (its mouth is where the speech bubble goes), so much of its
+    // body lies beyond the reach; a child pressing the belly is pressing the friend all the same.
+    const Node* parent = friendSkeleton->getParent();
+    const Vec2 local = parent ? parent->convertToNodeSpace(location) : location;
+    return friendSkeleton->getBoundingBox().containsPoint(local);
 }
 
 void GameTamiro03_20::onTouchEnded(Touch*, Event*) {

@@ -18,7 +18,7 @@ public:
     enum Stage { kStickers = 0, kSqueeze = 1, kColouring = 2 };
     /// callBack types of the squeeze, after the shared ones.
     enum SqueezeStep { kSqueezeEnded = 10, kSecondForm = 11, kThirdForm = 12 };
-    /// How far from the friend a press still reaches him.
+    /// How far from the friend's position a press still reaches him (and anywhere on his body).
     static constexpr float kReach = 200;
     /// Tag of the stage-1 background picture in its content layer, and of the first form.
     static constexpr int kSqueezeBgTag = 0;
@@ -39,6 +39,8 @@ public:
     void callBack(engine::Node* node, int type) override;
 
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
+    /// Whether a press at this location (world space) reaches the friend: near its position or on its body.
+    bool onFriend(const engine::Vec2& location) const;
     /// A lifted finger and a cancelled touch end a press alike.
     void onTouchEnded(engine::Touch* touch, engine::Event* event);
 
