@@ -8,6 +8,7 @@
 
 #include "engine/assets/PictureCheck.h"
 #include "engine/base/Log.h"
+#include "engine/base/RectPieces.h"
 #include "engine/platform/FileUtils.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -238,6 +239,7 @@ void Texture2D::measureOpacity() const {
         }
     }
     for (bool c : clear) anyClear |= c;
+    cellAnswers_.clear();
     allOpaque_ = all;
     if (all)
         opaqueCells_.clear();
@@ -250,7 +252,28 @@ void Texture2D::measureOpacity() const {
 }
 
 Rect Texture2D::transparentRectInside(const Rect& rect) const {
-    return clearCells_.empty() ? Rect{} : cellRectInside(clearCells_, rect);
+    return clearCells_.empty() ? Rect{} : keptCellRectInside(true, rect);
+}
+
+size_t Texture2D::transparentHolesInside(const Rect& rect, Rect* holes, size_t max, float minArea) const {
+    if (clearCells_.empty()) return 0;
+    max = std::min(max, kMaxHoles);
+    // What is left of rect once the holes found are cut out, in pieces; each hole comes from one of them.
+    constexpr size_t kRoom = 3 * kMaxHoles + 1;
+    Rect left[kRoom] = {rect};
+    size_t pieces = 1, found = 0;
+    while (found < max) {
+        Rect best;
+        float bestArea = 0;
+        for (size_t i = 0; i < pieces; ++i) {
+            const Rect r = transparentRectInside(left[i]);
+            if (r.size.width * r.size.height > bestArea) best = r, bestArea = r.size.width * r.size.height;
+        }
+        if (bestArea < minArea || bestArea <= 0) break;
+        holes[found++] = best;
+        pieces = cutHoles(left, pieces, kRoom, &best, 1);
+    }
+    return found;
 }
 
 Rect Texture2D::opaqueRectInside(const Rect& rect) const {
@@ -259,7 +282,25 @@ Rect Texture2D::opaqueRectInside(const Rect& rect) const {
         const float x1 = std::min(rect.getMaxX(), float(width_)), y1 = std::min(rect.getMaxY(), float(height_));
         return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
     }
-    return opaqueCells_.empty() ? Rect{} : cellRectInside(opaqueCells_, rect);
+    return opaqueCells_.empty() ? Rect{} : keptCellRectInside(false, rect);
+}
+
+size_t Texture2D::CellQueryHash::operator()(const CellQuery& q) const {
+    const auto h = [](float v) { return std::hash<float>{}(v); };
+    size_t k = h(q.rect.origin.x);
+    for (float v : {q.rect.origin.y, q.rect.size.width, q.rect.size.height}) k = k * 31 + h(v);
+    return k * 2 + q.clear;
+}
+
+Rect Texture2D::keptCellRectInside(bool clear, const Rect& rect) const {
+    const CellQuery query{rect, clear};
+    if (auto kept = cellAnswers_.find(query); kept != cellAnswers_.end()) return kept->second;
+    const Rect answer = cellRectInside(clear ? clearCells_ : opaqueCells_, rect);
+    // A rect that changes all the time (a picture scrolled through its rect) must not grow this for ever.
+    constexpr size_t kMaxKept = 256;
+    if (cellAnswers_.size() >= kMaxKept) cellAnswers_.clear();
+    cellAnswers_.emplace(query, answer);
+    return answer;
 }
 
 Rect Texture2D::cellRectInside(const std::vector<bool>& cells, const Rect& rect) const {

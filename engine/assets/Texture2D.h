@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -101,11 +102,17 @@ public:
     /// The largest axis-aligned rectangle inside rect (pixels, origin top-left, y down) whose pixels are
     /// all opaque, on a grid of kOpaqueCell pixels (so it may be somewhat smaller than the opaque area);
     /// empty when none is known (render targets, pictures not decoded yet, pictures with holes
-    /// everywhere).
+    /// everywhere). Answers are kept per rect until the pixels change, so asking again every frame costs
+    /// a look-up.
     Rect opaqueRectInside(const Rect& rect) const;
     static constexpr int kOpaqueCell = 16;
     /// The same for pixels that are wholly transparent (alpha 0): the hole in a frame's middle.
     Rect transparentRectInside(const Rect& rect) const;
+    /// Up to max wholly transparent rectangles inside rect that do not overlap, each of at least minArea
+    /// pixels, biggest first: the biggest there is, then the biggest in what is left around it, and so on
+    /// (a frame's windows, the gaps between a scene's cut-out shapes). Returns how many, into holes.
+    size_t transparentHolesInside(const Rect& rect, Rect* holes, size_t max, float minArea) const;
+    static constexpr size_t kMaxHoles = 8;
     /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
     void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 
@@ -133,6 +140,8 @@ private:
     void measureOpacity() const;
     /// The largest rectangle of marked cells wholly inside rect (texture pixels).
     Rect cellRectInside(const std::vector<bool>& cells, const Rect& rect) const;
+    /// cellRectInside through the kept answers (clear: the transparent cells, else the opaque ones).
+    Rect keptCellRectInside(bool clear, const Rect& rect) const;
 
     int width_ = 0, height_ = 0;
     // Decoding on first use, or making the pixels again, fills pixels_ in a const getter.
@@ -147,6 +156,16 @@ private:
     mutable std::vector<bool> opaqueCells_;
     mutable std::vector<bool> clearCells_;  // every pixel of the cell transparent (empty: none is)
     mutable int cellsWide_ = 0, cellsHigh_ = 0;
+    // Answers given so far (a sprite asks for its frame's rect every frame), dropped when the pixels change.
+    struct CellQuery {
+        Rect rect;
+        bool clear;
+        bool operator==(const CellQuery& o) const { return clear == o.clear && rect == o.rect; }
+    };
+    struct CellQueryHash {
+        size_t operator()(const CellQuery& q) const;
+    };
+    mutable std::unordered_map<CellQuery, Rect, CellQueryHash> cellAnswers_;
     mutable bool allOpaque_ = false;
     std::string path_;
     std::string name_;

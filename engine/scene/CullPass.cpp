@@ -13,6 +13,8 @@ uint32_t g_lastPass = 0;
 /// Occluders smaller than this (design points²) are not worth testing every node against.
 constexpr float kMinOccluderArea = 64 * 64;
 constexpr size_t kMaxOccluders = 16;
+/// Hidden parts a node is told of at most (the biggest).
+constexpr size_t kMaxHolesOffered = 3;
 
 std::vector<Rect>& occluderStore() {
     static std::vector<Rect> store;  // kept from frame to frame: no allocation once warm
@@ -51,21 +53,28 @@ CullPass::Result CullPass::run(Node* scene, const AffineTransform& root, const R
 }
 
 void CullPass::offerHole(Node* node, const AffineTransform& world, const Rect& box) {
-    // The occluder that hides most of the box, when that is a good part of it.
-    Rect best;
-    float bestArea = 0;
+    // The occluders that hide most of the box, biggest first. Three more quads in the same batch cost
+    // little beside the pixels each saves, however big the node.
+    Rect best[kMaxHolesOffered];
+    float bestArea[kMaxHolesOffered] = {};
     for (const Rect& o : occluders_) {
         const float x0 = std::max(o.getMinX(), box.getMinX()), y0 = std::max(o.getMinY(), box.getMinY());
         const float x1 = std::min(o.getMaxX(), box.getMaxX()), y1 = std::min(o.getMaxY(), box.getMaxY());
         const float area = (x1 - x0) * (y1 - y0);
-        if (x1 > x0 && y1 > y0 && area > bestArea) bestArea = area, best = {x0, y0, x1 - x0, y1 - y0};
+        if (x1 <= x0 || y1 <= y0 || area < kMinOccluderArea) continue;
+        if (area <= bestArea[kMaxHolesOffered - 1]) continue;
+        size_t i = kMaxHolesOffered - 1;
+        for (; i > 0 && bestArea[i - 1] < area; --i) best[i] = best[i - 1], bestArea[i] = bestArea[i - 1];
+        best[i] = {x0, y0, x1 - x0, y1 - y0};
+        bestArea[i] = area;
     }
-    if (bestArea < kMinOccluderArea || bestArea < box.size.width * box.size.height / 8) return;
-    // World to node space, through the axis-aligned transform.
-    const Rect local{(best.getMinX() - world.tx) / world.a, (best.getMinY() - world.ty) / world.d,
-                     best.size.width / world.a, best.size.height / world.d};
-    node->setHiddenPart(result_.pass, local);
-    ++result_.holes;
+    for (size_t i = 0; i < kMaxHolesOffered && bestArea[i] > 0; ++i) {
+        // World to node space, through the axis-aligned transform.
+        const Rect local{(best[i].getMinX() - world.tx) / world.a, (best[i].getMinY() - world.ty) / world.d,
+                         best[i].size.width / world.a, best[i].size.height / world.d};
+        node->setHiddenPart(result_.pass, local);
+        ++result_.holes;
+    }
 }
 
 bool CullPass::covered(const Rect& box) const {

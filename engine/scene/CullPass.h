@@ -8,8 +8,8 @@
 //   fade) is folded into what lies below it: that is drawn darker by the
 //   layer's opacity instead (the same picture, give or take a level of
 //   rounding), and the layer itself not at all;
-// - a node partly under such drawing is told which part (Node::setHiddenPart):
-//   a sprite then draws around it.
+// - a node partly under such drawing is told which parts (Node::setHiddenPart,
+//   the biggest few): a sprite then draws around them.
 // Only nodes that say what they draw (Node::getDrawnArea) are left out or
 // hide anything; everything else is drawn as before.
 
@@ -44,7 +44,7 @@ private:
     void walk(Node* node, const AffineTransform& parentToWorld, bool hides);
     void own(Node* node, const AffineTransform& world, bool hides);
     bool covered(const Rect& box) const;
-    /// Tells a node that stays in the frame the biggest part of it that an occluder hides.
+    /// Tells a node that stays in the frame the biggest parts of it that occluders hide.
     void offerHole(Node* node, const AffineTransform& world, const Rect& box);
 
     Rect screen_;

@@ -237,7 +237,8 @@ public:
     enum class CullWalk { Children, ClippedChildren, Unknown };
     virtual CullWalk getCullWalk() const { return CullWalk::Children; }
     /// The cull pass found part of this node's drawn rectangle under opaque drawing above it: hidden
-    /// (node space) may be left out of this frame's drawing. Nodes that can draw around a hole keep it.
+    /// (node space) may be left out of this frame's drawing; one pass may tell several parts, which may
+    /// overlap. Nodes that can draw around a hole keep them.
     virtual void setHiddenPart(uint32_t pass, const Rect& hidden) {}
 
     Node();

@@ -70,13 +70,10 @@ void Scale9Sprite::updateDisplayedColor(const Color3B& parentColor) {
     dirty_ = true;
 }
 
-void Scale9Sprite::rebuildQuads() {
-    dirty_ = false;
-    quadCount_ = 0;
+bool Scale9Sprite::layout(float xs[4], float ys[4]) const {
     const float W = original_.width, H = original_.height;
     const Size target = getContentSize();
-    if (!frame_ || W <= 0 || H <= 0 || target.width <= 0 || target.height <= 0) return;
-
+    if (!frame_ || W <= 0 || H <= 0 || target.width <= 0 || target.height <= 0) return false;
     float left = insets_.origin.x, right = W - insets_.getMaxX();
     float top = insets_.origin.y, bottom = H - insets_.getMaxY();
     // Smaller than the caps: shrink them in proportion rather than overlap.
@@ -88,8 +85,57 @@ void Scale9Sprite::rebuildQuads() {
         const float k = target.height / (top + bottom);
         top *= k, bottom *= k;
     }
-    const float xs[4] = {0, left, target.width - right, target.width};
-    const float ys[4] = {0, bottom, target.height - top, target.height};  // y up
+    const float x[4] = {0, left, target.width - right, target.width};
+    const float y[4] = {0, bottom, target.height - top, target.height};  // y up
+    std::copy(x, x + 4, xs);
+    std::copy(y, y + 4, ys);
+    return true;
+}
+
+bool Scale9Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
+    float xs[4], ys[4];
+    if (!layout(xs, ys)) return false;
+    drawn = {0, 0, xs[3], ys[3]};
+    opaque = {};
+    if (getDisplayedOpacity() != 255 || !(blend_ == BlendFunc::alphaPremultiplied()) || frame_->isRotated())
+        return true;
+    // Every slice stretches its part of the picture along x and along y on their own, each way keeping the
+    // order of points, so the picture's opaque rectangle stays a rectangle, opaque, in node space.
+    const Texture2D* texture = frame_->getTexture();
+    const Rect& frameRect = frame_->getRect();
+    const Rect inside = texture->opaqueRectInside(frameRect);
+    if (inside.size.width <= 0 || inside.size.height <= 0) return true;
+    // Filtering mixes in the texel beyond an edge: one is given up on every side the texture goes on.
+    float l = inside.getMinX(), t = inside.getMinY(), r = inside.getMaxX(), b = inside.getMaxY();
+    if (l > 0) l += 1;
+    if (t > 0) t += 1;
+    if (r < float(texture->getPixelsWide())) r -= 1;
+    if (b < float(texture->getPixelsHigh())) b -= 1;
+    if (r <= l || b <= t) return true;
+    // Picture pixels (from the frame's top-left) to node space, slice by slice.
+    const float W = original_.width, H = original_.height;
+    const float px[4] = {0, insets_.origin.x, insets_.getMaxX(), W};
+    const float py[4] = {0, insets_.origin.y, insets_.getMaxY(), H};  // y down
+    const auto stretch = [](const float* from, const float* to, float v) {
+        int i = 0;
+        while (i < 2 && v > from[i + 1]) ++i;
+        const float span = from[i + 1] - from[i];
+        return span > 0 ? to[i] + (to[i + 1] - to[i]) * (v - from[i]) / span : to[i];
+    };
+    const float nodeY[4] = {ys[3], ys[2], ys[1], ys[0]};  // the picture's top is the node's top
+    const float x0 = stretch(px, xs, l - frameRect.getMinX()), x1 = stretch(px, xs, r - frameRect.getMinX());
+    const float y1 = stretch(py, nodeY, t - frameRect.getMinY()),
+                y0 = stretch(py, nodeY, b - frameRect.getMinY());
+    if (x1 > x0 && y1 > y0) opaque = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+void Scale9Sprite::rebuildQuads() {
+    dirty_ = false;
+    quadCount_ = 0;
+    float xs[4], ys[4];
+    if (!layout(xs, ys)) return;
+    const float W = original_.width, H = original_.height;
     const float s[4] = {0, insets_.origin.x / W, insets_.getMaxX() / W, 1};
     const float t[4] = {1, insets_.getMaxY() / H, insets_.origin.y / H, 0};  // from the picture's top
 

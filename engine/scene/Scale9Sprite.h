@@ -42,6 +42,9 @@ public:
     const char* getTypeName() const override { return "Scale9Sprite"; }
     std::string getDumpInfo() const override { return resourceName_; }
     void draw(Renderer& renderer, const AffineTransform& world) override;
+    /// Its content rectangle, and the part of it the picture's opaque pixels fill once stretched (when
+    /// drawn opaque from an unturned frame).
+    bool getDrawnArea(Rect& drawn, Rect& opaque) const override;
 
     Scale9Sprite() = default;
 
@@ -51,6 +54,9 @@ protected:
 
 private:
     void rebuildQuads();
+    /// Where the slices' edges fall in node space, left to right and bottom to top; false when nothing is
+    /// drawn.
+    bool layout(float xs[4], float ys[4]) const;
 
     RefPtr<SpriteFrame> frame_;
     Rect insets_;

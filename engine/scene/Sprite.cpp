@@ -7,6 +7,7 @@
 
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/base/RectPieces.h"
 #include "engine/render/DrawHooks.h"
 
 namespace engine {
@@ -240,71 +241,83 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
 }
 
 bool Sprite::drawWithHole(Renderer& renderer, const AffineTransform& world) {
-    // A big wholly transparent middle (a frame's) is not drawn; nor is a part the cull pass found hidden.
+    // Big wholly transparent parts (a frame's middle) are not drawn; nor are parts the cull pass found
+    // hidden.
     if (!clearHoleKnown_ && texture_->isDecoded()) findClearHole();
     if (holePass_ != 0 && holePass_ != cullPassOf(renderer)) holePass_ = 0;  // an earlier pass's finding
     const bool passHole = holePass_ != 0;
-    plain_ = clearHoleKnown_ && clearHole_.size.width <= 0 && !passHole;
-    if (!passHole && clearHole_.size.width <= 0) return false;
-    const Rect& hole =
-        !passHole || (clearHole_.size.width * clearHole_.size.height > hole_.size.width * hole_.size.height)
-            ? clearHole_
-            : hole_;
-    return drawAroundHole(renderer, world, hole);
+    plain_ = clearHoleKnown_ && clearPieces_.empty() && !passHole;
+    if (!passHole && clearPieces_.empty()) return false;
+    return drawAroundHoles(renderer, world);
 }
 
 void Sprite::findClearHole() const {
     clearHoleKnown_ = true;
-    clearHole_ = {};
-    if (rotated_) return;
-    const Rect inside = texture_->transparentRectInside(rect_);
-    if (inside.size.width <= 0 || inside.size.height <= 0) return;
-    const Rect hole = nodeRectOf(inside);
-    // Four pieces instead of one quad only where that saves a good many pixels.
+    clearPieces_.clear();
+    // Pieces instead of one quad only where each hole saves a good many pixels.
     constexpr float kWorthIt = 64 * 64;
-    if (hole.size.width * hole.size.height >= kWorthIt) clearHole_ = hole;
+    Rect found[Texture2D::kMaxHoles];
+    const size_t n = texture_->transparentHolesInside(sheetRect(), found, Texture2D::kMaxHoles, kWorthIt);
+    Rect holes[Texture2D::kMaxHoles];
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Rect hole = nodeRectOf(found[i]);
+        if (hole.size.width * hole.size.height >= kWorthIt) holes[kept++] = hole;
+    }
+    if (kept == 0) return;
+    Rect pieces[kMaxPieces];
+    const Quad& q = getQuad();
+    pieces[0] = {q.bl.x, q.bl.y, q.tr.x - q.bl.x, q.tr.y - q.bl.y};
+    clearPieces_.assign(pieces, pieces + cutHoles(pieces, 1, kMaxPieces, holes, kept));
 }
 
 void Sprite::setHiddenPart(uint32_t pass, const Rect& hidden) {
+    if (holePass_ != pass) holeCount_ = 0;
     holePass_ = pass;
-    hole_ = hidden;
+    if (holeCount_ < kMaxHiddenParts) holes_[holeCount_++] = hidden;
     plain_ = false;
 }
 
-bool Sprite::drawAroundHole(Renderer& renderer, const AffineTransform& world, const Rect& hole) const {
-    if (rotated_) return false;
+bool Sprite::drawAroundHoles(Renderer& renderer, const AffineTransform& world) const {
     const Quad& q = getQuad();
     const float x0 = q.bl.x, y0 = q.bl.y, x1 = q.tr.x, y1 = q.tr.y;
-    const float hx0 = std::max(hole.getMinX(), x0), hy0 = std::max(hole.getMinY(), y0);
-    const float hx1 = std::min(hole.getMaxX(), x1), hy1 = std::min(hole.getMaxY(), y1);
-    if (hx1 <= hx0 || hy1 <= hy0) return false;
-    // Texture coordinates are linear in x and in y across an unturned quad (flips only swap the ends).
-    const auto piece = [&](float ax, float ay, float bx, float by) {
-        const auto at = [&](float x, float y) {
-            QuadVertex v = q.bl;
-            const float s = (x - x0) / (x1 - x0), t = (y - y0) / (y1 - y0);
-            v.x = x;
-            v.y = y;
-            v.u = q.bl.u + (q.br.u - q.bl.u) * s;
-            v.v = q.bl.v + (q.tl.v - q.bl.v) * t;
-            return v;
-        };
-        return Quad{at(ax, ay), at(bx, ay), at(ax, by), at(bx, by)};
+    Rect rects[kMaxPieces];
+    size_t n = clearPieces_.size();
+    if (n > 0)
+        std::copy(clearPieces_.begin(), clearPieces_.end(), rects);
+    else
+        rects[n++] = {x0, y0, x1 - x0, y1 - y0};
+    if (holePass_ != 0) n = cutHoles(rects, n, kMaxPieces, holes_, holeCount_);
+    if (n == 1 && rects[0] == Rect{x0, y0, x1 - x0, y1 - y0}) return false;  // nothing to leave out after all
+    // Texture coordinates are linear in x and y across the quad (flips swap its ends, a turn its axes).
+    const auto at = [&](float x, float y) {
+        QuadVertex v = q.bl;
+        const float s = (x - x0) / (x1 - x0), t = (y - y0) / (y1 - y0);
+        v.x = x;
+        v.y = y;
+        v.u = q.bl.u + (q.br.u - q.bl.u) * s + (q.tl.u - q.bl.u) * t;
+        v.v = q.bl.v + (q.br.v - q.bl.v) * s + (q.tl.v - q.bl.v) * t;
+        return v;
     };
-    Quad pieces[4];
-    size_t n = 0;
-    if (hy0 > y0) pieces[n++] = piece(x0, y0, x1, hy0);    // below the hole
-    if (hy1 < y1) pieces[n++] = piece(x0, hy1, x1, y1);    // above it
-    if (hx0 > x0) pieces[n++] = piece(x0, hy0, hx0, hy1);  // left of it
-    if (hx1 < x1) pieces[n++] = piece(hx1, hy0, x1, hy1);  // right of it
+    Quad pieces[kMaxPieces];
+    for (size_t i = 0; i < n; ++i) {
+        const float ax = rects[i].getMinX(), ay = rects[i].getMinY(), bx = rects[i].getMaxX(),
+                    by = rects[i].getMaxY();
+        pieces[i] = Quad{at(ax, ay), at(bx, ay), at(ax, by), at(bx, by)};
+    }
     if (n > 0) drawQuads(renderer, world, texture_.get(), pieces, n, blend_);
     return true;
 }
 
+Rect Sprite::sheetRect() const {
+    // A frame turned on its sheet lies there clockwise: its box is as wide as the picture is high.
+    return rotated_ ? Rect{rect_.origin, Size{rect_.size.height, rect_.size.width}} : rect_;
+}
+
 Rect Sprite::nodeRectOf(const Rect& texRect) const {
-    // Texture pixels (y down from the rect's top) to node space (y up from the quad's bottom); the quad is
-    // the rect's size, mirrored where the sprite is flipped. Linear filtering mixes in the texel beyond an
-    // edge, so one texel is given up on every side the texture does not end at (there it is clamped).
+    // Texture pixels (y down) inside sheetRect() to node space (y up from the quad's bottom); the quad is
+    // the picture's size, mirrored where the sprite is flipped. Linear filtering mixes in the texel beyond
+    // an edge, so one texel is given up on every side the texture does not end at (there it is clamped).
     const float texW = float(texture_->getPixelsWide()), texH = float(texture_->getPixelsHigh());
     float l = texRect.getMinX(), t = texRect.getMinY(), r = texRect.getMaxX(), b = texRect.getMaxY();
     if (l > 0) l += 1;
@@ -312,10 +325,17 @@ Rect Sprite::nodeRectOf(const Rect& texRect) const {
     if (r < texW) r -= 1;
     if (b < texH) b -= 1;
     if (r <= l || b <= t) return {};
+    // Into the upright picture, from its top-left: a turned frame's top edge runs down its box's right side.
+    const float x = rect_.getMinX(), y = rect_.getMinY();
+    float pl = l - x, pr = r - x, pt = t - y, pb = b - y;
+    if (rotated_) {
+        const float h = rect_.size.height;
+        pl = t - y, pr = b - y, pt = x + h - r, pb = x + h - l;
+    }
     const Quad& q = getQuad();
-    const float left = flippedX_ ? q.tr.x - (r - rect_.getMinX()) : q.bl.x + (l - rect_.getMinX());
-    const float bottom = flippedY_ ? q.bl.y + (t - rect_.getMinY()) : q.tr.y - (b - rect_.getMinY());
-    return {left, bottom, r - l, b - t};
+    const float left = flippedX_ ? q.tr.x - pr : q.bl.x + pl;
+    const float bottom = flippedY_ ? q.bl.y + pt : q.tr.y - pb;
+    return {left, bottom, pr - pl, pb - pt};
 }
 
 bool Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
@@ -323,8 +343,8 @@ bool Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
     const Quad& q = getQuad();
     drawn = {q.bl.x, q.bl.y, q.tr.x - q.bl.x, q.tr.y - q.bl.y};
     opaque = {};
-    if (getDisplayedOpacity() != 255 || !(blend_ == BlendFunc::alphaPremultiplied()) || rotated_) return true;
-    const Rect inside = texture_->opaqueRectInside(rect_);
+    if (getDisplayedOpacity() != 255 || !(blend_ == BlendFunc::alphaPremultiplied())) return true;
+    const Rect inside = texture_->opaqueRectInside(sheetRect());
     if (inside.size.width > 0 && inside.size.height > 0) opaque = nodeRectOf(inside);
     return true;
 }

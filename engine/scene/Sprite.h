@@ -6,6 +6,7 @@
 // mark the quad dirty; it is rebuilt when asked for (drawing, tests).
 
 #include <string>
+#include <vector>
 
 #include "engine/assets/SpriteFrame.h"
 #include "engine/assets/Texture2D.h"
@@ -87,11 +88,12 @@ public:
     const char* getTypeName() const override { return "Sprite"; }
     std::string getDumpInfo() const override { return resourceName_; }
     void draw(Renderer& renderer, const AffineTransform& world) override;
-    /// Its quad, and the part of it its texture's opaque pixels fill (when drawn opaque and unturned on
-    /// its sheet).
+    /// Its quad, and the part of it its texture's opaque pixels fill (when drawn opaque).
     bool getDrawnArea(Rect& drawn, Rect& opaque) const override;
-    /// Drawn around the hidden part this frame, in up to four pieces (unturned on its sheet only).
+    /// Drawn around the hidden parts this frame, in pieces; up to
+    /// kMaxHiddenParts of one pass are kept.
     void setHiddenPart(uint32_t pass, const Rect& hidden) override;
+    static constexpr size_t kMaxHiddenParts = 3;
 
     Sprite() = default;
 
@@ -113,17 +115,25 @@ private:
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
     std::string resourceName_;
 
-    /// Draws the quad less hole (node space), in up to four pieces; false when it cannot here.
-    bool drawAroundHole(Renderer& renderer, const AffineTransform& world, const Rect& hole) const;
-    /// A rectangle of texture pixels inside rect_ in node space, less the texel filtering reaches past it.
+    /// Draws the quad less its wholly transparent parts and this frame's hidden ones, in pieces; false
+    /// when it cannot here.
+    bool drawAroundHoles(Renderer& renderer, const AffineTransform& world) const;
+    /// Where the picture lies on its texture (rect_, or turned).
+    Rect sheetRect() const;
+    /// A rectangle of texture pixels inside sheetRect() in node space, less the texel filtering reaches
+    /// past it.
     Rect nodeRectOf(const Rect& texRect) const;
     void findClearHole() const;
-    /// Draws around the hole there is this frame; false when there is none (or it cannot).
+    /// Draws around the holes there are this frame; false when there are none (or it cannot).
     bool drawWithHole(Renderer& renderer, const AffineTransform& world);
 
-    uint32_t holePass_ = 0;  // the cull pass that found hole_ (node space) hidden
-    Rect hole_;
-    mutable Rect clearHole_;  // the big wholly transparent middle of the quad (node space), if any
+    static constexpr size_t kMaxPieces = 32;  // of the quad drawn around its holes
+    uint32_t holePass_ = 0;                   // the cull pass that found holes_ (node space) hidden
+    Rect holes_[kMaxHiddenParts];
+    uint8_t holeCount_ = 0;
+    // The quad less its big wholly transparent parts (a frame's middle, the gaps between cut-out shapes),
+    // in pieces (node space); empty when it has none.
+    mutable std::vector<Rect> clearPieces_;
     mutable bool clearHoleKnown_ = false;
     // Known to have no hole of either kind: drawn as its one quad without asking.
     mutable bool plain_ = false;

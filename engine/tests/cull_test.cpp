@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/base/RectPieces.h"
 #include "engine/render/DrawHooks.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/tests/support/render_gl.h"
@@ -30,6 +34,21 @@ Texture2D* picture(int w, int h, Color4B c, int border = 0, bool hollow = false)
         for (int x = 0; x < w; ++x) {
             const bool edge = x < border || y < border || x >= w - border || y >= h - border;
             if (edge != hollow) continue;
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return Texture2D::createFromPixels(w, h, px.data());
+}
+
+/// A w x h opaque picture of colour c with wholly transparent windows.
+Texture2D* windowed(int w, int h, Color4B c, std::initializer_list<Rect> windows) {
+    std::vector<uint8_t> px(size_t(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Vec2 centre{x + 0.5f, y + 0.5f};
+            if (std::any_of(windows.begin(), windows.end(),
+                            [&](const Rect& r) { return r.containsPoint(centre); }))
+                continue;
             uint8_t* p = &px[(size_t(y) * w + x) * 4];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
         }
@@ -110,7 +129,44 @@ TEST_F(CullTest, WhatCannotBeSeenIsLeftOutAndThePictureStaysTheSame) {
              return s;
          },
          1.0 + 400.0 * 300 / (1024 * 614) - 300.0 * 200 / (1024 * 614), 0},
-
+        {"a background drawn around two opaque panels above it",
+         [] {
+             Scene* s = Scene::create();
+             s->addChild(at(picture(1024, 614, {0, 90, 0, 255}), 512, 307));
+             s->addChild(at(picture(300, 200, {200, 200, 40, 255}), 250, 200));
+             s->addChild(at(picture(300, 200, {40, 200, 200, 255}), 750, 420));
+             return s;
+         },
+         1.0001, 0},
+        {"a background drawn around a picture turned on its sheet",
+         [] {
+             // Upright 200 x 300, lying 300 x 200 on its texture with a transparent 10 px rim: its opaque
+             // cells (16 to 288 by 16 to 176, less a texel for filtering) stand 158 wide and 270 high.
+             Scene* s = Scene::create();
+             s->addChild(at(picture(1024, 614, {0, 90, 0, 255}), 512, 307));
+             Texture2D* sheet = picture(300, 200, {200, 200, 40, 255}, 10);
+             Sprite* turned = Sprite::createWithSpriteFrame(
+                 SpriteFrame::create(sheet, {0, 0, 200, 300}, true, {0, 0}, {200, 300}));
+             turned->setPosition(400, 300);
+             s->addChild(turned);
+             return s;
+         },
+         1.0 + (200.0 * 300 - 158.0 * 270) / (1024 * 614) + 0.0001, 0},
+        {"a background drawn around the opaque middle of a nine-slice panel stretched above it",
+         [] {
+             // 96 px with a transparent 8 px rim, stretched to 500 x 300: its opaque cells (16 to 80, less a
+             // texel for filtering) stretch to 17 to 483 across and 17 to 283 up.
+             Scene* s = Scene::create();
+             s->addChild(at(picture(1024, 614, {0, 90, 0, 255}), 512, 307));
+             Texture2D* rim = picture(96, 96, {200, 200, 40, 255}, 8);
+             Scale9Sprite* panel =
+                 Scale9Sprite::createWithSpriteFrame(SpriteFrame::create(rim, {0, 0, 96, 96}));
+             panel->setContentSize({500, 300});
+             panel->setPosition(512, 307);
+             s->addChild(panel);
+             return s;
+         },
+         1.0 + (500.0 * 300 - 466.0 * 266) / (1024 * 614) + 0.0001, 0},
         {"a black layer dimming everything below it",
          [] {
              Scene* s = Scene::create();
@@ -133,6 +189,41 @@ TEST_F(CullTest, WhatCannotBeSeenIsLeftOutAndThePictureStaysTheSame) {
     }
 }
 
+TEST(CutHoles, PiecesCoverTheRectangleLessTheHolesOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> holes;
+        size_t capacity;
+        size_t holesApplied;  // the first ones; the rest find no room
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"a hole in the middle", {{30, 20, 40, 20}}, 8, 1, 4},
+        {"a hole over a corner and beyond", {{-10, -10, 30, 30}}, 8, 1, 2},
+        {"a hole over everything", {{-1, -1, 200, 200}}, 8, 1, 0},
+        {"a hole outside", {{200, 200, 10, 10}}, 8, 1, 1},
+        {"two holes that overlap", {{10, 10, 50, 30}, {40, 20, 50, 30}}, 16, 2, 7},
+        {"no room for the second", {{10, 10, 20, 20}, {60, 30, 20, 20}}, 4, 1, 4},
+    };
+    const Rect whole{0, 0, 100, 60};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rect> pieces(c.capacity);
+        pieces[0] = whole;
+        const size_t n = cutHoles(pieces.data(), 1, c.capacity, c.holes.data(), c.holes.size());
+        EXPECT_EQ(n, c.pieces);
+        for (float y = 0.5f; y < whole.getMaxY(); y += 1)
+            for (float x = 0.5f; x < whole.getMaxX(); x += 1) {
+                const Vec2 p{x, y};
+                const bool holed = std::any_of(c.holes.begin(), c.holes.begin() + long(c.holesApplied),
+                                               [&](const Rect& h) { return h.containsPoint(p); });
+                const long covering = std::count_if(pieces.begin(), pieces.begin() + long(n),
+                                                    [&](const Rect& r) { return r.containsPoint(p); });
+                ASSERT_EQ(covering, holed ? 0 : 1) << x << ", " << y;
+            }
+    }
+}
+
 /// Draws a sprite's quad as one quad, the way a sprite without a hole would.
 struct WholeQuad : Node {
     RefPtr<Sprite> sprite;
@@ -142,20 +233,38 @@ struct WholeQuad : Node {
     }
 };
 
-TEST_F(CullTest, AFrameIsDrawnAroundItsTransparentMiddle) {
-    RefPtr<Texture2D> frameTexture = picture(600, 400, {40, 40, 200, 255}, 40, true);
-    Scene* whole = Scene::create();
-    auto* quad = createAutoreleased<WholeQuad>();
-    quad->sprite = at(frameTexture.get(), 512, 307);
-    whole->addChild(quad);
-    const Drawn all = frame(whole, true);
-    Scene* framed = Scene::create();
-    framed->addChild(at(frameTexture.get(), 512, 307));
-    const Drawn around = frame(framed, true);
-    EXPECT_EQ(apart(all.picture, around.picture, 0), 0);
-    EXPECT_NEAR(all.screenfuls, 600.0 * 400 / (1024 * 614), 1e-4);
-    EXPECT_LE(around.screenfuls, (600.0 * 400 - 480.0 * 280) / (1024 * 614));
-    EXPECT_EQ(around.quads, 4);
+TEST_F(CullTest, AFrameIsDrawnAroundItsTransparentWindows) {
+    struct Case {
+        const char* name;
+        RefPtr<Texture2D> texture;
+        double savedAtLeast;  // pixels of its quad not drawn
+        int quadsAtMost;
+    };
+    const Case cases[] = {
+        // The 480 x 280 middle less a texel of filtering on each side.
+        {"one window", picture(600, 400, {40, 40, 200, 255}, 40, true), 480.0 * 280, 4},
+        // Each window less the cells it only partly covers (32 to 288 and 304 to 576 across, 32 to 272 up)
+        // and a texel: 254 x 238 and 270 x 238.
+        {"two windows side by side",
+         windowed(600, 300, {40, 40, 200, 255}, {{20, 20, 270, 260}, {300, 20, 280, 260}}),
+         254.0 * 238 + 270.0 * 238, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* whole = Scene::create();
+        auto* quad = createAutoreleased<WholeQuad>();
+        quad->sprite = at(c.texture.get(), 512, 307);
+        whole->addChild(quad);
+        const Drawn all = frame(whole, true);
+        Scene* framed = Scene::create();
+        framed->addChild(at(c.texture.get(), 512, 307));
+        const Drawn around = frame(framed, true);
+        const double quadArea = double(c.texture->getPixelsWide()) * c.texture->getPixelsHigh();
+        EXPECT_EQ(apart(all.picture, around.picture, 0), 0);
+        EXPECT_NEAR(all.screenfuls, quadArea / (1024 * 614), 1e-4);
+        EXPECT_LE(around.screenfuls, (quadArea - c.savedAtLeast) / (1024 * 614) + 1e-6);
+        EXPECT_LE(around.quads, c.quadsAtMost);
+    }
 }
 
 TEST_F(CullTest, OnlyTheTopmostDimmingLayerIsFoldedIn) {

@@ -1,0 +1,18 @@
+#pragma once
+// Rectangles less holes, as pieces: what is left of a picture to draw once the
+// parts nobody can see (its wholly transparent middle, what opaque drawing
+// above it hides) are cut out.
+
+#include <cstddef>
+
+#include "engine/base/Types.h"
+
+namespace engine {
+
+/// Cuts holes out of pieces (rectangles that do not overlap, count of them at pieces, room for capacity):
+/// every piece a hole reaches is replaced by the up to four around the part it covers (below, above, left,
+/// right of it). A hole that would need more room than capacity is left out, as are holes of no area.
+/// Returns the new count; pieces stay apart and cover exactly what they covered less the holes.
+size_t cutHoles(Rect* pieces, size_t count, size_t capacity, const Rect* holes, size_t holeCount);
+
+}  // namespace engine
