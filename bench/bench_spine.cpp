@@ -12,6 +12,10 @@
 // vertex) one of them deformed, two legs on two-bone IK, a transform constraint, a four-bone chain on a
 // closed path, and a slot clipped by a concave polygon; stepped, posed and its geometry built (and drawn
 // on GL) for 1, 10 and 50 skeletons, so the cost per skeleton shows it grows linearly.
+//
+// Then a rig with physics (4.2): a body walking to and fro, a six-bone hair chain swinging on rotate physics,
+// two ears on rotate and shear physics and a bobbing belly on x/y physics (9 constraints at 60 steps a
+// second), for 1, 10 and 50 skeletons likewise.
 
 #include <GLES2/gl2.h>
 
@@ -138,6 +142,42 @@ std::string makeRigJson() {
         "deform":{"default":{"body":{"m":[{},{"time":0.5,"vertices":[)" + deform + R"(]},{"time":1}]}}}}}})";
 }
 
+// The physics rig (see the top): what the physics constraints cost shows beside the same rig's bones alone.
+std::string makePhysicsRigJson(bool physics) {
+    std::string bones = R"({"name":"root"},{"name":"body","parent":"root","y":40,"length":40},)"
+                        R"({"name":"belly","parent":"body","x":10,"y":-10})";
+    std::string slots = R"({"name":"body","bone":"body","attachment":"r"},{"name":"belly","bone":"belly","attachment":"r"})";
+    std::string skin = R"("body":{"r":{"path":"body","width":30,"height":50}},"belly":{"r":{"path":"hand","width":16,"height":16}})";
+    std::string constraints = R"({"name":"belly","bone":"belly","x":0.6,"y":1,"strength":150,"damping":0.6,"gravity":40})";
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i);
+        bones += R"(,{"name":"hair)" + n + R"(","parent":")" + (i ? "hair" + std::to_string(i - 1) : "body") +
+                 R"(","x":)" + (i ? "12" : "40") + R"(,"rotation":)" + (i ? "-8" : "150") + R"(,"length":12})";
+        slots += R"(,{"name":"hair)" + n + R"(","bone":"hair)" + n + R"(","attachment":"r"})";
+        skin += R"(,"hair)" + n + R"(":{"r":{"path":"hand","x":6,"width":12,"height":6}})";
+        constraints += R"(,{"name":"hair)" + n + R"(","order":)" + std::to_string(i + 1) + R"(,"bone":"hair)" + n +
+                       R"(","rotate":1,"inertia":0.8,"strength":)" + std::to_string(120 - i * 10) +
+                       R"(,"damping":0.8,"gravity":60,"windGlobal":true})";
+    }
+    for (const char* side : {"l", "r"}) {
+        const std::string s = side;
+        bones += R"(,{"name":"ear)" + s + R"(","parent":"body","x":40,"y":)" + (s == "l" ? "8" : "-8") +
+                 R"(,"rotation":)" + (s == "l" ? "60" : "-60") + R"(,"length":15})";
+        slots += R"(,{"name":"ear)" + s + R"(","bone":"ear)" + s + R"(","attachment":"r"})";
+        skin += R"(,"ear)" + s + R"(":{"r":{"path":"hand","x":7,"width":14,"height":8}})";
+        constraints += R"(,{"name":"ear)" + s + R"(","order":8,"bone":"ear)" + s +
+                       R"(","rotate":0.7,"shearX":0.3,"strength":200,"damping":0.5,"gravity":30})";
+    }
+    return R"({"skeleton":{"spine":"4.2.22"},"bones":[)" + bones + "],\"slots\":[" + slots + "]," +
+           (physics ? "\"physics\":[" + constraints + "]," : "") +
+           R"("skins":[{"name":"default","attachments":{)" + skin + R"(}}],
+      "animations":{"walk":{"bones":{"root":{"translatex":[{"value":-60,"curve":[0.3,-60,0.7,60]},{"time":1,"value":60,"curve":[1.3,60,1.7,-60]},{"time":2,"value":-60}]},
+        "body":{"rotate":[{"value":-10},{"time":0.5,"value":10},{"time":1,"value":-10},{"time":1.5,"value":10},{"time":2,"value":-10}],
+                "translatey":[{"value":0},{"time":0.25,"value":12},{"time":0.5,"value":0},{"time":0.75,"value":12},{"time":1,"value":0}]}})" +
+           (physics ? R"(,"physics":{"":{"wind":[{"value":0},{"time":1,"value":80},{"time":2,"value":0}]}})" : "") +
+           "}}}";
+}
+
 FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* gl = nullptr,
                   int* drawCalls = nullptr, int skeletons = kSkeletons, const char* animation = "1") {
     Director* director = Director::getInstance();
@@ -174,14 +214,14 @@ FrameCost runOnce(spine::SkeletonData* data, bool buildQuads, OffscreenContext* 
     return cost;
 }
 
-void runRig(spine::Atlas* atlas, OffscreenContext* gl) {
-    RefPtr<spine::SkeletonData> rig = spine::SkeletonData::createFromJson(makeRigJson(), atlas, 1, "rig.json");
+// A rig (json) played for 1, 10 and 50 skeletons, stepped alone and with its geometry, then drawn on gl.
+void runRig(const char* title, const std::string& json, spine::Atlas* atlas, OffscreenContext* gl) {
+    RefPtr<spine::SkeletonData> rig = spine::SkeletonData::createFromJson(json, atlas, 1, "rig.json");
     if (!rig || !rig->getSkipped().empty()) {
-        std::fprintf(stderr, "bench_spine: the rig did not load whole\n");
+        std::fprintf(stderr, "bench_spine: the rig (%s) did not load whole\n", title);
         return;
     }
-    std::printf("bench_spine: artist's rig (2 weighted meshes, 2 two-bone IK, transform, path, clipping), %d frames\n",
-                kFrames);
+    std::printf("bench_spine: %s, %d frames\n", title, kFrames);
     for (int count : {1, 10, 50}) {
         runOnce(rig.get(), true, nullptr, nullptr, count, "walk");  // warm
         const FrameCost step = runOnce(rig.get(), false, nullptr, nullptr, count, "walk");
@@ -239,6 +279,11 @@ int main() {
     std::printf(
         "  step + draw + glFinish:                   %8.1f us/frame process CPU, %d draw calls/frame\n",
         shown.usPerFrame, calls);
-    runRig(atlas.get(), gl.get());
+    runRig("artist's rig (2 weighted meshes, 2 two-bone IK, transform, path, clipping)", makeRigJson(), atlas.get(),
+           gl.get());
+    runRig("physics rig, bones alone (walk, 6-bone hair chain, 2 ears, belly; 11 regions)",
+           makePhysicsRigJson(false), atlas.get(), nullptr);
+    runRig("physics rig (the same with 9 physics constraints at 60 steps/s)", makePhysicsRigJson(true),
+           atlas.get(), gl.get());
     return 0;
 }
