@@ -775,17 +775,27 @@ bool Renderer::makeBigIndexBuffer() {
 
 void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                          const BlendFunc& blend) {
+    // One quad that goes on with the batch of quads being filled, which has room for it (a sprite, nearly
+    // always): its four corners and nothing else. What it needs is checked here and the rest is left to a
+    // call of its own, so this path saves no registers and runs no loop. An additive quad, one drawn
+    // darker or one with a texture the batch does not have goes the long way (it may change the batch).
+    if (count == 1 && texture == batchTexture_ && texture && blend == batch_.blend &&
+        !(blend == BlendFunc::additive()) && !batchTwoColor_ && !batchIndexed_ && dim_ >= 1 && ready_ &&
+        !targets_.empty() && vertexCount_ + 4 <= vertexCapacity_) {
+        appendVertices(projected(world), &quads->bl, 4, false);
+        ++batchQuads_;
+        return;
+    }
+    drawQuadsInAnyBatch(world, texture, quads, count, blend);
+}
+
+void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* texture, const Quad* quads,
+                                   size_t count, const BlendFunc& blend) {
     if (!ready_ || count == 0 || targets_.empty()) return;
     bool additiveAsPremultiplied;
     if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
     if (dimming(blend)) quads = darken(quads, count, dimQuads_);
     const AffineTransform m = projected(world);
-    // One quad into a batch of quads with room for it (a sprite, nearly always): four corners and no loop.
-    if (count == 1 && !batchIndexed_ && vertexCount_ + 4 <= vertexCapacity_) {
-        appendVertices(m, &quads->bl, 4, additiveAsPremultiplied);
-        ++batchQuads_;
-        return;
-    }
     while (count > 0) {
         // An indexed batch stays within what 16-bit indices reach; one of quads alone may grow past it.
         const size_t room = batchIndexed_ ? kMaxVertices : vertexCapacity_;

@@ -261,6 +261,9 @@ private:
     /// The 32-bit quad pattern for vertexCapacity_ vertices, in bigIndexBuffer_.
     bool makeBigIndexBuffer();
     void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
+    /// drawQuads() in every case, where the quick path for one quad does not apply.
+    void drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
+                             const BlendFunc& blend);
     /// Turns the pending batch into an indexed one: the quads already in it get their indices written out.
     void beginIndexedBatch();
     void finishFrame();

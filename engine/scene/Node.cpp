@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -82,11 +83,6 @@ bool Node::init() {
     return true;
 }
 
-void Node::setPosition(const Vec2& p) {
-    position_ = p;
-    markTransformDirty();
-}
-
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchor_ = anchor;
     markTransformDirty();
@@ -99,21 +95,6 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
-    markTransformDirty();
-}
-
-void Node::setScaleX(float s) {
-    scaleX_ = s;
-    markTransformDirty();
-}
-
-void Node::setScaleY(float s) {
-    scaleY_ = s;
-    markTransformDirty();
-}
-
-void Node::setRotation(float degrees) {
-    rotation_ = degrees;
     markTransformDirty();
 }
 
@@ -212,8 +193,7 @@ const std::vector<Node*>& Node::getChildren() const {
     return children_;
 }
 
-void Node::sortChildrenIfNeeded() const {
-    if (!childrenDirty_) return;
+void Node::sortChildren() const {
     // Arrival numbers are unique, so this order has no ties and a plain sort (which, unlike a stable one,
     // needs no buffer) gives the same result.
     std::sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
@@ -274,18 +254,25 @@ void Node::reorderChild(Node* child, int z) {
 
 // --- transforms --------------------------------------------------------------
 
-const AffineTransform& Node::getNodeToParentTransform() const {
-    if (!transformDirty_) return transform_;
-    const Vec2 anchorPts = getAnchorPointInPoints();
-    Vec2 pos = position_;
-    // With the anchor ignored the position is the unscaled bottom-left corner.
-    if (ignoreAnchorForPosition_) pos += anchorPts;
+void Node::updateTurn() const {
     // Clockwise on screen: a positive angle turns +x towards -y.
     const float rad = -degreesToRadians(rotation_);
     // Unturned nodes (most of them) skip the trigonometry: cos(±0) is 1 and sin(±0) is that same zero. Turned
     // ones take both from one call, which gives the same bits as the two separate ones.
-    float cs = 1, sn = rad;
-    if (rotation_ != 0) ::sincosf(rad, &sn, &cs);
+    cos_ = 1, sin_ = rad;
+    if (rotation_ != 0) ::sincosf(rad, &sin_, &cos_);
+    turnBits_ = std::bit_cast<uint32_t>(rotation_);
+}
+
+const AffineTransform& Node::getNodeToParentTransform() const {
+    if (!transformDirty_) return transform_;
+    // First, so that nothing read below is held across the call.
+    if (std::bit_cast<uint32_t>(rotation_) != turnBits_) updateTurn();
+    const Vec2 anchorPts = getAnchorPointInPoints();
+    Vec2 pos = position_;
+    // With the anchor ignored the position is the unscaled bottom-left corner.
+    if (ignoreAnchorForPosition_) pos += anchorPts;
+    const float cs = cos_, sn = sin_;
     AffineTransform t;
     t.a = cs * scaleX_;
     t.b = sn * scaleX_;

@@ -29,8 +29,14 @@ public:
     virtual bool init();
 
     // --- geometry -----------------------------------------------------------
+    // The transform's setters only store and mark the transform dirty, inline: a game or an action moves
+    // thousands of nodes a frame, and no kind of node needs to hear of them (those that do react to their
+    // content size).
     /// Where the anchor point sits in the parent's space.
-    virtual void setPosition(const Vec2& p);
+    void setPosition(const Vec2& p) {
+        position_ = p;
+        markTransformDirty();
+    }
     void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
     const Vec2& getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
@@ -56,15 +62,24 @@ public:
 
     void setScale(float s) { setScaleX(s), setScaleY(s); }
     void setScale(float sx, float sy) { setScaleX(sx), setScaleY(sy); }
-    virtual void setScaleX(float s);
-    virtual void setScaleY(float s);
+    void setScaleX(float s) {
+        scaleX_ = s;
+        markTransformDirty();
+    }
+    void setScaleY(float s) {
+        scaleY_ = s;
+        markTransformDirty();
+    }
     /// The x scale (callers that use one uniform scale).
     float getScale() const { return scaleX_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
 
     /// Rotation in degrees, clockwise on screen.
-    virtual void setRotation(float degrees);
+    void setRotation(float degrees) {
+        rotation_ = degrees;
+        markTransformDirty();
+    }
     float getRotation() const { return rotation_; }
 
     // --- colour and visibility ---------------------------------------------
@@ -252,7 +267,9 @@ protected:
         transformDirty_ = true;
         worldStale_ = true;
     }
-    void sortChildrenIfNeeded() const;
+    void sortChildrenIfNeeded() const {
+        if (childrenDirty_) sortChildren();
+    }
 
 private:
     friend class CullPass;
@@ -261,6 +278,9 @@ private:
     const AffineTransform& worldUnder(const AffineTransform& parentToWorld);
     /// The same, not inlined (for the cull pass).
     const AffineTransform& worldFor(const AffineTransform& parentToWorld);
+    void sortChildren() const;
+    /// Works out cos_ and sin_ for the current rotation.
+    void updateTurn() const;
     void insertChild(Node* child, int z);
     void detachChild(size_t index, bool cleanup);
 
@@ -287,6 +307,11 @@ private:
 
     mutable AffineTransform transform_;
     mutable bool transformDirty_ = true;
+    // The rotation's cosine and sine, and the rotation (its bits) they are for: a node that moves without
+    // turning, as most do, does no trigonometry when its transform is made again. The start fits rotation 0
+    // (sin of -0 is -0).
+    mutable float cos_ = 1, sin_ = -0.f;
+    mutable uint32_t turnBits_ = 0;
     // The world transform of the last visit and the parent's world it was made under; stale after any
     // change of the node's own transform.
     AffineTransform world_;

@@ -178,12 +178,11 @@ void Sprite::updateDisplayedColor(const Color3B& parentColor) {
     colorDirty_ = true;
 }
 
-const Quad& Sprite::getQuad() const {
+void Sprite::refreshQuad() const {
     if (quadDirty_)
         rebuildQuad();
-    else if (colorDirty_)
+    else
         recolorQuad();
-    return quad_;
 }
 
 void Sprite::recolorQuad() const {
@@ -235,9 +234,13 @@ void Sprite::rebuildQuad() const {
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
-    if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
-    if (!plain_ && drawWithHole(renderer, world)) return;
-    drawQuads(renderer, world, texture_.get(), &getQuad(), 1, blend_);
+    // Made again first where anything changed, which also forgets what was known of its holes.
+    const Quad& quad = getQuad();
+    if (!plain_) {
+        if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return;
+        if (drawWithHole(renderer, world)) return;
+    }
+    drawQuads(renderer, world, texture_.get(), &quad, 1, blend_);
 }
 
 bool Sprite::drawWithHole(Renderer& renderer, const AffineTransform& world) {

@@ -83,7 +83,10 @@ public:
 
     /// The quad in node space (v = 0 at the picture's top row), colour = displayed colour × opacity,
     /// premultiplied; rebuilt here if anything changed since.
-    const Quad& getQuad() const;
+    const Quad& getQuad() const {
+        if (quadDirty_ || colorDirty_) refreshQuad();
+        return quad_;
+    }
 
     const char* getTypeName() const override { return "Sprite"; }
     std::string getDumpInfo() const override { return resourceName_; }
@@ -102,6 +105,7 @@ protected:
     void updateDisplayedColor(const Color3B& parentColor) override;
 
 private:
+    void refreshQuad() const;
     void rebuildQuad() const;
     void recolorQuad() const;
 
@@ -135,7 +139,8 @@ private:
     // in pieces (node space); empty when it has none.
     mutable std::vector<Rect> clearPieces_;
     mutable bool clearHoleKnown_ = false;
-    // Known to have no hole of either kind: drawn as its one quad without asking.
+    // Known to have no hole of either kind and something to show: drawn as its one quad without asking (a
+    // change of picture makes the quad again, which clears it).
     mutable bool plain_ = false;
     mutable Quad quad_;
     mutable bool quadDirty_ = true;   // corners and texture coordinates
