@@ -778,10 +778,11 @@ void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const
     // One quad that goes on with the batch of quads being filled, which has room for it (a sprite, nearly
     // always): its four corners and nothing else. What it needs is checked here and the rest is left to a
     // call of its own, so this path saves no registers and runs no loop. An additive quad, one drawn
-    // darker or one with a texture the batch does not have goes the long way (it may change the batch).
+    // darker or one with a texture the batch does not have goes the long way (it may change the batch). A
+    // batch texture means a target is being drawn on.
     if (count == 1 && texture == batchTexture_ && texture && blend == batch_.blend &&
-        !(blend == BlendFunc::additive()) && !batchTwoColor_ && !batchIndexed_ && dim_ >= 1 && ready_ &&
-        !targets_.empty() && vertexCount_ + 4 <= vertexCapacity_) {
+        !(blend == BlendFunc::additive()) && !batchTwoColor_ && !batchIndexed_ && dim_ >= 1 &&
+        vertexCount_ + 4 <= vertexCapacity_) {
         appendVertices(projected(world), &quads->bl, 4, false);
         ++batchQuads_;
         return;
@@ -1116,6 +1117,7 @@ void Renderer::popTarget() {
         if (!targets_.empty()) {
             flush();
             targets_.clear();
+            batchTexture_ = nullptr;
             glDisable(GL_STENCIL_TEST);
             glBindFramebuffer(GL_FRAMEBUFFER, default_.framebuffer);
         }

@@ -300,6 +300,8 @@ private:
     // The batch being filled and the GL state last applied.
     Batch batch_;
     Batch applied_;
+    // Set only while a target is being drawn on and the context is there (null otherwise): drawQuads' quick
+    // path relies on it.
     Texture2D* batchTexture_ = nullptr;
     AffineTransform projection_;
 

@@ -1,7 +1,6 @@
 #include "engine/scene/Node.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -115,9 +114,9 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
 
 void Node::setColor(const Color3B& color) {
     realColor_ = color;
-    const Color3B parentColor =
-        parent_ && parent_->isCascadeColorEnabled() ? parent_->getDisplayedColor() : Color3B::white();
-    updateDisplayedColor(parentColor);
+    // By reference, a constant standing for white: nothing is left to do after the call.
+    static constexpr Color3B kWhite = Color3B::white();
+    updateDisplayedColor(parent_ && parent_->isCascadeColorEnabled() ? parent_->getDisplayedColor() : kWhite);
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
@@ -254,20 +253,20 @@ void Node::reorderChild(Node* child, int z) {
 
 // --- transforms --------------------------------------------------------------
 
-void Node::updateTurn() const {
+void Node::updateTurn() {
     // Clockwise on screen: a positive angle turns +x towards -y.
     const float rad = -degreesToRadians(rotation_);
-    // Unturned nodes (most of them) skip the trigonometry: cos(±0) is 1 and sin(±0) is that same zero. Turned
-    // ones take both from one call, which gives the same bits as the two separate ones.
-    cos_ = 1, sin_ = rad;
-    if (rotation_ != 0) ::sincosf(rad, &sin_, &cos_);
-    turnBits_ = std::bit_cast<uint32_t>(rotation_);
+    // Unturned nodes skip the trigonometry: cos(±0) is 1 and sin(±0) is that same zero. Turned ones take both
+    // from one call, which gives the same bits as the two separate ones.
+    if (rotation_ == 0) {
+        cos_ = 1, sin_ = rad;
+        return;
+    }
+    ::sincosf(rad, &sin_, &cos_);
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {
     if (!transformDirty_) return transform_;
-    // First, so that nothing read below is held across the call.
-    if (std::bit_cast<uint32_t>(rotation_) != turnBits_) updateTurn();
     const Vec2 anchorPts = getAnchorPointInPoints();
     Vec2 pos = position_;
     // With the anchor ignored the position is the unscaled bottom-left corner.
@@ -439,17 +438,23 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
     const bool shown = displayedOpacity_ != 0 || isDrawingMask(renderer);
     if (!shown && cascadeOpacity_) return;
     const AffineTransform& world = worldUnder(parentToWorld);
+    if (children_.empty()) {  // a leaf, as most nodes are: nothing to sort or walk around its own drawing
+        if (shown) drawUnlessHidden(renderer, world);
+        return;
+    }
     sortChildrenIfNeeded();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);
-    if (shown) {
-        // What this frame's cull pass found hidden is left out (a dimming layer ends its dimming here).
-        if (hiddenInPass_ != 0 && hiddenInPass_ == cullPassOf(renderer))
-            passHidden(renderer, this);
-        else
-            draw(renderer, world);
-    }
+    if (shown) drawUnlessHidden(renderer, world);
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, world);
+}
+
+inline void Node::drawUnlessHidden(Renderer& renderer, const AffineTransform& world) {
+    // What this frame's cull pass found hidden is left out (a dimming layer ends its dimming here).
+    if (hiddenInPass_ != 0 && hiddenInPass_ == cullPassOf(renderer))
+        passHidden(renderer, this);
+    else
+        draw(renderer, world);
 }
 
 }  // namespace engine

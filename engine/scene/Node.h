@@ -29,9 +29,9 @@ public:
     virtual bool init();
 
     // --- geometry -----------------------------------------------------------
-    // The transform's setters only store and mark the transform dirty, inline: a game or an action moves
-    // thousands of nodes a frame, and no kind of node needs to hear of them (those that do react to their
-    // content size).
+    // The transform's setters store and mark the transform dirty, inline (a turn also works out its cosine
+    // and sine): a game or an action moves thousands of nodes a frame, and no kind of node needs to hear of
+    // them (those that do react to their content size).
     /// Where the anchor point sits in the parent's space.
     void setPosition(const Vec2& p) {
         position_ = p;
@@ -79,6 +79,7 @@ public:
     void setRotation(float degrees) {
         rotation_ = degrees;
         markTransformDirty();
+        updateTurn();
     }
     float getRotation() const { return rotation_; }
 
@@ -280,7 +281,9 @@ private:
     const AffineTransform& worldFor(const AffineTransform& parentToWorld);
     void sortChildren() const;
     /// Works out cos_ and sin_ for the current rotation.
-    void updateTurn() const;
+    void updateTurn();
+    /// draw(), or what stands for it where the frame's cull pass found the node hidden.
+    void drawUnlessHidden(Renderer& renderer, const AffineTransform& world);
     void insertChild(Node* child, int z);
     void detachChild(size_t index, bool cleanup);
 
@@ -307,11 +310,9 @@ private:
 
     mutable AffineTransform transform_;
     mutable bool transformDirty_ = true;
-    // The rotation's cosine and sine, and the rotation (its bits) they are for: a node that moves without
-    // turning, as most do, does no trigonometry when its transform is made again. The start fits rotation 0
-    // (sin of -0 is -0).
-    mutable float cos_ = 1, sin_ = -0.f;
-    mutable uint32_t turnBits_ = 0;
+    // The rotation's cosine and sine, worked out when it is set: a node that moves without turning, as most
+    // do, does no trigonometry when its transform is made again. The start fits rotation 0 (sin of -0 is -0).
+    float cos_ = 1, sin_ = -0.f;
     // The world transform of the last visit and the parent's world it was made under; stale after any
     // change of the node's own transform.
     AffineTransform world_;

@@ -168,30 +168,25 @@ void Sprite::setFlippedY(bool flipped) {
     quadDirty_ = true;
 }
 
+// The flag first, so that the call ends the function.
 void Sprite::updateDisplayedOpacity(uint8_t parentOpacity) {
-    Node::updateDisplayedOpacity(parentOpacity);
     colorDirty_ = true;
+    Node::updateDisplayedOpacity(parentOpacity);
 }
 
 void Sprite::updateDisplayedColor(const Color3B& parentColor) {
-    Node::updateDisplayedColor(parentColor);
     colorDirty_ = true;
-}
-
-void Sprite::refreshQuad() const {
-    if (quadDirty_)
-        rebuildQuad();
-    else
-        recolorQuad();
+    Node::updateDisplayedColor(parentColor);
 }
 
 void Sprite::recolorQuad() const {
     colorDirty_ = false;
     const uint8_t a = getDisplayedOpacity();
     const Color3B& c = getDisplayedColor();
-    const auto premultiply = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
-    const uint8_t rgba[4] = {a == 255 ? c.r : premultiply(c.r), a == 255 ? c.g : premultiply(c.g),
-                             a == 255 ? c.b : premultiply(c.b), a};
+    // Opaque (nearly always) it is the colour as it is.
+    uint8_t rgba[4] = {c.r, c.g, c.b, a};
+    if (a != 255)
+        for (int i = 0; i < 3; ++i) rgba[i] = uint8_t((unsigned(rgba[i]) * a + 127) / 255);
     // The four colour bytes of a corner lie together: one word for each.
     static_assert(offsetof(QuadVertex, a) == offsetof(QuadVertex, r) + 3, "colour bytes are contiguous");
     uint32_t word;

@@ -84,7 +84,10 @@ public:
     /// The quad in node space (v = 0 at the picture's top row), colour = displayed colour × opacity,
     /// premultiplied; rebuilt here if anything changed since.
     const Quad& getQuad() const {
-        if (quadDirty_ || colorDirty_) refreshQuad();
+        if (quadDirty_)
+            rebuildQuad();
+        else if (colorDirty_)
+            recolorQuad();
         return quad_;
     }
 
@@ -105,7 +108,6 @@ protected:
     void updateDisplayedColor(const Color3B& parentColor) override;
 
 private:
-    void refreshQuad() const;
     void rebuildQuad() const;
     void recolorQuad() const;
 
