@@ -2,10 +2,12 @@
 // played through from the menu (every stage reached as its activity reports
 // the end of the one before, a finger sweeping each for 2 s, the flight flown
 // for 20 s), left through the game's exit to a new menu, twice over; drawn
-// offscreen at 1024 x 614 every frame, as a device draws them, on the
-// generated assets. At each point it reads the process's resident memory and
-// the engine's own counters:
+// offscreen at 1024 x 614 every frame and each frame handed to the driver,
+// as a device draws and shows them, on the generated assets. At each point it
+// reads the process's resident memory and the engine's own counters:
 //   rss       resident set size of the process (llvmpipe keeps its textures in it too)
+//   heap      bytes the allocator has handed out and not had back (rss above the first menu's with
+//             no more heap in use is memory freed but still resident)
 //   gl tex    bytes of the GL textures and render-target buffers the renderer holds
 //   cpu px    bytes of pixels textures keep on the CPU
 //   textures  textures in the texture cache
@@ -17,13 +19,18 @@
 //   bench_memory [--rounds R] [--cycles C] [--tsv]
 //
 // Each round is a fresh process (resident memory is the process's whole history); the table gives
-// median [min-max] over the rounds. --tsv prints one round's rows (point, rss, gl, cpu in MB; textures,
+// median [min-max] over the rounds. --tsv prints one round's rows (point, rss, heap, gl, cpu in MB; textures,
 // sheets, skeletons) instead.
 //
 // Goals: back on the menu within 15 MB of the first menu after any number of games; no game above the
-// first menu + 60 MB.
+// first menu + 60 MB. The last line says how far the worst round came, each round against its own
+// first menu.
 
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -46,9 +53,10 @@ using namespace engine;
 namespace {
 
 constexpr double kMB = 1024.0 * 1024.0;
+constexpr int kColumns = 7;  // of a row after its point: rss, heap, gl, cpu, textures, sheets, skeletons
 
 struct Reading {
-    double rssMB = 0, glMB = 0, cpuMB = 0;
+    double rssMB = 0, heapMB = 0, glMB = 0, cpuMB = 0;
     size_t textures = 0, sheets = 0, skeletons = 0;
 };
 
@@ -61,9 +69,19 @@ double residentMB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / kMB;
 }
 
+double heapInUseMB() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / kMB;
+#else
+    return 0;
+#endif
+}
+
 Reading read(Renderer& renderer) {
     Reading r;
     r.rssMB = residentMB();
+    r.heapMB = heapInUseMB();
     r.glMB = double(renderer.getTextureBytes()) / kMB;
     r.cpuMB = double(Texture2D::getCpuPixelBytes()) / kMB;
     r.textures = TextureCache::getInstance().getTextureCount();
@@ -73,8 +91,8 @@ Reading read(Renderer& renderer) {
 }
 
 void printRow(const char* point, const Reading& r) {
-    std::printf("%s\t%.1f\t%.1f\t%.1f\t%zu\t%zu\t%zu\n", point, r.rssMB, r.glMB, r.cpuMB, r.textures, r.sheets,
-                r.skeletons);
+    std::printf("%s\t%.1f\t%.1f\t%.1f\t%.1f\t%zu\t%zu\t%zu\n", point, r.rssMB, r.heapMB, r.glMB, r.cpuMB,
+                r.textures, r.sheets, r.skeletons);
     std::fflush(stdout);
 }
 
@@ -195,16 +213,16 @@ int main(int argc, char** argv) {
         char line[512];
         while (std::fgets(line, sizeof line, child)) {
             char point[128];
-            double v[6];
-            if (std::sscanf(line, "%127[^\t]\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf", point, &v[0], &v[1], &v[2], &v[3],
-                            &v[4], &v[5]) != 7)
+            double v[kColumns];
+            if (std::sscanf(line, "%127[^\t]\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf", point, &v[0], &v[1], &v[2],
+                            &v[3], &v[4], &v[5], &v[6]) != kColumns + 1)
                 continue;
             auto& c = columns[point];
             if (c.empty()) {
                 order.push_back(point);
-                c.resize(6);
+                c.resize(kColumns);
             }
-            for (int k = 0; k < 6; ++k) c[size_t(k)].push_back(v[k]);
+            for (int k = 0; k < kColumns; ++k) c[size_t(k)].push_back(v[k]);
         }
         if (pclose(child) != 0) {
             std::fprintf(stderr, "bench_memory: round %d failed\n", r + 1);
@@ -212,13 +230,25 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("bench_memory: %d rounds, each a fresh process, median [min-max]; MB\n", rounds);
-    std::printf("%-22s %-20s %-18s %-18s %-10s %-8s %-5s\n", "point", "rss", "gl tex", "cpu px", "textures",
-                "sheets", "skel");
+    std::printf("%-22s %-20s %-20s %-18s %-18s %-10s %-8s %-5s\n", "point", "rss", "heap", "gl tex", "cpu px",
+                "textures", "sheets", "skel");
     for (const std::string& point : order) {
         const auto& c = columns[point];
-        std::printf("%-22s %-20s %-18s %-18s %-10s %-8s %-5s\n", point.c_str(), cell(c[0], "%.1f").c_str(),
-                    cell(c[1], "%.1f").c_str(), cell(c[2], "%.1f").c_str(), cell(c[3], "%.0f").c_str(),
-                    cell(c[4], "%.0f").c_str(), cell(c[5], "%.0f").c_str());
+        std::printf("%-22s %-20s %-20s %-18s %-18s %-10s %-8s %-5s\n", point.c_str(), cell(c[0], "%.1f").c_str(),
+                    cell(c[1], "%.1f").c_str(), cell(c[2], "%.1f").c_str(), cell(c[3], "%.1f").c_str(),
+                    cell(c[4], "%.0f").c_str(), cell(c[5], "%.0f").c_str(), cell(c[6], "%.0f").c_str());
     }
+    // The goals hold for every round, each against its own first menu.
+    double worstMenu = -1e9, worstGame = -1e9;
+    const std::vector<double>& first = columns["first menu"][0];
+    for (const std::string& point : order) {
+        const std::vector<double>& rss = columns[point][0];
+        double& worst = point.rfind("menu after", 0) == 0 ? worstMenu : worstGame;
+        if (point == "first menu") continue;
+        for (size_t r = 0; r < rss.size() && r < first.size(); ++r) worst = std::max(worst, rss[r] - first[r]);
+    }
+    std::printf("worst round: menu after a game %+.1f MB over its first menu (goal <= 15), busiest game %+.1f MB "
+                "(goal <= 60)\n",
+                worstMenu, worstGame);
     return 0;
 }

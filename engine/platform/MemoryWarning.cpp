@@ -4,13 +4,10 @@
 
 #include <cstdio>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/Allocator.h"
 #include "engine/render/Renderer.h"
 
 namespace engine::memory {
@@ -76,10 +73,7 @@ std::vector<Holding> handleWarning() {
     const Counters before = counters();
     std::vector<Holding> freed;
     for (const Cache& cache : caches()) freed.push_back(cache.trim());
-#if defined(__GLIBC__)
-    // Freed heap would otherwise stay with the process, where the system cannot see it is free.
-    malloc_trim(0);
-#endif
+    memory::returnFreedHeap();
     const Counters after = counters();
     size_t bytes = 0;
     std::string parts;

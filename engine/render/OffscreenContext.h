@@ -45,7 +45,8 @@ public:
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
 
-    /// Draws a frame of scene (the director's running scene when null) with show-all bars.
+    /// Draws a frame of scene (the director's running scene when null) with show-all bars and hands it to
+    /// the driver, as a swap would.
     void renderScene(Scene* scene = nullptr);
     /// Draws any node (with its ancestors' transform) over a clear colour.
     void renderNode(Node* node, const Color4F& clear = Color4F{0, 0, 0, 1});

@@ -8,13 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/assets/Texture2D.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/platform/Allocator.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -347,16 +344,7 @@ void Renderer::setMakeOnDemand(std::function<Renderer*()> make) {
 
 bool Renderer::init() {
     if (ready_) return true;
-#if defined(__GLIBC__) && defined(M_TRIM_THRESHOLD)
-    // A big frame frees a few megabytes (the driver's and ours) at the top of the heap; glibc would hand
-    // them back to the kernel and the next frame would page-fault them in again, hundreds of faults a frame
-    // at 10,000 sprites. Freed memory up to the trim threshold stays with the process instead. Fixing it
-    // stops glibc raising its mmap threshold as it goes, so that is set too: the driver's vertex buffers of
-    // a megabyte or more (100,000 sprites) then come from the heap rather than fresh pages every draw.
-    static const bool kept =
-        mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 32 << 20) == 1;
-    (void)kept;
-#endif
+    memory::tuneAllocator();
     if (!vertices_) {
         vertices_ = std::make_unique<QuadVertex[]>(kMaxVertices);
         vertexCapacity_ = kMaxVertices;

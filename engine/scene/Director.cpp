@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Trace.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/platform/Allocator.h"
 #include "engine/platform/RenderView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionFade.h"
@@ -184,10 +181,8 @@ void Director::dropUnusedCachedData(uint32_t mark) {
     // Twice: a sheet, an animation or a skeleton dropped in the first pass may leave its texture unused.
     for (int pass = 0; pass < 2; ++pass)
         for (auto& handler : dropUnusedHandlers()) handler(mark);
-#if defined(__GLIBC__)
-    // What was freed lies in the middle of the heap, where glibc would keep it; it goes back now.
-    malloc_trim(0);
-#endif
+    // What was freed lies in the middle of the heap, where the allocator would keep it; it goes back now.
+    memory::returnFreedHeap();
 }
 
 void Director::end() {
