@@ -265,22 +265,25 @@ void Node::updateTurn() {
     ::sincosf(rad, &sin_, &cos_);
 }
 
+namespace {
+// Two and four floats as the compiler's vectors, to make a transform's columns two or four numbers at a time:
+// the same products and sums in the same order as one at a time (so the same bits) in half the instructions.
+using Floats2 = float __attribute__((vector_size(8)));
+using Floats4 = float __attribute__((vector_size(16)));
+}  // namespace
+
 const AffineTransform& Node::getNodeToParentTransform() const {
     if (!transformDirty_) return transform_;
-    const Vec2 anchorPts = getAnchorPointInPoints();
-    Vec2 pos = position_;
+    const Floats2 anchorPts = Floats2{anchor_.x, anchor_.y} * Floats2{contentSize_.width, contentSize_.height};
+    Floats2 pos = {position_.x, position_.y};
     // With the anchor ignored the position is the unscaled bottom-left corner.
     if (ignoreAnchorForPosition_) pos += anchorPts;
-    const float cs = cos_, sn = sin_;
-    AffineTransform t;
-    t.a = cs * scaleX_;
-    t.b = sn * scaleX_;
-    t.c = -sn * scaleY_;
-    t.d = cs * scaleY_;
+    // The linear part's two columns, (a, b) and (c, d).
+    const Floats4 linear = Floats4{cos_, sin_, -sin_, cos_} * Floats4{scaleX_, scaleX_, scaleY_, scaleY_};
+    const Floats2 ab = {linear[0], linear[1]}, cd = {linear[2], linear[3]};
     // The anchor point maps onto the position.
-    t.tx = pos.x - (t.a * anchorPts.x + t.c * anchorPts.y);
-    t.ty = pos.y - (t.b * anchorPts.x + t.d * anchorPts.y);
-    transform_ = t;
+    const Floats2 move = pos - (ab * anchorPts[0] + cd * anchorPts[1]);
+    transform_ = {linear[0], linear[1], linear[2], linear[3], move[0], move[1]};
     transformDirty_ = false;
     return transform_;
 }
