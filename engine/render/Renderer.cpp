@@ -269,6 +269,7 @@ bool Renderer::createGLObjects() {
     // A vertex array grown for big batches before a context loss gets its 32-bit pattern again (or, where
     // the new context has no 32-bit indices, goes back to what 16-bit ones reach).
     if (vertexCapacity_ > kMaxVertices && !(bigIndices_ && makeBigIndexBuffer())) vertexCapacity_ = kMaxVertices;
+    resetRuns();
     ready_ = true;
     g_current = this;
     bindPipeline();
@@ -290,6 +291,7 @@ void Renderer::forgetGLObjects() {
     batchIndexed_ = batchTinted_ = batchTwoColor_ = false;
     batch_ = Batch{};
     batchTexture_ = nullptr;
+    resetRuns();
     targets_.clear();
     maskPass_ = false;
     stencilClean_ = false;
@@ -612,22 +614,149 @@ void Renderer::renderNode(Node* node, const Color4F& clear) {
 
 // --- batching ------------------------------------------------------------------------
 
-void Renderer::setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor) {
+namespace {
+
+inline bool overlaps(const float* a, const float* b) {
+    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+}  // namespace
+
+bool Renderer::setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor) {
     const uint32_t name = prepareTexture(texture);
+    if (!name) {
+        batchTexture_ = nullptr;  // asked again with the next quads
+        return false;
+    }
     const Program* program = twoColor ? twoColor_.get()
                              : (maskPass_ && maskThreshold_ < 1) ? alphaTest_.get()
                                                                  : textured_.get();
     const float threshold = program == alphaTest_.get() ? maskThreshold_ : 1.f;
-    if (vertexCount_ > 0 && (name != batch_.texture || program != batch_.program || !(blend == batch_.blend) ||
-                           threshold != batch_.threshold)) {
-        flush();
+    const Batch next{name, program, blend, threshold};
+    batchTexture_ = texture;
+    if (vertexCount_ > 0 && !(next == batch_)) {
+        // Two-colour vertices lie in an array of their own: a change of kind, or between two-colour
+        // batches, flushes.
+        if (twoColor || batchTwoColor_) {
+            flush();
+        } else {
+            switchRun(next);
+            return true;
+        }
     }
-    batch_.texture = name;
-    batch_.program = program;
-    batch_.blend = blend;
-    batch_.threshold = threshold;
-    batchTexture_ = name ? texture : nullptr;
     batchTwoColor_ = twoColor;
+    if (vertexCount_ == 0) {
+        batch_ = next;
+        resetRuns();
+    }
+    return true;
+}
+
+void Renderer::resetRuns() {
+    runCount_ = segmentCount_ = 1;
+    run_ = 0;
+    runs_[0] = {batch_, false};
+    segments_[0] = Segment{};
+    checkPlacement_ = false;
+    updateQuadRoom();
+}
+
+void Renderer::updateQuadRoom() {
+    quadRoom_ = checkPlacement_ ? 0 : runCount_ > 1 ? std::min(vertexCapacity_, kMaxVertices) : vertexCapacity_;
+}
+
+size_t Renderer::segmentEnd(int s, bool indices) const {
+    if (s + 1 < segmentCount_) return indices ? segments_[s + 1].firstIndex : segments_[s + 1].firstVertex;
+    if (!indices) return vertexCount_;
+    return batchIndexed_ ? indexCount_ : vertexCount_ / 4 * 6;
+}
+
+const float* Renderer::segmentBox(int s) {
+    Segment& seg = segments_[s];
+    if (!seg.bounded) {
+        seg.bounded = true;
+        float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+        for (size_t i = seg.firstVertex, end = segmentEnd(s, false); i < end; ++i) {
+            box[0] = std::min(box[0], vertices_[i].x);
+            box[1] = std::min(box[1], vertices_[i].y);
+            box[2] = std::max(box[2], vertices_[i].x);
+            box[3] = std::max(box[3], vertices_[i].y);
+        }
+        std::memcpy(seg.box, box, sizeof box);
+    }
+    return seg.box;
+}
+
+void Renderer::switchRun(const Batch& next) {
+    runs_[run_].tinted |= batchTinted_;
+    batchTinted_ = false;
+    // The latest run of the same batch: quads may join it if they overlap nothing drawn after it. Joining
+    // one that is not the last keeps room for a run and a segment, to move them to when they overlap.
+    int r = runCount_ - 1;
+    while (r >= 0 && !(runs_[r].batch == next)) --r;
+    const bool last = r == runCount_ - 1;
+    if (r >= 0 && !last && (runCount_ >= kMaxRuns || segmentCount_ + 2 > kMaxSegments)) r = -1;
+    if ((r < 0 && runCount_ >= kMaxRuns) || segmentCount_ >= kMaxSegments || vertexCount_ > kMaxVertices) {
+        flush();  // the window is full (or a batch grown past 16-bit indices): what is pending goes out
+        batch_ = next;
+        resetRuns();
+        return;
+    }
+    if (r < 0) {
+        r = runCount_++;
+        runs_[r] = {next, false};
+    }
+    checkPlacement_ = r != runCount_ - 1;
+    if (checkPlacement_) {
+        float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+        for (int s = 0; s < segmentCount_; ++s) {
+            if (segments_[s].run <= r) continue;
+            const float* b = segmentBox(s);
+            box[0] = std::min(box[0], b[0]);
+            box[1] = std::min(box[1], b[1]);
+            box[2] = std::max(box[2], b[2]);
+            box[3] = std::max(box[3], b[3]);
+        }
+        std::memcpy(blockers_, box, sizeof box);
+    }
+    // An empty last segment is taken over rather than followed by another.
+    Segment& open = segments_[segments_[segmentCount_ - 1].firstVertex == vertexCount_ ? segmentCount_ - 1
+                                                                                       : segmentCount_++];
+    open = Segment{};
+    open.run = uint8_t(r);
+    open.firstVertex = uint32_t(vertexCount_);
+    open.firstIndex = uint32_t(batchIndexed_ ? indexCount_ : vertexCount_ / 4 * 6);
+    run_ = r;
+    batch_ = next;
+    updateQuadRoom();
+}
+
+void Renderer::placeAppended(size_t firstVertex, size_t firstIndex) {
+    float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (size_t i = firstVertex; i < vertexCount_; ++i) {
+        box[0] = std::min(box[0], vertices_[i].x);
+        box[1] = std::min(box[1], vertices_[i].y);
+        box[2] = std::max(box[2], vertices_[i].x);
+        box[3] = std::max(box[3], vertices_[i].y);
+    }
+    if (!overlaps(box, blockers_)) return;
+    // Drawn before what they overlap they would change the picture: they start a run at the end. (The
+    // run left keeps the tint seen so far; a tinted run only draws through the general shader.)
+    runs_[run_].tinted |= batchTinted_;
+    const int r = runCount_++;
+    runs_[r] = {batch_, false};
+    Segment& open = segments_[segments_[segmentCount_ - 1].firstVertex == firstVertex ? segmentCount_ - 1
+                                                                                      : segmentCount_++];
+    open = Segment{};
+    open.run = uint8_t(r);
+    open.firstVertex = uint32_t(firstVertex);
+    open.firstIndex = uint32_t(batchIndexed_ ? firstIndex : firstVertex / 4 * 6);
+    run_ = r;
+    checkPlacement_ = false;
+    updateQuadRoom();
 }
 
 // Every target's projection only scales and moves (it is orthographic): half the products of a full one.
@@ -710,10 +839,8 @@ inline bool Renderer::selectBatch(Texture2D* texture, const BlendFunc& blend, bo
     // whose alpha is 1 everywhere, so such quads join the batch around them instead of splitting it.
     zeroAlpha = blend == BlendFunc::additive() && targets_.back().opaque && !maskPass_;
     const BlendFunc& batchBlend = zeroAlpha ? kPremultiplied : blend;
-    if (texture != batchTexture_ || !(batchBlend == batch_.blend) || twoColor != batchTwoColor_) {
-        setBatch(texture, batchBlend, twoColor);
-        if (!batch_.texture) return false;
-    }
+    if (texture != batchTexture_ || !(batchBlend == batch_.blend) || twoColor != batchTwoColor_)
+        return setBatch(texture, batchBlend, twoColor);
     return true;
 }
 
@@ -737,12 +864,13 @@ void Renderer::appendIndices(const uint16_t* indices, size_t indexCount, size_t 
 }
 
 bool Renderer::growQuadBatch() {
-    if (!bigIndices_ || batchIndexed_ || vertexCapacity_ >= kMaxBigQuads * 4) return false;
+    if (!bigIndices_ || batchIndexed_ || runCount_ > 1 || vertexCapacity_ >= kMaxBigQuads * 4) return false;
     const size_t capacity = std::min(vertexCapacity_ * 2, kMaxBigQuads * 4);
     auto grown = std::make_unique<QuadVertex[]>(capacity);
     std::memcpy(grown.get(), vertices_.get(), vertexCount_ * sizeof(QuadVertex));
     vertices_ = std::move(grown);
     vertexCapacity_ = capacity;
+    updateQuadRoom();
     return makeBigIndexBuffer();
 }
 
@@ -765,12 +893,13 @@ void Renderer::drawQuads(const AffineTransform& world, Texture2D* texture, const
                          const BlendFunc& blend) {
     // One quad that goes on with the batch of quads being filled, which has room for it (a sprite, nearly
     // always): its four corners and nothing else. What it needs is checked here and the rest is left to a
-    // call of its own, so this path saves no registers and runs no loop. An additive quad, one drawn
+    // call of its own, so this path saves no registers and runs no loop (quadRoom_ is 0 while quads that
+    // joined an earlier run are checked against what lies after it). An additive quad, one drawn
     // darker or one with a texture the batch does not have goes the long way (it may change the batch). A
     // batch texture means a target is being drawn on.
     if (count == 1 && texture == batchTexture_ && texture && blend == batch_.blend &&
         !(blend == BlendFunc::additive()) && !batchTwoColor_ && !batchIndexed_ && dim_ >= 1 &&
-        vertexCount_ + 4 <= vertexCapacity_) {
+        vertexCount_ + 4 <= quadRoom_) {
         appendVertices(projected(world), &quads->bl, 4, false);
         ++batchQuads_;
         return;
@@ -786,8 +915,9 @@ void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* text
     if (dimming(blend)) quads = darken(quads, count, dimQuads_);
     const AffineTransform m = projected(world);
     while (count > 0) {
-        // An indexed batch stays within what 16-bit indices reach; one of quads alone may grow past it.
-        const size_t room = batchIndexed_ ? kMaxVertices : vertexCapacity_;
+        // An indexed batch, or several runs, stay within what 16-bit indices reach; one run of quads alone
+        // may grow past it.
+        const size_t room = batchIndexed_ || runCount_ > 1 ? kMaxVertices : vertexCapacity_;
         if (vertexCount_ + 4 > room || (batchIndexed_ && indexCount_ + 6 > kMaxIndices)) {
             if (growQuadBatch()) continue;
             flush();
@@ -795,7 +925,9 @@ void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* text
         }
         size_t n = std::min(count, (room - vertexCount_) / 4);
         if (batchIndexed_) n = std::min(n, (kMaxIndices - indexCount_) / 6);
+        const size_t firstVertex = vertexCount_, firstIndex = indexCount_;
         appendQuads(m, quads, n, additiveAsPremultiplied);
+        if (checkPlacement_) placeAppended(firstVertex, firstIndex);
         quads += n;
         count -= n;
     }
@@ -810,9 +942,10 @@ void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, c
     indexCount -= indexCount % 3;
     if (!reserveIndexed(vertexCount, indexCount)) return;
     if (dimming(blend)) vertices = darken(vertices, vertexCount, dimVertices_);
-    const size_t first = vertexCount_;
+    const size_t first = vertexCount_, firstIndex = indexCount_;
     appendVertices(projected(world), vertices, vertexCount, additiveAsPremultiplied);
     appendIndices(indices, indexCount, first, vertexCount);
+    if (checkPlacement_) placeAppended(first, firstIndex);
 }
 
 void Renderer::drawTwoColorTriangles(const AffineTransform& world, Texture2D* texture,
@@ -863,27 +996,35 @@ void Renderer::drawColorRect(const AffineTransform& world, const Rect& rect, con
     drawQuads(world, nullptr, &q, 1, blend);
 }
 
-void Renderer::flush() {
-    if (vertexCount_ == 0) return;
-    Program* program = const_cast<Program*>(batch_.program);
-    if (program == textured_.get() && !batchTinted_) program = plain_.get();
-    batchTinted_ = false;
+void Renderer::applyRun(const Run& run) {
+    const Batch& batch = run.batch;
+    Program* program = const_cast<Program*>(batch.program);
+    if (program == textured_.get() && !run.tinted) program = plain_.get();
     if (applied_.program != program) {
         glUseProgram(program->id);
         applied_.program = program;
     }
-    if (program->thresholdLocation >= 0 && program->threshold != batch_.threshold) {
-        glUniform1f(program->thresholdLocation, batch_.threshold);
-        program->threshold = batch_.threshold;
+    if (program->thresholdLocation >= 0 && program->threshold != batch.threshold) {
+        glUniform1f(program->thresholdLocation, batch.threshold);
+        program->threshold = batch.threshold;
     }
-    if (applied_.texture != batch_.texture) {
-        glBindTexture(GL_TEXTURE_2D, batch_.texture);
-        applied_.texture = batch_.texture;
+    if (applied_.texture != batch.texture) {
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        applied_.texture = batch.texture;
     }
-    if (!(applied_.blend == batch_.blend)) {
-        glBlendFunc(batch_.blend.src, batch_.blend.dst);
-        applied_.blend = batch_.blend;
+    if (!(applied_.blend == batch.blend)) {
+        glBlendFunc(batch.blend.src, batch.blend.dst);
+        applied_.blend = batch.blend;
     }
+}
+
+void Renderer::flush() {
+    if (vertexCount_ == 0) {
+        resetRuns();
+        return;
+    }
+    runs_[run_].tinted |= batchTinted_;
+    batchTinted_ = false;
     if (countCoverage_) countCoverage();
     // Orphan and refill: the driver never waits for the previous draw that read this buffer.
     if (batchTwoColor_) {
@@ -894,29 +1035,84 @@ void Renderer::flush() {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(QuadVertex)), vertices_.get(),
                      GL_STREAM_DRAW);
     }
-    if (batchIndexed_) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBuffer_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount_ * sizeof(uint16_t)), indices_.get(),
-                     GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, GLsizei(indexCount_), GL_UNSIGNED_SHORT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-        stats_.triangles += int(indexCount_ / 3);
-    } else if (vertexCount_ > kMaxVertices) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bigIndexBuffer_);
-        glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_INT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-        stats_.triangles += int(batchQuads_ * 2);
+    if (runCount_ > 1) {
+        drawRuns();
     } else {
-        glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_SHORT, nullptr);
-        stats_.triangles += int(batchQuads_ * 2);
+        applyRun(runs_[0]);
+        if (batchIndexed_) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBuffer_);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount_ * sizeof(uint16_t)), indices_.get(),
+                         GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, GLsizei(indexCount_), GL_UNSIGNED_SHORT, nullptr);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+            stats_.triangles += int(indexCount_ / 3);
+        } else if (vertexCount_ > kMaxVertices) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bigIndexBuffer_);
+            glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_INT, nullptr);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+            stats_.triangles += int(batchQuads_ * 2);
+        } else {
+            glDrawElements(GL_TRIANGLES, GLsizei(batchQuads_ * 6), GL_UNSIGNED_SHORT, nullptr);
+            stats_.triangles += int(batchQuads_ * 2);
+        }
+        ++stats_.drawCalls;
     }
     if (batchTwoColor_) setVertexLayout(false);
-    ++stats_.drawCalls;
     stats_.quads += int(batchQuads_);
     vertexCount_ = 0;
     batchQuads_ = 0;
     indexCount_ = 0;
     batchIndexed_ = false;
+    resetRuns();
+}
+
+void Renderer::drawRuns() {
+    // Several runs hold at most what 16-bit indices reach. Quads alone draw from the fixed pattern, whose
+    // indices are already the vertices' own; with triangles among them, from the indices written.
+    const uint16_t* source = batchIndexed_ ? indices_.get() : quadIndices_.data();
+    bool inOrder = true;
+    for (int s = 1; s < segmentCount_ && inOrder; ++s) inOrder = segments_[s].run >= segments_[s - 1].run;
+    size_t first[kMaxRuns], count[kMaxRuns] = {};
+    if (inOrder) {
+        // Each run's segments follow one another: its indices are one range as they stand.
+        for (int s = segmentCount_ - 1; s >= 0; --s) {
+            const int r = segments_[s].run;
+            count[r] += segmentEnd(s, true) - segments_[s].firstIndex;
+            first[r] = segments_[s].firstIndex;
+        }
+        if (batchIndexed_) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBuffer_);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount_ * sizeof(uint16_t)), source,
+                         GL_STREAM_DRAW);
+        }
+    } else {
+        // Some quads joined an earlier run: the indices are copied out run by run.
+        if (!runIndices_) runIndices_ = std::make_unique<uint16_t[]>(kMaxIndices);
+        size_t n = 0;
+        for (int r = 0; r < runCount_; ++r) {
+            first[r] = n;
+            for (int s = 0; s < segmentCount_; ++s) {
+                if (segments_[s].run != r) continue;
+                const size_t from = segments_[s].firstIndex, to = segmentEnd(s, true);
+                std::memcpy(runIndices_.get() + n, source + from, (to - from) * sizeof(uint16_t));
+                n += to - from;
+            }
+            count[r] = n - first[r];
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBuffer_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(n * sizeof(uint16_t)), runIndices_.get(), GL_STREAM_DRAW);
+    }
+    size_t total = 0;
+    for (int r = 0; r < runCount_; ++r) {
+        if (count[r] == 0) continue;
+        applyRun(runs_[r]);
+        glDrawElements(GL_TRIANGLES, GLsizei(count[r]), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(first[r] * sizeof(uint16_t)));
+        ++stats_.drawCalls;
+        total += count[r];
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    stats_.triangles += int(total / 3);
 }
 
 void Renderer::countCoverage() {
@@ -1022,10 +1218,12 @@ void Renderer::releaseTexture(uint32_t name) {
         return;
     }
     if (!r->ready_) return;
+    for (int i = 0; i < r->runCount_; ++i)
+        if (r->runs_[i].batch.texture == name) r->flush();
     if (r->batch_.texture == name) {
-        r->flush();
         r->batch_.texture = 0;
         r->batchTexture_ = nullptr;
+        r->resetRuns();
     }
     auto fb = r->framebuffers_.find(name);
     if (fb != r->framebuffers_.end()) {

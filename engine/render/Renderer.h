@@ -3,9 +3,14 @@
 //
 // Nodes hand it quads in node space with their world transform; it applies
 // the transform and the projection on the CPU and appends the corners to one
-// preallocated vertex array. Consecutive quads that share texture, shader and
-// blend function go out in one draw call; anything else flushes first. Colour
-// rectangles use a 1x1 white texture so they batch with sprites. Every colour
+// preallocated vertex array. Quads that share texture, shader and blend
+// function go out in one draw call. A change of texture or blend opens a new
+// run of the pending draws rather than flushing: a later quad may join an
+// earlier run of its kind when nothing queued after that run overlaps it on
+// the screen (so drawing it earlier shows the same picture), which keeps a
+// screen whose pictures alternate between two pages at one call per page.
+// Anything else that changes GL state (clipping, targets) flushes every run.
+// Colour rectangles use a 1x1 white texture so they batch with sprites. Every colour
 // is premultiplied alpha, like every texture. On a target cleared opaque,
 // additive quads go into the premultiplied batch with alpha 0 (the same sum).
 //
@@ -219,7 +224,22 @@ private:
         const Program* program = nullptr;
         BlendFunc blend;
         float threshold = 1;
+        bool operator==(const Batch&) const = default;
     };
+    /// A run of the pending draws: one draw call when flushed. Runs are drawn in the order they were
+    /// opened; the vertices arrive in segments, each belonging to one run.
+    struct Run {
+        Batch batch;
+        bool tinted = false;
+    };
+    struct Segment {
+        uint8_t run = 0;
+        bool bounded = false;  // box is known (a segment that is not the last one no longer grows)
+        uint32_t firstVertex = 0, firstIndex = 0;  // it ends where the next one starts
+        float box[4] = {};    // clip space: min x, min y, max x, max y
+    };
+    /// Runs and segments pending at most; past them the pending draws are flushed.
+    static constexpr int kMaxRuns = 8, kMaxSegments = 32;
     struct TargetFbo {
         uint32_t framebuffer = 0;
         uint32_t stencil = 0;
@@ -235,7 +255,24 @@ private:
     void applyTarget();
     uint32_t expectedClipBits(const Target& t, int depth) const;
     void applyClipTest();
-    void setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor = false);
+    /// False when the texture cannot be used (nothing changes then).
+    bool setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor = false);
+    /// Makes next the batch being filled: the latest pending run of it when quads may still join that, a
+    /// new run otherwise.
+    void switchRun(const Batch& next);
+    /// One pending run again, of batch_, holding nothing.
+    void resetRuns();
+    size_t segmentEnd(int s, bool indices) const;
+    /// The box of segment s (worked out once it no longer grows).
+    const float* segmentBox(int s);
+    /// The vertices from firstVertex on were appended to a run drawn before others: when they overlap what
+    /// those draw they go into a new run at the end instead.
+    void placeAppended(size_t firstVertex, size_t firstIndex);
+    /// Draws every pending run, each from its own index range (reordered ones from indices copied in
+    /// their run's order).
+    void drawRuns();
+    /// The GL state of one run's draw.
+    void applyRun(const Run& run);
     /// Picks the batch for texture and blend (flushing when it changes); false when the texture cannot be
     /// used. zeroAlpha: additive drawn as premultiplied with alpha 0.
     bool selectBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor, bool& zeroAlpha);
@@ -296,6 +333,19 @@ private:
     bool batchTwoColor_ = false;
     std::unique_ptr<TwoColorVertex[]> darkVertices_;
     bool batchTinted_ = false;  // some corner of the pending batch is not opaque white
+
+    // The pending runs, the segments the vertices arrived in, and the run being filled (batch_). While
+    // that is not the last run, what is appended to it must not overlap the runs after it (blockers_).
+    Run runs_[kMaxRuns];
+    Segment segments_[kMaxSegments];
+    int runCount_ = 1, segmentCount_ = 1, run_ = 0;
+    bool checkPlacement_ = false;
+    // How far a single quad may go into the vertex array without a look at the runs: 0 while placements
+    // are checked, what 16-bit indices reach while several runs are pending, the whole array otherwise.
+    size_t quadRoom_ = 0;
+    void updateQuadRoom();
+    float blockers_[4] = {};
+    std::unique_ptr<uint16_t[]> runIndices_;  // a reordered flush's indices, made with the first one
 
     // The batch being filled and the GL state last applied.
     Batch batch_;

@@ -86,7 +86,7 @@ TEST_F(RenderTest, BatchesBreakOnlyWhereTextureOrBlendChanges) {
         {"colour rects batch together", {2, 2, 2, 2}, 1},
         {"blend change splits", {0, 0, 3, 3, 0}, 3, true},
         {"additive joins on the opaque screen", {0, 0, 3, 3, 0}, 1},
-        {"colour rects between sprites", {0, 2, 0}, 3},
+        {"colour rects between sprites", {0, 2, 0}, 2},  // the rect (at 0, 0) overlaps neither sprite
     };
     for (const Case& c : cases) {
         Scene* scene = Scene::create();
@@ -105,6 +105,74 @@ TEST_F(RenderTest, BatchesBreakOnlyWhereTextureOrBlendChanges) {
             gl().renderScene(scene);
         EXPECT_EQ(renderer().getFrameStats().drawCalls, c.drawCalls) << c.name;
         EXPECT_EQ(renderer().getFrameStats().quads, int(c.textures.size())) << c.name;
+    }
+}
+
+// A quad whose texture differs from the one before it joins an earlier run of its own texture when nothing
+// queued after that run overlaps it; the picture is the one drawn in order. Sprites are 20 x 20 at (x, y).
+TEST_F(RenderTest, QuadsJoinAnEarlierRunOnlyPastWhatTheyDoNotOverlap) {
+    const Color4B colours[] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}};
+    Texture2D* pages[] = {solidTexture(colours[0], 20, 20), solidTexture(colours[1], 20, 20),
+                          solidTexture(colours[2], 20, 20)};
+    // Triangles (the indexed path) of texture k: a 20 x 20 square as two of them.
+    struct Mesh : Node {
+        Texture2D* texture = nullptr;
+        void draw(Renderer& r, const AffineTransform& world) override {
+            QuadVertex v[4];
+            for (int i = 0; i < 4; ++i) v[i] = {float(i % 2 * 20 - 10), float(i / 2 * 20 - 10), 0.5f, 0.5f};
+            const uint16_t tri[6] = {0, 1, 2, 2, 1, 3};
+            drawTriangles(r, world, texture, v, 4, tri, 6, BlendFunc::alphaPremultiplied());
+        }
+    };
+    struct Item {
+        int page;
+        float x, y;
+        bool mesh = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        int drawCalls;
+    } cases[] = {
+        {"two pages side by side, alternating", {{0, 20, 20}, {1, 60, 20}, {0, 100, 20}, {1, 140, 20}, {0, 180, 20}}, 2},
+        {"a quad over the other page stays above it", {{0, 20, 20}, {1, 60, 20}, {0, 70, 25}}, 3},
+        // The third joins the first run; the fourth overlaps the blue one and starts a run after it; the
+        // last blue one overlaps nothing drawn after the blue run and joins it.
+        {"a joined run stops where a quad overlaps",
+         {{0, 20, 20}, {1, 60, 20}, {0, 100, 20}, {0, 65, 25}, {1, 140, 20}}, 3},
+        {"three pages", {{0, 20, 20}, {1, 60, 20}, {2, 100, 20}, {0, 140, 20}, {1, 180, 20}, {2, 220, 20}}, 3},
+        {"triangles among quads", {{0, 20, 20}, {1, 60, 20, true}, {0, 100, 20}, {1, 140, 20}, {0, 150, 25, true}}, 3},
+        {"the same place alternating", {{0, 50, 50}, {1, 50, 50}, {0, 50, 50}, {1, 50, 50}}, 4},
+    };
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        for (const Item& it : c.items) {
+            Node* n;
+            if (it.mesh) {
+                auto* m = createAutoreleased<Mesh>();
+                m->texture = pages[it.page];
+                n = m;
+            } else {
+                n = Sprite::createWithTexture(pages[it.page]);
+            }
+            n->setPosition(it.x, it.y);
+            scene->addChild(n);
+        }
+        const Picture p = draw(scene);
+        EXPECT_EQ(renderer().getFrameStats().drawCalls, c.drawCalls) << c.name;
+        // Every pixel a few points inside each item shows the last item in the list that covers it.
+        for (const Item& it : c.items) {
+            for (int dx : {-7, 0, 7}) {
+                for (int dy : {-7, 0, 7}) {
+                    const float x = it.x + float(dx), y = it.y + float(dy);
+                    int top = -1;
+                    for (const Item& o : c.items)
+                        if (std::abs(o.x - (x + 0.5f)) < 10 && std::abs(o.y - (y + 0.5f)) < 10) top = o.page;
+                    EXPECT_TRUE(rendertest::near(p.at(int(x), int(y)), colours[top]))
+                        << c.name << " at " << x << "," << y << ": " << rendertest::str(p.at(int(x), int(y)));
+                }
+            }
+        }
     }
 }
 
