@@ -139,6 +139,20 @@ TEST_F(SpineConstraint, TwoBoneIkSoftnessEasesTheChainIntoFullReach) {
         EXPECT_NEAR(angleOf(lower), c.lower, 2e-3);
         expectNear(tip(lower), {0, c.reach}, 1e-3f, "tip");
     }
+    // Keyed softness (4.x keys, linear 0 → 8 over a second) eases the same way: half way it is 4, and the
+    // target 20 away is aimed at as 19, as above; at the start the chain is straight.
+    auto skeleton = pose(R"({"skeleton":{"spine":"4.2.22"},"bones":[{"name":"root"},
+        {"name":"upper","parent":"root","length":10},{"name":"lower","parent":"upper","x":10,"length":10},
+        {"name":"t","parent":"root"}],"ik":[{"name":"ik","bones":["upper","lower"],"target":"t"}],
+        "animations":{"soften":{"ik":{"ik":[{"softness":0},{"time":1,"softness":8}]}}}})");
+    ASSERT_TRUE(skeleton);
+    for (const auto& [time, reach] : {std::pair{0.f, 20.f}, {0.5f, 19.f}}) {
+        skeleton->setToSetupPose();
+        skeleton->findBone("t")->y = 20;
+        data_->findAnimation("soften")->apply(*skeleton, -1, time, false, nullptr, 1);
+        skeleton->updateWorldTransform();
+        expectNear(tip(*skeleton->findBone("lower")), {0, reach}, 1e-3f, "keyed softness at " + std::to_string(time));
+    }
 }
 
 TEST_F(SpineConstraint, OneBoneIkTurnsAndCompressesOrStretches) {
