@@ -20,6 +20,11 @@ namespace engine::spine {
 class Event;
 class Skeleton;
 
+/// Angle difference wrapped into [-180, 180].
+inline float wrapDegrees(float degrees) {
+    return degrees - 360.f * std::round(degrees / 360.f);
+}
+
 class Timeline {
 public:
     virtual ~Timeline() = default;
@@ -62,8 +67,40 @@ protected:
     bool sample(float time, float* out, int* keyHint) const;
 
 private:
+    /// The values between keys v0 and v1 at time fraction `fraction` of the segment into out. p is the
+    /// fraction of the change made (after a bump, the departure itself); values past the last curve follow
+    /// its fraction, or move linearly after a bump, which has none. Bumps: whether any curve may be one (the
+    /// timelines without any skip those checks).
+    template <int Stride, bool Angular, bool Bumps>
+    static void interpolate(const float* v0, const float* v1, const Curve* curves, int channels, float fraction,
+                      float* out) {
+        float p = curves[0].apply(fraction);
+        bool bump = Bumps && curves[0].isBump();
+        for (int k = 0; k < Stride; ++k) {
+            if (k > 0 && k < channels) {
+                p = curves[k].apply(fraction);
+                if (Bumps) bump = curves[k].isBump();
+            } else if (Bumps && bump && k >= channels) {
+                bump = false;
+                p = fraction;
+            }
+            const float delta = (Angular && k == 0) ? wrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
+            out[k] = (Bumps && bump) ? v0[k] + p : v0[k] + delta * p;
+        }
+    }
+
+    /// The same for the timelines with bumps, kept out of line so that the common path stays small enough to
+    /// inline.
+    template <int Stride, bool Angular>
+    __attribute__((noinline, cold)) static void interpolateWithBumps(const float* v0, const float* v1,
+                                                                     const Curve* curves, int channels,
+                                                                     float fraction, float* out) {
+        interpolate<Stride, Angular, true>(v0, v1, curves, channels, fraction, out);
+    }
+
     int stride_;
     int curveChannels_ = 1;
+    bool hasBumps_ = false;
     std::vector<float> times_;
     std::vector<float> values_;
     std::vector<Curve> curves_;
@@ -102,13 +139,10 @@ void forPassedTime(float lastTime, float time, Fire&& fire) {
     fire(lastTime, time);
 }
 
-/// Angle difference wrapped into [-180, 180].
-inline float wrapDegrees(float degrees) {
-    return degrees - 360.f * std::round(degrees / 360.f);
-}
-
+// Inlined into each timeline's apply, which is called for every keyed property of every skeleton each
+// frame: the call would cost more than the common case's work.
 template <int Stride, bool Angular>
-bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
+inline __attribute__((always_inline)) bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
     assert(Stride == stride_);
     const int count = int(times_.size());
     if (count == 0 || time < times_[0]) return false;
@@ -121,23 +155,11 @@ bool CurveTimeline::sample(float time, float* out, int* keyHint) const {
     const float* v1 = v0 + Stride;
     const float span = times_[size_t(i) + 1] - times_[size_t(i)];
     const float fraction = span > 0 ? (time - times_[size_t(i)]) / span : 1.f;
-    const int channels = curveChannels_;
-    const Curve* curves = curves_.data() + size_t(i) * size_t(channels);
-    // p: the fraction of the change made (or, after a bump, the departure itself); values past the last
-    // curve follow its fraction, or move linearly after a bump, which has none.
-    float p = fraction;
-    bool bump = false;
-    for (int k = 0; k < Stride; ++k) {
-        if (k < channels) {
-            bump = curves[k].isBump();
-            p = curves[k].apply(fraction);
-        } else if (bump) {
-            bump = false;
-            p = fraction;
-        }
-        const float delta = (Angular && k == 0) ? wrapDegrees(v1[k] - v0[k]) : v1[k] - v0[k];
-        out[k] = bump ? v0[k] + p : v0[k] + delta * p;
-    }
+    const Curve* curves = curves_.data() + size_t(i) * size_t(curveChannels_);
+    if (hasBumps_)
+        interpolateWithBumps<Stride, Angular>(v0, v1, curves, curveChannels_, fraction, out);
+    else
+        interpolate<Stride, Angular, false>(v0, v1, curves, curveChannels_, fraction, out);
     return true;
 }
 
