@@ -105,14 +105,14 @@ public:
     /// everywhere). Answers are kept per rect until the pixels change, so asking again every frame costs
     /// a look-up.
     Rect opaqueRectInside(const Rect& rect) const;
-    static constexpr int kOpaqueCell = 16;
+    static constexpr int kOpaqueCell = 8;
     /// The same for pixels that are wholly transparent (alpha 0): the hole in a frame's middle.
     Rect transparentRectInside(const Rect& rect) const;
     /// Up to max wholly transparent rectangles inside rect that do not overlap, each of at least minArea
     /// pixels, biggest first: the biggest there is, then the biggest in what is left around it, and so on
     /// (a frame's windows, the gaps between a scene's cut-out shapes). Returns how many, into holes.
     size_t transparentHolesInside(const Rect& rect, Rect* holes, size_t max, float minArea) const;
-    static constexpr size_t kMaxHoles = 8;
+    static constexpr size_t kMaxHoles = 10;
     /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
     void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 

@@ -1361,11 +1361,12 @@ std::vector<uint8_t> Renderer::readTexturePixels(Texture2D* target) {
 // Level d owns stencil bit d. Its mask writes 1 where the stencil shape drew (inside the levels
 // around it); content then needs bit d = 1, or 0 when the level is inverted. When a level ends
 // its bit is cleared again over the mask's bounds, so every bit is 0 outside the active levels.
+// A level that is a pixel-aligned rectangle alone is the scissor only: its bit stays 0.
 
 uint32_t Renderer::expectedClipBits(const Target& t, int depth) const {
     uint32_t bits = 0;
     for (int i = 0; i < depth; ++i)
-        if (!t.clipInverted[i]) bits |= 1u << i;
+        if (!t.clipInverted[i] && !t.clipRectOnly[i]) bits |= 1u << i;
     return bits;
 }
 
@@ -1373,8 +1374,10 @@ void Renderer::applyClipTest() {
     Target& t = targets_.back();
     // The bounds of every level's mask that shows what is inside it, intersected.
     t.scissored = false;
-    for (int i = 0; i < t.clipDepth && t.surface.hasStencil; ++i) {
-        if (t.clipInverted[i]) continue;
+    uint32_t stencilLevels = 0;
+    for (int i = 0; i < t.clipDepth; ++i) {
+        if (!t.clipRectOnly[i]) stencilLevels |= 1u << i;
+        if (t.clipInverted[i] || (!t.clipRectOnly[i] && !t.surface.hasStencil)) continue;
         const Rect& m = t.maskPixels[i];
         if (!t.scissored) {
             t.scissor = m;
@@ -1392,14 +1395,13 @@ void Renderer::applyClipTest() {
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    if (t.clipDepth == 0 || !t.surface.hasStencil) {
+    if (stencilLevels == 0 || !t.surface.hasStencil) {
         glDisable(GL_STENCIL_TEST);
         glStencilMask(0xFF);
         return;
     }
-    const uint32_t all = (1u << t.clipDepth) - 1;
     glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_EQUAL, GLint(expectedClipBits(t, t.clipDepth)), all);
+    glStencilFunc(GL_EQUAL, GLint(expectedClipBits(t, t.clipDepth)), stencilLevels);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(0);
 }
@@ -1418,6 +1420,7 @@ bool Renderer::beginClip(bool inverted, float alphaThreshold) {
     const int d = t.clipDepth;
     const uint32_t bit = 1u << d, below = bit - 1;
     t.clipInverted[d] = inverted;
+    t.clipRectOnly[d] = false;
     t.maskPixels[d] = Rect{};
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, GLint(expectedClipBits(t, d) | bit), below);
@@ -1429,6 +1432,37 @@ bool Renderer::beginClip(bool inverted, float alphaThreshold) {
     maskMinX_ = maskMinY_ = std::numeric_limits<float>::max();
     maskMaxX_ = maskMaxY_ = std::numeric_limits<float>::lowest();
     batchTexture_ = nullptr;  // the next quads pick the mask shader
+    return true;
+}
+
+bool Renderer::beginClipRect(const AffineTransform& world, const Rect& rect) {
+    if (!ready_ || targets_.empty() || maskPass_) return false;
+    Target& t = targets_.back();
+    if (t.clipDepth >= kMaxClipDepth) return false;
+    const AffineTransform m = projected(world);
+    if (m.b != 0 || m.c != 0) return false;
+    // The rectangle's edges in window pixels: where they are whole, the scissor keeps exactly the pixels
+    // whose centres a mask of it would cover.
+    const Rect& vp = t.viewport;
+    const auto windowX = [&](float x) { return vp.origin.x + (m.a * x + m.tx + 1) * 0.5f * vp.size.width; };
+    const auto windowY = [&](float y) { return vp.origin.y + (m.d * y + m.ty + 1) * 0.5f * vp.size.height; };
+    float x0 = windowX(rect.getMinX()), x1 = windowX(rect.getMaxX());
+    float y0 = windowY(rect.getMinY()), y1 = windowY(rect.getMaxY());
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    constexpr float kWhole = 1e-3f;
+    for (float* v : {&x0, &x1, &y0, &y1}) {
+        const float r = std::round(*v);
+        if (std::fabs(*v - r) > kWhole) return false;
+        *v = r;
+    }
+    flush();
+    const int d = t.clipDepth;
+    t.clipInverted[d] = false;
+    t.clipRectOnly[d] = true;
+    t.maskPixels[d] = Rect{x0, y0, x1 - x0, y1 - y0};
+    t.clipDepth = d + 1;
+    applyClipTest();
     return true;
 }
 
@@ -1461,7 +1495,7 @@ void Renderer::endClip() {
     flush();
     const int d = --t.clipDepth;
     const Rect& r = t.maskPixels[d];
-    if (r.size.width > 0 && r.size.height > 0) {
+    if (!t.clipRectOnly[d] && r.size.width > 0 && r.size.height > 0) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(GLint(r.origin.x), GLint(r.origin.y), GLsizei(r.size.width), GLsizei(r.size.height));
         glStencilMask(1u << d);

@@ -170,6 +170,11 @@ public:
     /// alphaThreshold < 1 keeps only fragments with alpha above it. False when the surface has no
     /// stencil or the levels are used up; then the caller draws its content unclipped and calls nothing else.
     bool beginClip(bool inverted, float alphaThreshold);
+    /// Starts a clipping level that is the rectangle rect (node space, drawn with world) alone, where its
+    /// edges fall on whole pixels of the target and world does not turn it: the scissor clips, so no mask is
+    /// drawn and the stencil is not touched; end it with endClip(). False when it cannot be (nothing
+    /// started): then the caller clips through beginClip().
+    bool beginClipRect(const AffineTransform& world, const Rect& rect);
     /// Ends the mask; content drawn until endClip() appears only inside it (outside when inverted).
     void endClipMask();
     /// Ends the innermost clipping level; content is unclipped by it again.
@@ -214,6 +219,7 @@ private:
         int clipDepth = 0;
         bool opaque = false;  // cleared opaque: alpha is 1 everywhere on it
         bool clipInverted[kMaxClipDepth] = {};
+        bool clipRectOnly[kMaxClipDepth] = {};  // a level of beginClipRect: scissor only, its stencil bit unused
         Rect maskPixels[kMaxClipDepth];  // where each level's mask drew, to clear its bit after
         // Content clipped by a level shows only inside its mask's bounds: the rasteriser is kept to them.
         bool scissored = false;

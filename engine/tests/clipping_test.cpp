@@ -2,8 +2,9 @@
 // alpha threshold 0 shows the picture only inside the shape (the jigsaw
 // piece arrangement), inverted masks show it only outside, nested masks
 // intersect, neighbouring pieces in one frame do not disturb each other, a
-// scroll view shows its content only inside the view, piece masks within, and
-// no frame's masks, ended or left open, clip the frame after it.
+// scroll view shows its content only inside the view, piece masks within (on
+// whole pixels through the scissor alone), and no frame's masks, ended or left
+// open, clip the frame after it.
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,52 @@ TEST_F(ClippingTest, ScrollViewShowsItsContentOnlyInsideTheView) {
 
     view->setClippingToBounds(false);
     EXPECT_TRUE(rendertest::near(draw(scene).at(400, 360), blue));
+}
+
+// On whole pixels a scroll view clips with the scissor alone: the picture a rectangular stencil mask gives,
+// a piece's mask inside it still cutting its shape, with no mask of the view drawn (fewer pixels and draw
+// calls); half a pixel off it masks as before.
+TEST_F(ClippingTest, AScrollViewOnWholePixelsClipsWithoutAMask) {
+    const auto content = [](Node* parent) {
+        parent->addChild(LayerColor::create({0, 0, 255, 255}, 200, 600));
+        ClippingNode* piece =
+            ClippingNode::create(Sprite::createWithTexture(rendertest::pieceMaskTexture(kPiece)));
+        piece->getStencil()->setPosition(100, 175);
+        piece->setAlphaThreshold(0);
+        piece->addChild(LayerColor::create({255, 0, 0, 255}, 200, 600));
+        parent->addChild(piece);
+    };
+    const struct Case {
+        const char* name;
+        Vec2 at;
+        bool masked;
+    } cases[] = {{"on whole pixels", {300, 200}, false}, {"half a pixel off", {300.5f, 200.5f}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer().setCountCoverage(true);
+        ScrollView* view = ScrollView::create({200, 150});
+        view->setPosition(c.at);
+        view->setContainerSize({200, 600});
+        view->setContentOffset({0, -100});
+        content(view->getContainer());
+        const Picture viewed = draw(view);
+        const Renderer::Stats viewedStats = renderer().getFrameStats();
+        // The same content under a clipping node whose mask is the view's rectangle.
+        DrawNode* rect = DrawNode::create();
+        rect->drawSolidRect(c.at, c.at + Vec2{200, 150}, Color4F{1, 1, 1, 1});
+        ClippingNode* clip = ClippingNode::create(rect);
+        Node* container = Node::create();
+        container->setPosition(c.at + Vec2{0, -100});
+        content(container);
+        clip->addChild(container);
+        const Picture masked = draw(clip);
+        const Renderer::Stats maskedStats = renderer().getFrameStats();
+        renderer().setCountCoverage(false);
+        EXPECT_TRUE(viewed.rgba == masked.rgba);
+        const double mask = 200.0 * 150 / (1024 * 614);
+        EXPECT_NEAR(viewedStats.screenfuls, maskedStats.screenfuls - (c.masked ? 0 : mask), 1e-3);
+        EXPECT_EQ(viewedStats.drawCalls, maskedStats.drawCalls - (c.masked ? 0 : 1));
+    }
 }
 
 /// A node that starts a clipping level with a square mask at its place and leaves it as told: ended, with

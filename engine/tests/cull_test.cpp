@@ -55,6 +55,13 @@ Texture2D* windowed(int w, int h, Color4B c, std::initializer_list<Rect> windows
     return Texture2D::createFromPixels(w, h, px.data());
 }
 
+/// What a texture's grid of cells wholly covers of the pixels from to to (which start and end on no edge of
+/// it), less a texel each side that filtering reaches past.
+double cellSpan(int from, int to) {
+    constexpr int k = Texture2D::kOpaqueCell;
+    return (to / k) * k - (from + k - 1) / k * k - 2;
+}
+
 Sprite* at(Texture2D* t, float x, float y) {
     Sprite* s = Sprite::createWithTexture(t);
     s->setPosition(x, y);
@@ -141,7 +148,7 @@ TEST_F(CullTest, WhatCannotBeSeenIsLeftOutAndThePictureStaysTheSame) {
         {"a background drawn around a picture turned on its sheet",
          [] {
              // Upright 200 x 300, lying 300 x 200 on its texture with a transparent 10 px rim: its opaque
-             // cells (16 to 288 by 16 to 176, less a texel for filtering) stand 158 wide and 270 high.
+             // cells stand as wide as they lie high.
              Scene* s = Scene::create();
              s->addChild(at(picture(1024, 614, {0, 90, 0, 255}), 512, 307));
              Texture2D* sheet = picture(300, 200, {200, 200, 40, 255}, 10);
@@ -151,11 +158,11 @@ TEST_F(CullTest, WhatCannotBeSeenIsLeftOutAndThePictureStaysTheSame) {
              s->addChild(turned);
              return s;
          },
-         1.0 + (200.0 * 300 - 158.0 * 270) / (1024 * 614) + 0.0001, 0},
+         1.0 + (200.0 * 300 - cellSpan(10, 190) * cellSpan(10, 290)) / (1024 * 614) + 0.0001, 0},
         {"a background drawn around the opaque middle of a nine-slice panel stretched above it",
          [] {
-             // 96 px with a transparent 8 px rim, stretched to 500 x 300: its opaque cells (16 to 80, less a
-             // texel for filtering) stretch to 17 to 483 across and 17 to 283 up.
+             // 96 px with a transparent 8 px rim, stretched to 500 x 300: its caps keep their size, so its
+             // opaque cells grow by the stretch.
              Scene* s = Scene::create();
              s->addChild(at(picture(1024, 614, {0, 90, 0, 255}), 512, 307));
              Texture2D* rim = picture(96, 96, {200, 200, 40, 255}, 8);
@@ -166,7 +173,7 @@ TEST_F(CullTest, WhatCannotBeSeenIsLeftOutAndThePictureStaysTheSame) {
              s->addChild(panel);
              return s;
          },
-         1.0 + (500.0 * 300 - 466.0 * 266) / (1024 * 614) + 0.0001, 0},
+         1.0 + (500.0 * 300 - (404 + cellSpan(8, 88)) * (204 + cellSpan(8, 88))) / (1024 * 614) + 0.0001, 0},
         {"a black layer dimming everything below it",
          [] {
              Scene* s = Scene::create();
@@ -243,11 +250,9 @@ TEST_F(CullTest, AFrameIsDrawnAroundItsTransparentWindows) {
     const Case cases[] = {
         // The 480 x 280 middle less a texel of filtering on each side.
         {"one window", picture(600, 400, {40, 40, 200, 255}, 40, true), 480.0 * 280, 4},
-        // Each window less the cells it only partly covers (32 to 288 and 304 to 576 across, 32 to 272 up)
-        // and a texel: 254 x 238 and 270 x 238.
         {"two windows side by side",
          windowed(600, 300, {40, 40, 200, 255}, {{20, 20, 270, 260}, {300, 20, 280, 260}}),
-         254.0 * 238 + 270.0 * 238, 8},
+         (cellSpan(20, 290) + cellSpan(300, 580)) * cellSpan(20, 280), 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

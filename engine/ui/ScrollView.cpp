@@ -169,8 +169,13 @@ void ScrollView::beginClipping(Renderer& renderer, const AffineTransform& world)
         clipBeginHook()(renderer, world, rect);
         return;
     }
-    // The view's rectangle as a stencil mask: it follows the view's transform and nests with clipping
-    // nodes inside the content (a surface without stencil draws the content unclipped).
+    // The view's rectangle: on whole pixels of an unturned view the scissor alone; otherwise a stencil
+    // mask, which follows the view's transform and nests with clipping nodes inside the content (a surface
+    // without stencil draws the content unclipped).
+    if (renderer.beginClipRect(world, rect)) {
+        stencilClip_ = true;
+        return;
+    }
     stencilClip_ = renderer.beginClip(false, 1);
     if (!stencilClip_) return;
     drawColorRect(renderer, world, rect, Color4B{255, 255, 255, 255}, BlendFunc::alphaPremultiplied());

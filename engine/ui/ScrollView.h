@@ -114,7 +114,7 @@ private:
     Direction direction_ = Direction::VERTICAL;
     bool touchEnabled_ = true;
     bool clipping_ = true;
-    bool stencilClip_ = false;  // beginClipping opened a stencil level that endClipping must close
+    bool stencilClip_ = false;  // beginClipping opened a clipping level that endClipping must close
     bool tracking_ = false;
     bool dragged_ = false;
     int trackingId_ = -1;
