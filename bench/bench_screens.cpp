@@ -7,6 +7,7 @@
 //   update  thread CPU of Director::step with the finger's move (actions, touch, skeletons, canvases)
 //   submit  thread CPU of building the frame's batches and handing them to GL
 //   frame   thread CPU of the whole frame, update + submit + glFinish
+//   cull    thread CPU of the cull pass alone (part of submit), timed on a pass of its own after the frame
 //   draws   draw calls of a frame (the most any measured frame took)
 //   screens the pixels the frame's triangles cover, clipped to their target, in screenfuls
 // Run with LP_NUM_THREADS=0 so that llvmpipe rasterises on the calling thread: then "frame" is the
@@ -15,7 +16,7 @@
 //   LP_NUM_THREADS=0 bench_screens [--rounds R] [--frames F] [--only SUBSTRING] [--tsv]
 //
 // --tsv prints one line per screen and round instead (screen, round, update, submit, frame, draws,
-// screenfuls), for comparing two builds round by round.
+// screenfuls, cull), for comparing two builds round by round.
 //
 // The figures before and after the work that brought the screens down to what they show are in
 // bench/README.md.
@@ -34,6 +35,7 @@
 #include "bench/bench_support.h"
 #include "bench/screen_tour.h"
 #include "engine/render/OffscreenContext.h"
+#include "engine/scene/CullPass.h"
 
 using namespace engine;
 
@@ -48,7 +50,7 @@ struct Screen {
 };
 
 struct Sample {
-    double updateUs = 0, submitUs = 0, frameUs = 0;
+    double updateUs = 0, submitUs = 0, frameUs = 0, cullUs = 0;
     int drawCalls = 0;
     double screenfuls = 0;
 };
@@ -119,7 +121,12 @@ Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm)
         const double t2 = bench::threadSeconds();
         glFinish();
         const double t3 = bench::threadSeconds();
+        // The pass again on its own, as the frame just ran it (the frame's pass is part of submit).
+        CullPass::run(director->getRunningScene(), AffineTransform::identity(),
+                      {Vec2{0, 0}, director->getVisibleSize()});
+        const double t4 = bench::threadSeconds();
         if (f < warm) continue;
+        s.cullUs += (t4 - t3) * 1e6;
         s.updateUs += (t1 - t0) * 1e6;
         s.submitUs += (t2 - t1) * 1e6;
         s.frameUs += (t3 - t0) * 1e6;
@@ -131,6 +138,7 @@ Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm)
     s.updateUs /= frames;
     s.submitUs /= frames;
     s.frameUs /= frames;
+    s.cullUs /= frames;
     s.screenfuls /= frames;
     return s;
 }
@@ -182,32 +190,33 @@ int main(int argc, char** argv) {
             const Sample s = measure(screens[i], *gl, frames, 30);
             samples[i].push_back(s);
             if (tsv)
-                std::printf("%s\t%d\t%.1f\t%.1f\t%.1f\t%d\t%.3f\n", screens[i].name.c_str(), r, s.updateUs,
-                            s.submitUs, s.frameUs, s.drawCalls, s.screenfuls);
+                std::printf("%s\t%d\t%.1f\t%.1f\t%.1f\t%d\t%.3f\t%.1f\n", screens[i].name.c_str(), r,
+                            s.updateUs, s.submitUs, s.frameUs, s.drawCalls, s.screenfuls, s.cullUs);
         }
     }
     Director::getInstance()->reset();
     if (tsv) return 0;
 
     std::printf("bench_screens: %d rounds of %d frames, a finger moving; median [min-max]\n", rounds, frames);
-    std::printf("%-28s %-22s %-22s %-26s %6s %8s\n", "screen", "update us", "submit us", "frame us (thread CPU)",
-                "draws", "screens");
+    std::printf("%-28s %-22s %-22s %-26s %6s %8s  %s\n", "screen", "update us", "submit us",
+                "frame us (thread CPU)", "draws", "screens", "cull us");
     for (size_t i = 0; i < screens.size(); ++i) {
-        std::vector<double> up, sub, fr, dc, sc;
+        std::vector<double> up, sub, fr, dc, sc, cl;
         for (const Sample& s : samples[i]) {
             up.push_back(s.updateUs);
             sub.push_back(s.submitUs);
             fr.push_back(s.frameUs);
             dc.push_back(s.drawCalls);
             sc.push_back(s.screenfuls);
+            cl.push_back(s.cullUs);
         }
-        const Spread u = spread(up), b = spread(sub), f = spread(fr);
+        const Spread u = spread(up), b = spread(sub), f = spread(fr), c = spread(cl);
         char cu[64], cb[64], cf[64];
         std::snprintf(cu, sizeof cu, "%.0f [%.0f-%.0f]", u.median, u.min, u.max);
         std::snprintf(cb, sizeof cb, "%.0f [%.0f-%.0f]", b.median, b.min, b.max);
         std::snprintf(cf, sizeof cf, "%.0f [%.0f-%.0f]", f.median, f.min, f.max);
-        std::printf("%-28s %-22s %-22s %-26s %6.0f %8.2f\n", screens[i].name.c_str(), cu, cb, cf,
-                    spread(dc).max, spread(sc).median);
+        std::printf("%-28s %-22s %-22s %-26s %6.0f %8.2f  %.1f [%.1f-%.1f]\n", screens[i].name.c_str(), cu,
+                    cb, cf, spread(dc).max, spread(sc).median, c.median, c.min, c.max);
     }
     return 0;
 }
