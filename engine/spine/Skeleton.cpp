@@ -114,9 +114,12 @@ void Skeleton::updateCache() {
                 list = &Skin::physicsConstraints;
                 break;
         }
+        const bool was = *active;
         *active = worn(data->skinRequired, list, item.index) && (!target || target->active);
         for (int b : data->bones) *active = *active && bones_[size_t(b)].active;
         if (!*active) continue;
+        // A physics bone back with its skin starts from rest where it is shown, not from where it was left.
+        if (!was && item.kind == Update::Kind::Physics) physics_[size_t(item.index)].reset();
         // What the constraint reads is up to date before it: the target (a path's weighting bones too)
         // and the constrained bones with their parents.
         if (item.kind == Update::Kind::Path) {

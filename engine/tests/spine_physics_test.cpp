@@ -101,6 +101,9 @@ TEST_F(SpinePhysics, SpringSettlesAndSwingsAsWorkedOutAtEveryFrameRate) {
         EXPECT_NEAR(rest.back(), kSettledY, std::fabs(kSettledY) * 0.02f);
         EXPECT_NEAR(skeleton.findBone("bob")->worldX, 0, 1e-4f);
         EXPECT_NEAR(worldRotation(*skeleton.findBone("arm")), kArmTurn, std::fabs(kArmTurn) * 0.02f);
+        // Time comes only from the deltas given: the same deltas move it the same, to the bit.
+        Skeleton again(data.get());
+        EXPECT_EQ(play(again, fps, 6), swing);
         runs.push_back(swing);
         std::printf("  %3.0f fps: period %.5f s (worked out %.5f), settled at %.4f (worked out %.1f)\n", fps,
                     period, kPeriod, rest.back(), kSettledY);
@@ -166,6 +169,21 @@ TEST_F(SpinePhysics, MotionRestartsOnSetupPoseResetKeysAndFarJumps) {
         EXPECT_EQ(node->getSkeleton().findBone("bob")->worldY, 0.f);
         node->update(1.f / 60);
         EXPECT_GT(node->getSkeleton().findBone("bob")->worldY, -0.2f);
+    }
+    // A constraint of a skin moves its bone only while the skin is worn, and starts from rest when worn again.
+    {
+        std::string json = rigJson(R"(,"skin":true)");
+        json.replace(json.find("\"animations\""), 0, R"("skins":[{"name":"default"},{"name":"hairy","physics":["spring"]}],)");
+        RefPtr<SkeletonData> data = parse(json);
+        ASSERT_TRUE(data);
+        Skeleton skeleton(data.get());
+        EXPECT_EQ(play(skeleton, 60, 2).back(), 0.f);
+        ASSERT_TRUE(skeleton.setSkin("hairy"));
+        EXPECT_NEAR(play(skeleton, 60, 30).back(), kSettledY, 0.02f);
+        ASSERT_TRUE(skeleton.setSkin(""));
+        EXPECT_EQ(play(skeleton, 60, 1).back(), 0.f);
+        ASSERT_TRUE(skeleton.setSkin("hairy"));
+        EXPECT_GT(play(skeleton, 60, 2.f / 60).back(), -0.2f);
     }
     // Moving the skeleton: within the limit the bone lags behind (inertia 1: it stays where it was), a move
     // faster than the limit places it (5000 units/s at 60 frames a second: 83 units in one frame).
