@@ -448,8 +448,9 @@ float SkeletonJsonReader::readPhysicsValue(const Value& c, const char* name, con
                                            float lo, bool above, float hi) {
     auto it = c.FindMember(key);
     if (it == c.MemberEnd()) return fallback;
-    const float v = it->value.IsNumber() ? it->value.GetFloat() : NAN;
-    if (std::isfinite(v) && (above ? v > lo : v >= lo) && v <= hi) return v;
+    // Compared as read: a double past a float's range has no float to become.
+    const double v = it->value.IsNumber() ? it->value.GetDouble() : NAN;
+    if (std::isfinite(v) && (above ? v > lo : v >= lo) && v <= hi) return float(v);
     char shown[32] = "not a number";
     if (it->value.IsNumber()) std::snprintf(shown, sizeof shown, "%g", it->value.GetDouble());
     fail("physics constraint \"%s\": \"%s\" %s is out of range, %g taken instead", name, key, shown,
