@@ -441,10 +441,16 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
     const bool shown = displayedOpacity_ != 0 || isDrawingMask(renderer);
     if (!shown && cascadeOpacity_) return;
     const AffineTransform& world = worldUnder(parentToWorld);
-    if (children_.empty()) {  // a leaf, as most nodes are: nothing to sort or walk around its own drawing
+    // A leaf, as most nodes are, is drawn here; the walk around a node's own drawing is a call of its own, so
+    // that a leaf's visit keeps few registers.
+    if (children_.empty()) {
         if (shown) drawUnlessHidden(renderer, world);
         return;
     }
+    visitChildren(renderer, world, shown);
+}
+
+[[gnu::noinline]] void Node::visitChildren(Renderer& renderer, const AffineTransform& world, bool shown) {
     sortChildrenIfNeeded();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);

@@ -282,6 +282,8 @@ private:
     void sortChildren() const;
     /// Works out cos_ and sin_ for the current rotation.
     void updateTurn();
+    /// visit()'s walk of a node with children, drawing it among them.
+    void visitChildren(Renderer& renderer, const AffineTransform& world, bool shown);
     /// draw(), or what stands for it where the frame's cull pass found the node hidden.
     void drawUnlessHidden(Renderer& renderer, const AffineTransform& world);
     void insertChild(Node* child, int z);
