@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/base/RefPtr.h"
 #include "engine/render/DrawHooks.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/ProgressTimer.h"
@@ -232,6 +234,51 @@ TEST_F(RenderTest, TintAndOpacityArePremultiplied) {
         const Picture p = draw(s);
         EXPECT_TRUE(rendertest::near(p.at(100, 100), c.expected, 3))
             << rendertest::str(p.at(100, 100)) << " expected " << rendertest::str(c.expected);
+    }
+}
+
+// What is set between frames shows in the next one, whatever the frame before left known of the sprite (its
+// world transform, its turn, its colour, that it draws as one plain quad), its quad going into the batch
+// after another of the same texture (the batcher's quick way).
+TEST_F(RenderTest, WhatChangesBetweenFramesShowsInTheNext) {
+    Texture2D* white = solidTexture({255, 255, 255, 255}, 40, 10);
+    Texture2D* blue = solidTexture({0, 0, 255, 255}, 40, 10);
+    const RefPtr<Node> layer(Node::create());
+    layer->addChild(spriteAt(white, 50, 50));
+    Sprite* s = spriteAt(white, 200, 200);  // covers 180..220 x 195..205
+    layer->addChild(s);
+    const Color4B kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255}, kBlue{0, 0, 255, 255};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Vec2 a;
+        Color4B atA;
+        Vec2 b;
+        Color4B atB;
+    } steps[] = {
+        {"as made", [] {}, {215, 200}, kWhite, {200, 210}, kBlack},
+        {"moved", [&] { s->setPosition(300, 200); }, {315, 200}, kWhite, {215, 200}, kBlack},
+        {"turned", [&] { s->setRotation(90); }, {300, 215}, kWhite, {315, 200}, kBlack},  // 295..305 x 180..220
+        {"tinted", [&] { s->setColor({0, 255, 0}); }, {300, 215}, {0, 255, 0, 255}, {315, 200}, kBlack},
+        {"another picture",
+         [&] {
+             s->setColor(Color3B::white());
+             s->setTexture(blue);
+         },
+         {300, 215}, kBlue, {315, 200}, kBlack},
+        {"its parent moved", [&] { layer->setPosition(0, 100); }, {300, 315}, kBlue, {300, 215}, kBlack},
+        {"emptied", [&] { s->setSpriteFrame(nullptr); }, {300, 315}, kBlack, {50, 150}, kWhite},
+        {"a picture again", [&] { s->setTexture(white); }, {300, 315}, kWhite, {315, 300}, kBlack},
+        {"faded", [&] { s->setOpacity(128); }, {300, 315}, {128, 128, 128, 255}, {315, 300}, kBlack},
+    };
+    draw(layer.get());  // the frame before the first step: the sprites are known to draw as plain quads
+    for (const Step& step : steps) {
+        step.change();
+        const Picture p = draw(layer.get());
+        EXPECT_TRUE(rendertest::near(p.at(int(step.a.x), int(step.a.y)), step.atA))
+            << step.what << ": " << rendertest::str(p.at(int(step.a.x), int(step.a.y)));
+        EXPECT_TRUE(rendertest::near(p.at(int(step.b.x), int(step.b.y)), step.atB))
+            << step.what << ": " << rendertest::str(p.at(int(step.b.x), int(step.b.y)));
     }
 }
 
