@@ -1208,6 +1208,19 @@ uint32_t Renderer::prepareTexture(Texture2D* texture) {
     return name;
 }
 
+bool Renderer::updateTextureRegion(Texture2D* texture, int x, int y, int w, int h, const uint8_t* rgba) {
+    if (!ready_ || !texture || !texture->glName || texture->isRenderTarget() || x < 0 || y < 0 || w <= 0 ||
+        h <= 0 || x + w > texture->getPixelsWide() || y + h > texture->getPixelsHigh())
+        return false;
+    auto it = uploaded_.find(texture->glName);
+    if (it == uploaded_.end() || it->second.texture != texture) return false;
+    glBindTexture(GL_TEXTURE_2D, texture->glName);
+    applied_.texture = texture->glName;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return true;
+}
+
 void Renderer::releaseTexture(uint32_t name) {
     Renderer* r = g_current;
     if (!r) return;

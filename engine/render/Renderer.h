@@ -198,6 +198,10 @@ public:
     /// Uploads the texture if it has no GL name yet or its pixels changed; returns its GL name (0 on
     /// failure).
     uint32_t prepareTexture(Texture2D* texture);
+    /// Replaces a w x h rectangle at (x, y) (from the top-left) of a texture on the GPU with premultiplied
+    /// RGBA8 pixels, first row = top; false (nothing done) when the texture is not uploaded here. Queued
+    /// draws that sample other parts of the texture are not disturbed.
+    bool updateTextureRegion(Texture2D* texture, int x, int y, int w, int h, const uint8_t* rgba);
 
     // --- counters ----------------------------------------------------------------------
     /// Draw calls and quads of the last render() / renderNode(), including render-texture drawing since

@@ -123,25 +123,43 @@ void Label::relayout() {
     textureDirty_ = true;
 }
 
+Label::~Label() {
+    LabelAtlas::release(slot_);
+}
+
 Texture2D* Label::getTexture() {
-    if (!textureDirty_) return texture_.get();
+    if (!textureDirty_) return slot_ ? slot_.page.get() : texture_.get();
     textureDirty_ = false;
     quadDirty_ = true;
+    // The old place is given back only once the new one is taken, so a changed text never lands where the
+    // old one is still queued for drawing this frame.
+    LabelAtlas::Slot old = std::move(slot_);
+    slot_ = {};
+    texture_ = nullptr;
     TextImage image;
-    if (!TextRasterizer::render(layout_, style_, image)) {
-        texture_ = nullptr;
-        return nullptr;
+    if (TextRasterizer::render(layout_, style_, image)) {
+        imageOrigin_ = Vec2{0, 0} - image.boxOrigin;
+        imageSize_ = {float(image.width), float(image.height)};
+        slot_ = LabelAtlas::place(layout_, style_, image);
+        if (!slot_) {
+            texture_ = Texture2D::createFromPixels(image.width, image.height, image.rgba.data(), true);
+            // Once on the GPU the text is rendered again when its pixels are wanted, not kept.
+            texture_->setPixelSource([layout = layout_, style = style_](std::vector<uint8_t>& pixels) {
+                TextImage again;
+                if (!TextRasterizer::render(layout, style, again)) return false;
+                pixels = std::move(again.rgba);
+                return true;
+            });
+        }
     }
-    texture_ = Texture2D::createFromPixels(image.width, image.height, image.rgba.data(), true);
-    // Once on the GPU the text is rendered again when its pixels are wanted, not kept.
-    texture_->setPixelSource([layout = layout_, style = style_](std::vector<uint8_t>& pixels) {
-        TextImage again;
-        if (!TextRasterizer::render(layout, style, again)) return false;
-        pixels = std::move(again.rgba);
-        return true;
-    });
-    imageOrigin_ = Vec2{0, 0} - image.boxOrigin;
-    return texture_.get();
+    LabelAtlas::release(old);
+    return slot_ ? slot_.page.get() : texture_.get();
+}
+
+Rect Label::getTextureRect() {
+    if (!getTexture()) return {};
+    if (slot_) return {float(slot_.x), float(slot_.y), float(slot_.width), float(slot_.height)};
+    return {0, 0, imageSize_.width, imageSize_.height};
 }
 
 void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -156,22 +174,30 @@ void Label::updateDisplayedColor(const Color3B& parentColor) {
 
 void Label::rebuildQuad() {
     quadDirty_ = false;
-    const float w = float(texture_->getPixelsWide()), h = float(texture_->getPixelsHigh());
+    const float w = imageSize_.width, h = imageSize_.height;
     const float x0 = imageOrigin_.x, y0 = imageOrigin_.y;
+    // Texture coordinates of the text's place: all of its own texture, or its rectangle on a page.
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (slot_) {
+        const float side = float(LabelAtlas::kSide);
+        u0 = float(slot_.x) / side, v0 = float(slot_.y) / side;
+        u1 = float(slot_.x + slot_.width) / side, v1 = float(slot_.y + slot_.height) / side;
+    }
     const uint8_t a = getDisplayedOpacity();
     const Color3B& c = getDisplayedColor();
     const auto pm = [a](uint8_t v) { return uint8_t((unsigned(v) * a + 127) / 255); };
     const uint8_t r = pm(c.r), g = pm(c.g), b = pm(c.b);
-    quad_.bl = {x0, y0, 0, 1, r, g, b, a};
-    quad_.br = {x0 + w, y0, 1, 1, r, g, b, a};
-    quad_.tl = {x0, y0 + h, 0, 0, r, g, b, a};
-    quad_.tr = {x0 + w, y0 + h, 1, 0, r, g, b, a};
+    quad_.bl = {x0, y0, u0, v1, r, g, b, a};
+    quad_.br = {x0 + w, y0, u1, v1, r, g, b, a};
+    quad_.tl = {x0, y0 + h, u0, v0, r, g, b, a};
+    quad_.tr = {x0 + w, y0 + h, u1, v0, r, g, b, a};
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& world) {
-    if (!getTexture()) return;
+    Texture2D* texture = getTexture();
+    if (!texture) return;
     if (quadDirty_) rebuildQuad();
-    drawQuads(renderer, world, texture_.get(), &quad_, 1, blend_);
+    drawQuads(renderer, world, texture, &quad_, 1, blend_);
 }
 
 }  // namespace engine

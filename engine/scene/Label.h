@@ -6,7 +6,9 @@
 // Its content size is the laid-out text box (outline included; a shadow
 // draws outside it). Measuring needs only the font library, so sizes are
 // right headless; the picture is rendered when the label is next drawn after
-// its text or style changed, never per frame. Anchored at its middle.
+// its text or style changed, never per frame. The picture goes on a page
+// shared with other labels (engine/scene/LabelAtlas.h), or, too big for one,
+// into a texture of its own. Anchored at its middle.
 
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/render/Quad.h"
 #include "engine/render/TextRasterizer.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -86,8 +89,11 @@ public:
     bool isWrapEnabled() const { return style_.wrap; }
 
     // --- drawing ---------------------------------------------------------------------
-    /// The rendered picture (rendering it now if the text or style changed); null for empty text.
+    /// The texture the text is drawn from (rendering it now if the text or style changed): a page shared
+    /// with other labels or one of its own; null for empty text.
     Texture2D* getTexture();
+    /// Where the text lies in getTexture(), in pixels from its top-left.
+    Rect getTextureRect();
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
 
@@ -96,6 +102,7 @@ public:
     void draw(Renderer& renderer, const AffineTransform& world) override;
 
     Label() = default;
+    ~Label() override;
 
 protected:
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
@@ -109,8 +116,10 @@ private:
     TTFConfig config_;
     TextStyle style_;
     TextLayout layout_;
-    RefPtr<Texture2D> texture_;
-    Vec2 imageOrigin_;  // the picture's bottom-left in node space
+    RefPtr<Texture2D> texture_;  // a picture of its own, when it is not on a shared page
+    LabelAtlas::Slot slot_;       // its place on a shared page
+    Vec2 imageOrigin_;            // the picture's bottom-left in node space
+    Size imageSize_;              // the picture's size in pixels
     Quad quad_;
     bool textureDirty_ = true, quadDirty_ = true;
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();

@@ -1,11 +1,13 @@
 // TrueType labels: sizes known headless (Korean included), wrapping and
-// alignment, outline and shadow as drawn, re-rendering only on change, and a
-// font that cannot be found.
+// alignment, outline and shadow as drawn, re-rendering only on change, a
+// font that cannot be found, and labels sharing pages.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -120,19 +122,24 @@ TEST_F(LabelHeadless, OutlineWidensTheBoxByTwiceItsWidthAndShadowDoesNot) {
 
 TEST_F(LabelHeadless, RendersOnlyAfterAChange) {
     Label* l = Label::createWithTTF("Same", kFont, 30);
-    Texture2D* first = l->getTexture();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(l->getTexture(), first);
+    // A new picture takes a new place (on its page, or a texture of its own) before the old one is given up.
+    const auto place = [l] {
+        const Rect r = l->getTextureRect();
+        return std::tuple{l->getTexture(), r.origin.x, r.origin.y};
+    };
+    const auto first = place();
+    ASSERT_NE(std::get<0>(first), nullptr);
+    EXPECT_EQ(place(), first);
     l->setColor({255, 0, 0});  // the node tint is applied when drawing
     l->setOpacity(100);
-    EXPECT_EQ(l->getTexture(), first);
+    EXPECT_EQ(place(), first);
     l->setString("Same");
-    EXPECT_EQ(l->getTexture(), first);
+    EXPECT_EQ(place(), first);
     l->setString("Other");
-    EXPECT_NE(l->getTexture(), first);
-    Texture2D* second = l->getTexture();
+    EXPECT_NE(place(), first);
+    const auto second = place();
     l->setTextColor({0, 255, 0, 255});
-    EXPECT_NE(l->getTexture(), second);
+    EXPECT_NE(place(), second);
     l->setString("");
     EXPECT_EQ(l->getTexture(), nullptr);
     EXPECT_EQ(l->getContentSize(), Size(0, 0));
@@ -262,4 +269,57 @@ TEST_F(LabelDrawn, ShadowFallsAtItsOffsetInItsColour) {
     EXPECT_GT(hits, checked * 9 / 10);
 }
 
+// Labels share pages: a screen's texts draw in one call and look as they do from textures of their own,
+// at any scale and turn (each text keeps a border of its edge pixels), and a text that changes often
+// takes back its old place rather than filling pages.
+TEST_F(LabelDrawn, LabelsOnASharedPageDrawInOneCallAndLookTheSame) {
+    struct Text {
+        const char* text;
+        float size, x, y, scale, rotation;
+        int outline;
+    };
+    const Text texts[] = {
+        {"네트워크 연결이 불안정해요.", 28, 300, 500, 1, 0, 0},
+        {"확인", 30, 700, 500, 1, 0, 3},
+        {"Tamiro", 40, 300, 300, 1.37f, 0, 0},
+        {"친구들", 24, 700, 300, 0.8f, 17, 2},
+        {"Big", 90, 512, 120, 1, 0, 0},
+    };
+    const auto scene = [&] {
+        Scene* s = Scene::create();
+        for (const Text& t : texts) {
+            Label* l = Label::createWithTTF(TTFConfig{kFont, t.size, t.outline}, t.text);
+            if (t.outline) l->enableOutline({40, 20, 0, 255}, t.outline);
+            l->setTextColor({255, 230, 120, 255});
+            l->setPosition(t.x, t.y);
+            l->setScale(t.scale);
+            l->setRotation(t.rotation);
+            s->addChild(l);
+        }
+        return s;
+    };
+    LabelAtlas::setEnabled(false);
+    const Picture own = draw(scene());
+    const int ownCalls = renderer().getFrameStats().drawCalls;
+    LabelAtlas::setEnabled(true);
+    const Picture shared = draw(scene());
+    EXPECT_EQ(ownCalls, int(std::size(texts)));
+    EXPECT_EQ(renderer().getFrameStats().drawCalls, 1);
+    EXPECT_EQ(LabelAtlas::getPageCount(), 1);
+    int off = 0;
+    for (int y = 0; y < own.height; ++y)
+        for (int x = 0; x < own.width; ++x) off += !rendertest::near(own.at(x, y), shared.at(x, y), 1);
+    EXPECT_EQ(off, 0) << "pixels more than a level apart";
+
+    Label* counter = Label::createWithTTF("0", kFont, 30);
+    counter->setPosition(100, 100);
+    for (int i = 0; i < 2000; ++i) {
+        counter->setString(std::to_string(i * 7919));
+        draw(counter);
+    }
+    EXPECT_EQ(LabelAtlas::getPageCount(), 1);
+    EXPECT_EQ(counter->getTexture(), Label::createWithTTF("x", kFont, 30)->getTexture());
+}
+
 }  // namespace
+
