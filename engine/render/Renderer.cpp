@@ -620,6 +620,28 @@ inline bool overlaps(const float* a, const float* b) {
     return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
 }
 
+/// An empty box (min x, min y, max x, max y) that grows by what is added to it.
+inline void emptyBox(float* box) {
+    box[0] = box[1] = std::numeric_limits<float>::max();
+    box[2] = box[3] = std::numeric_limits<float>::lowest();
+}
+
+inline void growBox(float* box, const float* by) {
+    box[0] = std::min(box[0], by[0]);
+    box[1] = std::min(box[1], by[1]);
+    box[2] = std::max(box[2], by[2]);
+    box[3] = std::max(box[3], by[3]);
+}
+
+/// The box of the positions of vertices [first, end).
+void verticesBox(const QuadVertex* vertices, size_t first, size_t end, float* box) {
+    emptyBox(box);
+    for (size_t i = first; i < end; ++i) {
+        const float p[4] = {vertices[i].x, vertices[i].y, vertices[i].x, vertices[i].y};
+        growBox(box, p);
+    }
+}
+
 }  // namespace
 
 bool Renderer::setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColor) {
@@ -675,15 +697,7 @@ const float* Renderer::segmentBox(int s) {
     Segment& seg = segments_[s];
     if (!seg.bounded) {
         seg.bounded = true;
-        float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-        for (size_t i = seg.firstVertex, end = segmentEnd(s, false); i < end; ++i) {
-            box[0] = std::min(box[0], vertices_[i].x);
-            box[1] = std::min(box[1], vertices_[i].y);
-            box[2] = std::max(box[2], vertices_[i].x);
-            box[3] = std::max(box[3], vertices_[i].y);
-        }
-        std::memcpy(seg.box, box, sizeof box);
+        verticesBox(vertices_.get(), seg.firstVertex, segmentEnd(s, false), seg.box);
     }
     return seg.box;
 }
@@ -709,54 +723,37 @@ void Renderer::switchRun(const Batch& next) {
     }
     checkPlacement_ = r != runCount_ - 1;
     if (checkPlacement_) {
-        float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-        for (int s = 0; s < segmentCount_; ++s) {
-            if (segments_[s].run <= r) continue;
-            const float* b = segmentBox(s);
-            box[0] = std::min(box[0], b[0]);
-            box[1] = std::min(box[1], b[1]);
-            box[2] = std::max(box[2], b[2]);
-            box[3] = std::max(box[3], b[3]);
-        }
-        std::memcpy(blockers_, box, sizeof box);
+        emptyBox(blockers_);
+        for (int s = 0; s < segmentCount_; ++s)
+            if (segments_[s].run > r) growBox(blockers_, segmentBox(s));
     }
-    // An empty last segment is taken over rather than followed by another.
-    Segment& open = segments_[segments_[segmentCount_ - 1].firstVertex == vertexCount_ ? segmentCount_ - 1
-                                                                                       : segmentCount_++];
-    open = Segment{};
-    open.run = uint8_t(r);
-    open.firstVertex = uint32_t(vertexCount_);
-    open.firstIndex = uint32_t(batchIndexed_ ? indexCount_ : vertexCount_ / 4 * 6);
-    run_ = r;
     batch_ = next;
+    openSegment(r, vertexCount_, indexCount_);
+}
+
+void Renderer::openSegment(int run, size_t firstVertex, size_t firstIndex) {
+    // An empty last segment is taken over rather than followed by another.
+    Segment& open = segments_[segments_[segmentCount_ - 1].firstVertex == firstVertex ? segmentCount_ - 1
+                                                                                      : segmentCount_++];
+    open = Segment{};
+    open.run = uint8_t(run);
+    open.firstVertex = uint32_t(firstVertex);
+    open.firstIndex = uint32_t(batchIndexed_ ? firstIndex : firstVertex / 4 * 6);
+    run_ = run;
     updateQuadRoom();
 }
 
 void Renderer::placeAppended(size_t firstVertex, size_t firstIndex) {
-    float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                    std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (size_t i = firstVertex; i < vertexCount_; ++i) {
-        box[0] = std::min(box[0], vertices_[i].x);
-        box[1] = std::min(box[1], vertices_[i].y);
-        box[2] = std::max(box[2], vertices_[i].x);
-        box[3] = std::max(box[3], vertices_[i].y);
-    }
+    float box[4];
+    verticesBox(vertices_.get(), firstVertex, vertexCount_, box);
     if (!overlaps(box, blockers_)) return;
     // Drawn before what they overlap they would change the picture: they start a run at the end. (The
     // run left keeps the tint seen so far; a tinted run only draws through the general shader.)
     runs_[run_].tinted |= batchTinted_;
     const int r = runCount_++;
     runs_[r] = {batch_, false};
-    Segment& open = segments_[segments_[segmentCount_ - 1].firstVertex == firstVertex ? segmentCount_ - 1
-                                                                                      : segmentCount_++];
-    open = Segment{};
-    open.run = uint8_t(r);
-    open.firstVertex = uint32_t(firstVertex);
-    open.firstIndex = uint32_t(batchIndexed_ ? firstIndex : firstVertex / 4 * 6);
-    run_ = r;
     checkPlacement_ = false;
-    updateQuadRoom();
+    openSegment(r, firstVertex, firstIndex);
 }
 
 // Every target's projection only scales and moves (it is orthographic): half the products of a full one.

@@ -270,6 +270,8 @@ private:
     /// Makes next the batch being filled: the latest pending run of it when quads may still join that, a
     /// new run otherwise.
     void switchRun(const Batch& next);
+    /// Starts a segment of run at the given vertex and index (an index into the quad pattern for quads).
+    void openSegment(int run, size_t firstVertex, size_t firstIndex);
     /// One pending run again, of batch_, holding nothing.
     void resetRuns();
     size_t segmentEnd(int s, bool indices) const;
