@@ -1063,7 +1063,30 @@ void Renderer::flush() {
     resetRuns();
 }
 
+void Renderer::mergeRuns() {
+    // A quad joins an earlier run only past what had come before it; once everything is in, an earlier run
+    // may also go later, into the next run of its batch, past the runs between that it does not overlap.
+    for (int j = 1; j < runCount_; ++j) {
+        int i = j - 1;
+        while (i >= 0 && !(runs_[i].batch == runs_[j].batch)) --i;
+        if (i < 0) continue;
+        bool apart = true;
+        for (int a = 0; a < segmentCount_ && apart; ++a) {
+            if (segments_[a].run != i) continue;
+            for (int b = 0; b < segmentCount_ && apart; ++b)
+                if (segments_[b].run > i && segments_[b].run < j) apart = !overlaps(segmentBox(a), segmentBox(b));
+        }
+        if (!apart) continue;
+        // Every quad of run i came before every quad of run j (a run gets nothing once a later one of its
+        // batch is open), so run j draws them first.
+        for (int s = 0; s < segmentCount_; ++s)
+            if (segments_[s].run == i) segments_[s].run = uint8_t(j);
+        runs_[j].tinted |= runs_[i].tinted;
+    }
+}
+
 void Renderer::drawRuns() {
+    mergeRuns();
     // Several runs hold at most what 16-bit indices reach. Quads alone draw from the fixed pattern, whose
     // indices are already the vertices' own; with triangles among them, from the indices written.
     const uint16_t* source = batchIndexed_ ? indices_.get() : quadIndices_.data();

@@ -283,6 +283,8 @@ private:
     /// Draws every pending run, each from its own index range (reordered ones from indices copied in
     /// their run's order).
     void drawRuns();
+    /// Moves earlier runs into later ones of their batch where nothing drawn between overlaps them.
+    void mergeRuns();
     /// The GL state of one run's draw.
     void applyRun(const Run& run);
     /// Picks the batch for texture and blend (flushing when it changes); false when the texture cannot be

@@ -137,13 +137,18 @@ TEST_F(RenderTest, QuadsJoinAnEarlierRunOnlyPastWhatTheyDoNotOverlap) {
         int drawCalls;
     } cases[] = {
         {"two pages side by side, alternating", {{0, 20, 20}, {1, 60, 20}, {0, 100, 20}, {1, 140, 20}, {0, 180, 20}}, 2},
-        {"a quad over the other page stays above it", {{0, 20, 20}, {1, 60, 20}, {0, 70, 25}}, 3},
+        // The second red one stays above the blue one; the first red one, apart from the blue one, goes
+        // later with it.
+        {"a quad over the other page stays above it", {{0, 20, 20}, {1, 60, 20}, {0, 70, 25}}, 2},
         // The third joins the first run; the fourth overlaps the blue one and starts a run after it; the
-        // last blue one overlaps nothing drawn after the blue run and joins it.
+        // last blue one overlaps nothing drawn after the blue run and joins it; the first red run, apart
+        // from both blue ones, goes later into the last.
         {"a joined run stops where a quad overlaps",
-         {{0, 20, 20}, {1, 60, 20}, {0, 100, 20}, {0, 65, 25}, {1, 140, 20}}, 3},
+         {{0, 20, 20}, {1, 60, 20}, {0, 100, 20}, {0, 65, 25}, {1, 140, 20}}, 2},
+        {"a run that overlaps what follows stays before it",
+         {{0, 60, 25}, {1, 60, 20}, {0, 100, 20}, {0, 65, 25}, {1, 140, 20}}, 3},
         {"three pages", {{0, 20, 20}, {1, 60, 20}, {2, 100, 20}, {0, 140, 20}, {1, 180, 20}, {2, 220, 20}}, 3},
-        {"triangles among quads", {{0, 20, 20}, {1, 60, 20, true}, {0, 100, 20}, {1, 140, 20}, {0, 150, 25, true}}, 3},
+        {"triangles among quads", {{0, 20, 20}, {1, 60, 20, true}, {0, 100, 20}, {1, 140, 20}, {0, 150, 25, true}}, 2},
         {"the same place alternating", {{0, 50, 50}, {1, 50, 50}, {0, 50, 50}, {1, 50, 50}}, 4},
     };
     for (const Case& c : cases) {
