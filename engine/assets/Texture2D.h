@@ -112,7 +112,7 @@ public:
     /// pixels, biggest first: the biggest there is, then the biggest in what is left around it, and so on
     /// (a frame's windows, the gaps between a scene's cut-out shapes). Returns how many, into holes.
     size_t transparentHolesInside(const Rect& rect, Rect* holes, size_t max, float minArea) const;
-    static constexpr size_t kMaxHoles = 10;
+    static constexpr size_t kMaxHoles = 16;
     /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
     void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 

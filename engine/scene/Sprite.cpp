@@ -240,7 +240,9 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
 
 bool Sprite::drawWithHole(Renderer& renderer, const AffineTransform& world) {
     // Big wholly transparent parts (a frame's middle) are not drawn; nor are parts the cull pass found
-    // hidden.
+    // hidden. A clipping mask is drawn whole: with its whole quad marking the stencil, transparent pixels
+    // count there too.
+    if (isDrawingMask(renderer)) return false;
     if (!clearHoleKnown_ && texture_->isDecoded()) findClearHole();
     if (holePass_ != 0 && holePass_ != cullPassOf(renderer)) holePass_ = 0;  // an earlier pass's finding
     const bool passHole = holePass_ != 0;
@@ -253,7 +255,7 @@ void Sprite::findClearHole() const {
     clearHoleKnown_ = true;
     clearPieces_.clear();
     // Pieces instead of one quad only where each hole saves a good many pixels.
-    constexpr float kWorthIt = 64 * 64;
+    constexpr float kWorthIt = 32 * 32;
     Rect found[Texture2D::kMaxHoles];
     const size_t n = texture_->transparentHolesInside(sheetRect(), found, Texture2D::kMaxHoles, kWorthIt);
     Rect holes[Texture2D::kMaxHoles];

@@ -133,7 +133,7 @@ private:
     /// Draws around the holes there are this frame; false when there are none (or it cannot).
     bool drawWithHole(Renderer& renderer, const AffineTransform& world);
 
-    static constexpr size_t kMaxPieces = 40;  // of the quad drawn around its holes
+    static constexpr size_t kMaxPieces = 56;  // of the quad drawn around its holes
     uint32_t holePass_ = 0;                   // the cull pass that found holes_ (node space) hidden
     Rect holes_[kMaxHiddenParts];
     uint8_t holeCount_ = 0;
