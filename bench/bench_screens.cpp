@@ -13,10 +13,11 @@
 // Run with LP_NUM_THREADS=0 so that llvmpipe rasterises on the calling thread: then "frame" is the
 // frame's whole CPU, and the machine's other work does not hide in the driver's threads.
 //
-//   LP_NUM_THREADS=0 bench_screens [--rounds R] [--frames F] [--only SUBSTRING] [--tsv]
+//   LP_NUM_THREADS=0 bench_screens [--rounds R] [--frames F] [--only SUBSTRING] [--tsv] [--shots DIR]
 //
 // --tsv prints one line per screen and round instead (screen, round, update, submit, frame, draws,
-// screenfuls, cull), for comparing two builds round by round.
+// screenfuls, cull), for comparing two builds round by round. --shots DIR saves each screen's last frame of
+// the first round as DIR/<screen>.png, to look at or to compare two builds' pictures.
 //
 // The figures before and after the work that brought the screens down to what they show are in
 // bench/README.md.
@@ -99,7 +100,8 @@ std::vector<Screen> allScreens() {
     return screens;
 }
 
-Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm) {
+/// shots: a folder to save the screen's last frame in (null: none).
+Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm, const char* shots) {
     Director* director = Director::getInstance();
     director->reset();
     director->setRenderHook(nullptr);  // drawn here, so that update and submit are timed apart
@@ -117,7 +119,8 @@ Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm)
         input.dispatchTouchMoved(0, screen.finger(f));
         director->step(bench::kDt);
         const double t1 = bench::threadSeconds();
-        gl.renderScene();
+        // The renderer alone, not the context's frame (which flushes, so the driver would rasterise in it).
+        renderer.render(director->getRunningScene());
         const double t2 = bench::threadSeconds();
         glFinish();
         const double t3 = bench::threadSeconds();
@@ -132,6 +135,12 @@ Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm)
         s.frameUs += (t3 - t0) * 1e6;
         s.drawCalls = std::max(s.drawCalls, renderer.getFrameStats().drawCalls);
         s.screenfuls += renderer.getFrameStats().screenfuls;
+    }
+    if (shots) {
+        std::string file = screen.name;
+        std::replace_if(
+            file.begin(), file.end(), [](char c) { return c == ' ' || c == '+'; }, '_');
+        gl.writePng(std::string(shots) + "/" + file + ".png");
     }
     input.dispatchTouchEnded(0, screen.finger(warm + frames));
     renderer.setCountCoverage(false);
@@ -157,14 +166,18 @@ Spread spread(std::vector<double> v) {
 int main(int argc, char** argv) {
     int rounds = 5, frames = 300;
     const char* only = nullptr;
+    const char* shots = nullptr;
     bool tsv = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!std::strcmp(argv[i], "--tsv")) tsv = true;
+        else if (!std::strcmp(argv[i], "--shots") && i + 1 < argc) shots = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_screens [--rounds R] [--frames F] [--only SUBSTRING] [--tsv]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_screens [--rounds R] [--frames F] [--only SUBSTRING] [--tsv] [--shots DIR]\n");
             return 2;
         }
     }
@@ -184,10 +197,10 @@ int main(int argc, char** argv) {
         std::printf("(LP_NUM_THREADS is not 0: llvmpipe's threads rasterise outside the measured thread)\n");
 
     std::vector<std::vector<Sample>> samples(screens.size());
-    measure(screens.front(), *gl, 30, 30);  // the driver's shaders and the allocator warmed once
+    measure(screens.front(), *gl, 30, 30, nullptr);  // the driver's shaders and the allocator warmed once
     for (int r = 0; r < rounds; ++r) {
         for (size_t i = 0; i < screens.size(); ++i) {
-            const Sample s = measure(screens[i], *gl, frames, 30);
+            const Sample s = measure(screens[i], *gl, frames, 30, r == 0 ? shots : nullptr);
             samples[i].push_back(s);
             if (tsv)
                 std::printf("%s\t%d\t%.1f\t%.1f\t%.1f\t%d\t%.3f\t%.1f\n", screens[i].name.c_str(), r,
