@@ -240,6 +240,7 @@ void Texture2D::measureOpacity() const {
     }
     for (bool c : clear) anyClear |= c;
     cellAnswers_.clear();
+    holeAnswers_.clear();
     allOpaque_ = all;
     if (all)
         opaqueCells_.clear();
@@ -255,25 +256,35 @@ Rect Texture2D::transparentRectInside(const Rect& rect) const {
     return clearCells_.empty() ? Rect{} : keptCellRectInside(true, rect);
 }
 
-size_t Texture2D::transparentHolesInside(const Rect& rect, Rect* holes, size_t max, float minArea) const {
+size_t Texture2D::transparentHolesInside(const Rect& rect, Rect* holes) const {
     if (clearCells_.empty()) return 0;
-    max = std::min(max, kMaxHoles);
-    // What is left of rect once the holes found are cut out, in pieces; each hole comes from one of them.
-    constexpr size_t kRoom = 3 * kMaxHoles + 1;
-    Rect left[kRoom] = {rect};
-    size_t pieces = 1, found = 0;
-    while (found < max) {
-        Rect best;
-        float bestArea = 0;
-        for (size_t i = 0; i < pieces; ++i) {
-            const Rect r = transparentRectInside(left[i]);
-            if (r.size.width * r.size.height > bestArea) best = r, bestArea = r.size.width * r.size.height;
+    const CellQuery query{rect, true};
+    auto kept = holeAnswers_.find(query);
+    if (kept == holeAnswers_.end()) {
+        // What is left of rect once the holes found are cut out, in pieces; each hole comes from one of
+        // them. The pieces' own answers are not kept: only the rect's is asked for again.
+        constexpr size_t kRoom = 3 * kMaxHoles + 1;
+        Rect left[kRoom] = {rect};
+        size_t pieces = 1;
+        std::vector<Rect> found;
+        while (found.size() < kMaxHoles) {
+            Rect best;
+            float bestArea = 0;
+            for (size_t i = 0; i < pieces; ++i) {
+                const Rect r = cellRectInside(clearCells_, left[i]);
+                const float area = r.size.width * r.size.height;
+                if (area > bestArea) best = r, bestArea = area;
+            }
+            if (bestArea < kMinHoleArea || bestArea <= 0) break;
+            found.push_back(best);
+            pieces = cutHoles(left, pieces, kRoom, &best, 1);
         }
-        if (bestArea < minArea || bestArea <= 0) break;
-        holes[found++] = best;
-        pieces = cutHoles(left, pieces, kRoom, &best, 1);
+        constexpr size_t kMaxKept = 256;  // as for the single answers
+        if (holeAnswers_.size() >= kMaxKept) holeAnswers_.clear();
+        kept = holeAnswers_.emplace(query, std::move(found)).first;
     }
-    return found;
+    std::copy(kept->second.begin(), kept->second.end(), holes);
+    return kept->second.size();
 }
 
 Rect Texture2D::opaqueRectInside(const Rect& rect) const {

@@ -108,11 +108,13 @@ public:
     static constexpr int kOpaqueCell = 8;
     /// The same for pixels that are wholly transparent (alpha 0): the hole in a frame's middle.
     Rect transparentRectInside(const Rect& rect) const;
-    /// Up to max wholly transparent rectangles inside rect that do not overlap, each of at least minArea
-    /// pixels, biggest first: the biggest there is, then the biggest in what is left around it, and so on
-    /// (a frame's windows, the gaps between a scene's cut-out shapes). Returns how many, into holes.
-    size_t transparentHolesInside(const Rect& rect, Rect* holes, size_t max, float minArea) const;
+    /// Up to kMaxHoles wholly transparent rectangles inside rect that do not overlap, each of at least
+    /// kMinHoleArea pixels, biggest first: the biggest there is, then the biggest in what is left around
+    /// it, and so on (a frame's windows, the gaps between a scene's cut-out shapes). Returns how many, into
+    /// holes (room for kMaxHoles). Kept per rect like the answers above.
+    size_t transparentHolesInside(const Rect& rect, Rect* holes) const;
     static constexpr size_t kMaxHoles = 16;
+    static constexpr float kMinHoleArea = 32 * 32;
     /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
     void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 
@@ -166,6 +168,7 @@ private:
         size_t operator()(const CellQuery& q) const;
     };
     mutable std::unordered_map<CellQuery, Rect, CellQueryHash> cellAnswers_;
+    mutable std::unordered_map<CellQuery, std::vector<Rect>, CellQueryHash> holeAnswers_;
     mutable bool allOpaque_ = false;
     std::string path_;
     std::string name_;

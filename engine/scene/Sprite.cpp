@@ -255,9 +255,9 @@ void Sprite::findClearHole() const {
     clearHoleKnown_ = true;
     clearPieces_.clear();
     // Pieces instead of one quad only where each hole saves a good many pixels.
-    constexpr float kWorthIt = 32 * 32;
+    constexpr float kWorthIt = Texture2D::kMinHoleArea;
     Rect found[Texture2D::kMaxHoles];
-    const size_t n = texture_->transparentHolesInside(sheetRect(), found, Texture2D::kMaxHoles, kWorthIt);
+    const size_t n = texture_->transparentHolesInside(sheetRect(), found);
     Rect holes[Texture2D::kMaxHoles];
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
