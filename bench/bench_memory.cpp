@@ -6,6 +6,9 @@
 // as a device draws and shows them, on the generated assets. At each point it
 // reads the process's resident memory and the engine's own counters:
 //   rss       resident set size of the process (llvmpipe keeps its textures in it too)
+//   anon      the part of rss that is the process's own (heap, blocks mapped for it, the driver's
+//             buffers): rss less the pages of its program and libraries, which the system may drop and
+//             read again when memory runs short, so rss can sink when other programs need memory
 //   heap      bytes the allocator has handed out and not had back (rss above the first menu's with
 //             no more heap in use is memory freed but still resident)
 //   gl tex    bytes of the GL textures and render-target buffers the renderer holds
@@ -19,8 +22,8 @@
 //   bench_memory [--rounds R] [--cycles C] [--tsv]
 //
 // Each round is a fresh process (resident memory is the process's whole history); the table gives
-// median [min-max] over the rounds. --tsv prints one round's rows (point, rss, heap, gl, cpu in MB; textures,
-// sheets, skeletons) instead.
+// median [min-max] over the rounds. --tsv prints one round's rows (point, rss, anon, heap, gl, cpu in MB;
+// textures, sheets, skeletons) instead.
 //
 // Goals: back on the menu within 15 MB of the first menu after any number of games; no game above the
 // first menu + 60 MB. The last line says how far the worst round came, each round against its own
@@ -53,10 +56,10 @@ using namespace engine;
 namespace {
 
 constexpr double kMB = 1024.0 * 1024.0;
-constexpr int kColumns = 7;  // of a row after its point: rss, heap, gl, cpu, textures, sheets, skeletons
+constexpr int kColumns = 8;  // of a row after its point: rss, anon, heap, gl, cpu, textures, sheets, skel
 
 struct Reading {
-    double rssMB = 0, heapMB = 0, glMB = 0, cpuMB = 0;
+    double rssMB = 0, anonMB = 0, heapMB = 0, glMB = 0, cpuMB = 0;
     size_t textures = 0, sheets = 0, skeletons = 0;
 };
 
@@ -67,6 +70,17 @@ double residentMB() {
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / kMB;
+}
+
+double anonymousMB() {
+    double kB = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "RssAnon: %lf kB", &kB) == 1) break;
+        std::fclose(f);
+    }
+    return kB / 1024;
 }
 
 double heapInUseMB() {
@@ -81,6 +95,7 @@ double heapInUseMB() {
 Reading read(Renderer& renderer) {
     Reading r;
     r.rssMB = residentMB();
+    r.anonMB = anonymousMB();
     r.heapMB = heapInUseMB();
     r.glMB = double(renderer.getTextureBytes()) / kMB;
     r.cpuMB = double(Texture2D::getCpuPixelBytes()) / kMB;
@@ -91,8 +106,8 @@ Reading read(Renderer& renderer) {
 }
 
 void printRow(const char* point, const Reading& r) {
-    std::printf("%s\t%.1f\t%.1f\t%.1f\t%.1f\t%zu\t%zu\t%zu\n", point, r.rssMB, r.heapMB, r.glMB, r.cpuMB,
-                r.textures, r.sheets, r.skeletons);
+    std::printf("%s\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%zu\t%zu\t%zu\n", point, r.rssMB, r.anonMB, r.heapMB,
+                r.glMB, r.cpuMB, r.textures, r.sheets, r.skeletons);
     std::fflush(stdout);
 }
 
@@ -192,9 +207,12 @@ int main(int argc, char** argv) {
     int rounds = 5, cycles = 2;
     bool tsv = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc) cycles = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--tsv")) tsv = true;
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc)
+            cycles = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--tsv"))
+            tsv = true;
         else {
             std::fprintf(stderr, "usage: bench_memory [--rounds R] [--cycles C] [--tsv]\n");
             return 2;
@@ -214,8 +232,8 @@ int main(int argc, char** argv) {
         while (std::fgets(line, sizeof line, child)) {
             char point[128];
             double v[kColumns];
-            if (std::sscanf(line, "%127[^\t]\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf", point, &v[0], &v[1], &v[2],
-                            &v[3], &v[4], &v[5], &v[6]) != kColumns + 1)
+            if (std::sscanf(line, "%127[^\t]\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf", point, &v[0], &v[1],
+                            &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != kColumns + 1)
                 continue;
             auto& c = columns[point];
             if (c.empty()) {
@@ -230,25 +248,31 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("bench_memory: %d rounds, each a fresh process, median [min-max]; MB\n", rounds);
-    std::printf("%-22s %-20s %-20s %-18s %-18s %-10s %-8s %-5s\n", "point", "rss", "heap", "gl tex", "cpu px",
-                "textures", "sheets", "skel");
+    std::printf("%-22s %-20s %-20s %-20s %-18s %-18s %-10s %-8s %-5s\n", "point", "rss", "anon", "heap",
+                "gl tex", "cpu px", "textures", "sheets", "skel");
     for (const std::string& point : order) {
         const auto& c = columns[point];
-        std::printf("%-22s %-20s %-20s %-18s %-18s %-10s %-8s %-5s\n", point.c_str(), cell(c[0], "%.1f").c_str(),
-                    cell(c[1], "%.1f").c_str(), cell(c[2], "%.1f").c_str(), cell(c[3], "%.1f").c_str(),
-                    cell(c[4], "%.0f").c_str(), cell(c[5], "%.0f").c_str(), cell(c[6], "%.0f").c_str());
+        std::printf("%-22s %-20s %-20s %-20s %-18s %-18s %-10s %-8s %-5s\n", point.c_str(),
+                    cell(c[0], "%.1f").c_str(), cell(c[1], "%.1f").c_str(), cell(c[2], "%.1f").c_str(),
+                    cell(c[3], "%.1f").c_str(), cell(c[4], "%.1f").c_str(), cell(c[5], "%.0f").c_str(),
+                    cell(c[6], "%.0f").c_str(), cell(c[7], "%.0f").c_str());
     }
-    // The goals hold for every round, each against its own first menu.
-    double worstMenu = -1e9, worstGame = -1e9;
-    const std::vector<double>& first = columns["first menu"][0];
-    for (const std::string& point : order) {
-        const std::vector<double>& rss = columns[point][0];
-        double& worst = point.rfind("menu after", 0) == 0 ? worstMenu : worstGame;
-        if (point == "first menu") continue;
-        for (size_t r = 0; r < rss.size() && r < first.size(); ++r) worst = std::max(worst, rss[r] - first[r]);
+    // The goals hold for every round, each against its own first menu (in rss, and in anon, which the
+    // system's dropping of library pages does not blur).
+    for (int k = 0; k < 2; ++k) {
+        double worstMenu = -1e9, worstGame = -1e9;
+        const std::vector<double>& first = columns["first menu"][size_t(k)];
+        for (const std::string& point : order) {
+            if (point == "first menu") continue;
+            const std::vector<double>& v = columns[point][size_t(k)];
+            double& worst = point.rfind("menu after", 0) == 0 ? worstMenu : worstGame;
+            for (size_t r = 0; r < v.size() && r < first.size(); ++r)
+                worst = std::max(worst, v[r] - first[r]);
+        }
+        std::printf(
+            "worst round, %s: menu after a game %+.1f MB over its first menu (goal <= 15), busiest game "
+            "%+.1f MB (goal <= 60)\n",
+            k == 0 ? "rss" : "anon", worstMenu, worstGame);
     }
-    std::printf("worst round: menu after a game %+.1f MB over its first menu (goal <= 15), busiest game %+.1f MB "
-                "(goal <= 60)\n",
-                worstMenu, worstGame);
     return 0;
 }
