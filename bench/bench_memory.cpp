@@ -29,6 +29,7 @@
 // first menu + 60 MB. The last line says how far the worst round came, each round against its own
 // first menu.
 
+#include <GLES2/gl2.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -155,7 +156,13 @@ int runOnce(int cycles) {
         return 1;
     }
     Director* director = Director::getInstance();
-    director->setRenderHook([&](Scene* s) { gl->renderScene(s); });
+    // Each frame handed to the driver, as a device's swap hands it. Unflushed, the software driver keeps
+    // every frame's commands and the vertex buffer each draw names (a new one each time) until its queue
+    // is full, up to 40 MB rising and falling from frame to frame, which no device showing its frames holds.
+    director->setRenderHook([&](Scene* s) {
+        gl->renderScene(s);
+        glFlush();
+    });
     director->runWithScene(MainScene::createScene());
     bench::advance(bench::kDt);
     if (!bench::settleMenu()) return 1;

@@ -168,10 +168,6 @@ bool OffscreenContext::makeCurrent() {
 
 void OffscreenContext::renderScene(Scene* scene) {
     renderer_->render(scene ? scene : Director::getInstance()->getRunningScene());
-    // A frame ends here as a frame on a screen ends with its swap: handed to the driver. Unflushed, a
-    // software driver keeps every frame's commands and the vertex buffers they name (each draw's buffer is
-    // a new one) until its queue is full, tens of megabytes that a device showing its frames never holds.
-    glFlush();
 }
 
 void OffscreenContext::renderNode(Node* node, const Color4F& clear) {

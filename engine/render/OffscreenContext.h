@@ -45,8 +45,8 @@ public:
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
 
-    /// Draws a frame of scene (the director's running scene when null) with show-all bars and hands it to
-    /// the driver, as a swap would.
+    /// Draws a frame of scene (the director's running scene when null) with show-all bars. The driver may
+    /// hold it (and its vertex buffers) until a flush, a read or a full queue.
     void renderScene(Scene* scene = nullptr);
     /// Draws any node (with its ancestors' transform) over a clear colour.
     void renderNode(Node* node, const Color4F& clear = Color4F{0, 0, 0, 1});
