@@ -119,7 +119,7 @@ Sample measure(const Screen& screen, OffscreenContext& gl, int frames, int warm,
         input.dispatchTouchMoved(0, screen.finger(f));
         director->step(bench::kDt);
         const double t1 = bench::threadSeconds();
-        // The renderer alone, not the context's frame (which flushes, so the driver would rasterise in it).
+        // The renderer alone: submit is its work, and the driver rasterises in the glFinish after it.
         renderer.render(director->getRunningScene());
         const double t2 = bench::threadSeconds();
         glFinish();
