@@ -265,6 +265,8 @@ void Sprite::findClearHole() const {
         if (hole.size.width * hole.size.height >= kWorthIt) holes[kept++] = hole;
     }
     if (kept == 0) return;
+    // Each hole lies in one piece of what is left, so it adds at most three.
+    static_assert(3 * Texture2D::kMaxHoles + 1 <= kMaxPieces, "room for the pieces around every hole");
     Rect pieces[kMaxPieces];
     const Quad& q = getQuad();
     pieces[0] = {q.bl.x, q.bl.y, q.tr.x - q.bl.x, q.tr.y - q.bl.y};
