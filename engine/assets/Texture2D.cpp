@@ -296,6 +296,15 @@ Rect Texture2D::opaqueRectInside(const Rect& rect) const {
     return opaqueCells_.empty() ? Rect{} : keptCellRectInside(false, rect);
 }
 
+Rect Texture2D::sampledInside(const Rect& rect) const {
+    float l = rect.getMinX(), t = rect.getMinY(), r = rect.getMaxX(), b = rect.getMaxY();
+    if (l > 0) l += 1;
+    if (t > 0) t += 1;
+    if (r < float(width_)) r -= 1;
+    if (b < float(height_)) b -= 1;
+    return r > l && b > t ? Rect{l, t, r - l, b - t} : Rect{};
+}
+
 size_t Texture2D::CellQueryHash::operator()(const CellQuery& q) const {
     const auto h = [](float v) { return std::hash<float>{}(v); };
     size_t k = h(q.rect.origin.x);

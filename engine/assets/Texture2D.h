@@ -115,6 +115,10 @@ public:
     size_t transparentHolesInside(const Rect& rect, Rect* holes) const;
     static constexpr size_t kMaxHoles = 16;
     static constexpr float kMinHoleArea = 32 * 32;
+    /// rect (pixels) less the texel that linear filtering mixes in beyond each of its edges, on every side
+    /// where the texture goes on (at its own edges the sampler clamps); empty when nothing is left. What
+    /// is known of pixels in rect holds for what is drawn of this rest.
+    Rect sampledInside(const Rect& rect) const;
     /// For render targets, whose pixels only their owner knows: all of them are opaque now (or no longer).
     void setKnownOpaque(bool opaque) { allOpaque_ = opaque && renderTarget_; }
 

@@ -103,15 +103,9 @@ bool Scale9Sprite::getDrawnArea(Rect& drawn, Rect& opaque) const {
     // order of points, so the picture's opaque rectangle stays a rectangle, opaque, in node space.
     const Texture2D* texture = frame_->getTexture();
     const Rect& frameRect = frame_->getRect();
-    const Rect inside = texture->opaqueRectInside(frameRect);
+    const Rect inside = texture->sampledInside(texture->opaqueRectInside(frameRect));
     if (inside.size.width <= 0 || inside.size.height <= 0) return true;
-    // Filtering mixes in the texel beyond an edge: one is given up on every side the texture goes on.
-    float l = inside.getMinX(), t = inside.getMinY(), r = inside.getMaxX(), b = inside.getMaxY();
-    if (l > 0) l += 1;
-    if (t > 0) t += 1;
-    if (r < float(texture->getPixelsWide())) r -= 1;
-    if (b < float(texture->getPixelsHigh())) b -= 1;
-    if (r <= l || b <= t) return true;
+    const float l = inside.getMinX(), t = inside.getMinY(), r = inside.getMaxX(), b = inside.getMaxY();
     // Picture pixels (from the frame's top-left) to node space, slice by slice.
     const float W = original_.width, H = original_.height;
     const float px[4] = {0, insets_.origin.x, insets_.getMaxX(), W};

@@ -318,15 +318,11 @@ Rect Sprite::sheetRect() const {
 
 Rect Sprite::nodeRectOf(const Rect& texRect) const {
     // Texture pixels (y down) inside sheetRect() to node space (y up from the quad's bottom); the quad is
-    // the picture's size, mirrored where the sprite is flipped. Linear filtering mixes in the texel beyond
-    // an edge, so one texel is given up on every side the texture does not end at (there it is clamped).
-    const float texW = float(texture_->getPixelsWide()), texH = float(texture_->getPixelsHigh());
-    float l = texRect.getMinX(), t = texRect.getMinY(), r = texRect.getMaxX(), b = texRect.getMaxY();
-    if (l > 0) l += 1;
-    if (t > 0) t += 1;
-    if (r < texW) r -= 1;
-    if (b < texH) b -= 1;
-    if (r <= l || b <= t) return {};
+    // the picture's size, mirrored where the sprite is flipped; less the texel filtering mixes in beyond
+    // each edge.
+    const Rect sampled = texture_->sampledInside(texRect);
+    if (sampled.size.width <= 0 || sampled.size.height <= 0) return {};
+    const float l = sampled.getMinX(), t = sampled.getMinY(), r = sampled.getMaxX(), b = sampled.getMaxY();
     // Into the upright picture, from its top-left: a turned frame's top edge runs down its box's right side.
     const float x = rect_.getMinX(), y = rect_.getMinY();
     float pl = l - x, pr = r - x, pt = t - y, pb = b - y;
