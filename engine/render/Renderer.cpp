@@ -36,7 +36,8 @@ std::vector<RestoreListener>& restoreListeners() {
     return listeners;
 }
 
-constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2, kAttrDark = 3;
+constexpr GLuint kAttrPosition = 0, kAttrTexCoord = 1, kAttrColor = 2, kAttrDark = 3, kAttrMask = 4,
+                 kAttrMaskAlpha = 5;
 
 // Every fragment shader starts with this: high precision where the GPU has it.
 const char* kFragmentPrecision = R"(
@@ -132,6 +133,44 @@ void main() {
 }
 )";
 
+// Content clipped by one mask quad without the stencil: a fragment is kept where the stencil would have
+// been marked, inside the mask quad and where the mask's alpha (times its vertex alpha, as the mask pass's
+// alpha test sees it) is above the threshold. a_mask carries the mask texture's coordinate and the position
+// across the mask quad (0..1 inside), both affine in the screen position like the mask pass's own.
+const char* kMaskedVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+attribute vec4 a_mask;
+attribute float a_maskAlpha;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+varying vec4 v_mask;
+varying float v_maskAlpha;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+    v_mask = a_mask;
+    v_maskAlpha = a_maskAlpha;
+}
+)";
+
+const char* kMaskedFragmentShader = R"(
+uniform sampler2D u_texture;
+uniform sampler2D u_mask;
+uniform float u_alphaThreshold;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+varying vec4 v_mask;
+varying float v_maskAlpha;
+void main() {
+    if (v_mask.z < 0.0 || v_mask.z > 1.0 || v_mask.w < 0.0 || v_mask.w > 1.0) discard;
+    if (texture2D(u_mask, v_mask.xy).a * v_maskAlpha <= u_alphaThreshold) discard;
+    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+
 GLuint compileShader(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
     const char* parts[] = {type == GL_FRAGMENT_SHADER ? kFragmentPrecision : "", source};
@@ -215,6 +254,8 @@ struct Renderer::Program {
         glBindAttribLocation(id, kAttrTexCoord, "a_texCoord");
         glBindAttribLocation(id, kAttrColor, "a_color");
         glBindAttribLocation(id, kAttrDark, "a_dark");
+        glBindAttribLocation(id, kAttrMask, "a_mask");
+        glBindAttribLocation(id, kAttrMaskAlpha, "a_maskAlpha");
         glLinkProgram(id);
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -230,6 +271,8 @@ struct Renderer::Program {
         }
         glUseProgram(id);
         glUniform1i(glGetUniformLocation(id, "u_texture"), 0);
+        const GLint maskLocation = glGetUniformLocation(id, "u_mask");
+        if (maskLocation >= 0) glUniform1i(maskLocation, 1);
         thresholdLocation = glGetUniformLocation(id, "u_alphaThreshold");
         return true;
     }
@@ -245,18 +288,22 @@ bool Renderer::createGLObjects() {
     plain_ = std::make_unique<Program>();
     alphaTest_ = std::make_unique<Program>();
     twoColor_ = std::make_unique<Program>();
+    masked_ = std::make_unique<Program>();
     if (!textured_->build(kFragmentShader) || !plain_->build(kPlainFragmentShader, kPlainVertexShader) ||
         !alphaTest_->build(kAlphaTestFragmentShader) ||
-        !twoColor_->build(kTwoColorFragmentShader, kTwoColorVertexShader)) {
+        !twoColor_->build(kTwoColorFragmentShader, kTwoColorVertexShader) ||
+        !masked_->build(kMaskedFragmentShader, kMaskedVertexShader)) {
         textured_.reset();
         plain_.reset();
         alphaTest_.reset();
         twoColor_.reset();
+        masked_.reset();
         return false;
     }
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     glGenBuffers(1, &dynamicIndexBuffer_);
+    glGenBuffers(1, &maskBuffer_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(QuadVertex)), nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
@@ -279,16 +326,16 @@ bool Renderer::createGLObjects() {
 
 void Renderer::forgetGLObjects() {
     // The names belong to a context that is gone: nothing is deleted, they are only dropped.
-    for (std::unique_ptr<Program>* program : {&textured_, &plain_, &alphaTest_, &twoColor_}) {
+    for (std::unique_ptr<Program>* program : {&textured_, &plain_, &alphaTest_, &twoColor_, &masked_}) {
         if (*program) (*program)->id = 0;
         program->reset();
     }
-    vertexBuffer_ = indexBuffer_ = dynamicIndexBuffer_ = bigIndexBuffer_ = 0;
+    vertexBuffer_ = indexBuffer_ = dynamicIndexBuffer_ = bigIndexBuffer_ = maskBuffer_ = 0;
     framebuffers_.clear();
     textureBytes_ = 0;
     // What was waiting to be drawn is dropped with the frame it belonged to.
     vertexCount_ = batchQuads_ = indexCount_ = 0;
-    batchIndexed_ = batchTinted_ = batchTwoColor_ = false;
+    batchIndexed_ = batchTinted_ = batchTwoColor_ = batchMasked_ = masking_ = false;
     batch_ = Batch{};
     batchTexture_ = nullptr;
     resetRuns();
@@ -325,10 +372,12 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &indexBuffer_);
     if (bigIndexBuffer_) glDeleteBuffers(1, &bigIndexBuffer_);
     glDeleteBuffers(1, &dynamicIndexBuffer_);
+    glDeleteBuffers(1, &maskBuffer_);
     textured_.reset();
     plain_.reset();
     alphaTest_.reset();
     twoColor_.reset();
+    masked_.reset();
 }
 
 Renderer* Renderer::getCurrent() {
@@ -446,6 +495,16 @@ void Renderer::bindPipeline() {
     glEnableVertexAttribArray(kAttrTexCoord);
     glEnableVertexAttribArray(kAttrColor);
     setVertexLayout(false);
+    // The mask attributes read their own buffer; they are enabled only while masked content draws.
+    glBindBuffer(GL_ARRAY_BUFFER, maskBuffer_);
+    glVertexAttribPointer(kAttrMask, 4, GL_FLOAT, GL_FALSE, sizeof(MaskVertex),
+                          reinterpret_cast<void*>(offsetof(MaskVertex, u)));
+    glVertexAttribPointer(kAttrMaskAlpha, 1, GL_FLOAT, GL_FALSE, sizeof(MaskVertex),
+                          reinterpret_cast<void*>(offsetof(MaskVertex, alpha)));
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glDisableVertexAttribArray(kAttrMask);
+    glDisableVertexAttribArray(kAttrMaskAlpha);
+    maskArrays_ = false;
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -457,7 +516,7 @@ void Renderer::bindPipeline() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     applied_ = Batch{};
     applied_.blend = BlendFunc::alphaPremultiplied();
-    applied_.texture = std::numeric_limits<uint32_t>::max();
+    applied_.texture = applied_.mask = std::numeric_limits<uint32_t>::max();
     glUseProgram(0);
     batchTexture_ = nullptr;
 }
@@ -650,12 +709,16 @@ bool Renderer::setBatch(Texture2D* texture, const BlendFunc& blend, bool twoColo
         batchTexture_ = nullptr;  // asked again with the next quads
         return false;
     }
-    const Program* program = twoColor ? twoColor_.get()
+    const Program* program = twoColor                          ? twoColor_.get()
+                             : masking_                        ? masked_.get()
                              : (maskPass_ && maskThreshold_ < 1) ? alphaTest_.get()
-                                                                 : textured_.get();
-    const float threshold = program == alphaTest_.get() ? maskThreshold_ : 1.f;
-    const Batch next{name, program, blend, threshold};
-    batchTexture_ = texture;
+                                                               : textured_.get();
+    const float threshold = program == alphaTest_.get() ? maskThreshold_
+                            : program == masked_.get()  ? maskedThreshold_
+                                                        : 1.f;
+    const Batch next{name, program, blend, threshold, masking_ ? maskTexture_ : 0};
+    // Masked content keeps the quick path of drawQuads off: its vertices need their mask attributes.
+    batchTexture_ = masking_ ? nullptr : texture;
     if (vertexCount_ > 0 && !(next == batch_)) {
         // Two-colour vertices lie in an array of their own: a change of kind, or between two-colour
         // batches, flushes.
@@ -861,7 +924,7 @@ void Renderer::appendIndices(const uint16_t* indices, size_t indexCount, size_t 
 }
 
 bool Renderer::growQuadBatch() {
-    if (!bigIndices_ || batchIndexed_ || runCount_ > 1 || vertexCapacity_ >= kMaxBigQuads * 4) return false;
+    if (!bigIndices_ || batchIndexed_ || runCount_ > 1 || batchMasked_ || vertexCapacity_ >= kMaxBigQuads * 4) return false;
     const size_t capacity = std::min(vertexCapacity_ * 2, kMaxBigQuads * 4);
     auto grown = std::make_unique<QuadVertex[]>(capacity);
     std::memcpy(grown.get(), vertices_.get(), vertexCount_ * sizeof(QuadVertex));
@@ -911,10 +974,12 @@ void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* text
     if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
     if (dimming(blend)) quads = darken(quads, count, dimQuads_);
     const AffineTransform m = projected(world);
+    if (masking_) quads = fitToMask(m, quads, count);
     while (count > 0) {
         // An indexed batch, or several runs, stay within what 16-bit indices reach; one run of quads alone
-        // may grow past it.
-        const size_t room = batchIndexed_ || runCount_ > 1 ? kMaxVertices : vertexCapacity_;
+        // may grow past it, unless masked (the mask attributes have room for what 16-bit indices reach).
+        batchMasked_ |= masking_;
+        const size_t room = batchIndexed_ || runCount_ > 1 || batchMasked_ ? kMaxVertices : vertexCapacity_;
         if (vertexCount_ + 4 > room || (batchIndexed_ && indexCount_ + 6 > kMaxIndices)) {
             if (growQuadBatch()) continue;
             flush();
@@ -924,6 +989,7 @@ void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* text
         if (batchIndexed_) n = std::min(n, (kMaxIndices - indexCount_) / 6);
         const size_t firstVertex = vertexCount_, firstIndex = indexCount_;
         appendQuads(m, quads, n, additiveAsPremultiplied);
+        if (masking_) writeMaskVertices(firstVertex);
         if (checkPlacement_) placeAppended(firstVertex, firstIndex);
         quads += n;
         count -= n;
@@ -942,6 +1008,10 @@ void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, c
     const size_t first = vertexCount_, firstIndex = indexCount_;
     appendVertices(projected(world), vertices, vertexCount, additiveAsPremultiplied);
     appendIndices(indices, indexCount, first, vertexCount);
+    if (masking_) {
+        batchMasked_ = true;
+        writeMaskVertices(first);
+    }
     if (checkPlacement_) placeAppended(first, firstIndex);
 }
 
@@ -1001,6 +1071,23 @@ void Renderer::applyRun(const Run& run) {
         glUseProgram(program->id);
         applied_.program = program;
     }
+    const bool masked = program == masked_.get();
+    if (masked != maskArrays_) {
+        if (masked) {
+            glEnableVertexAttribArray(kAttrMask);
+            glEnableVertexAttribArray(kAttrMaskAlpha);
+        } else {
+            glDisableVertexAttribArray(kAttrMask);
+            glDisableVertexAttribArray(kAttrMaskAlpha);
+        }
+        maskArrays_ = masked;
+    }
+    if (masked && applied_.mask != batch.mask) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, batch.mask);
+        glActiveTexture(GL_TEXTURE0);
+        applied_.mask = batch.mask;
+    }
     if (program->thresholdLocation >= 0 && program->threshold != batch.threshold) {
         glUniform1f(program->thresholdLocation, batch.threshold);
         program->threshold = batch.threshold;
@@ -1023,6 +1110,12 @@ void Renderer::flush() {
     runs_[run_].tinted |= batchTinted_;
     batchTinted_ = false;
     if (countCoverage_) countCoverage();
+    if (batchMasked_) {
+        glBindBuffer(GL_ARRAY_BUFFER, maskBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(MaskVertex)), maskVertices_.get(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    }
     // Orphan and refill: the driver never waits for the previous draw that read this buffer.
     if (batchTwoColor_) {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount_ * sizeof(TwoColorVertex)), darkVertices_.get(),
@@ -1059,7 +1152,7 @@ void Renderer::flush() {
     vertexCount_ = 0;
     batchQuads_ = 0;
     indexCount_ = 0;
-    batchIndexed_ = false;
+    batchIndexed_ = batchMasked_ = false;
     resetRuns();
 }
 
@@ -1252,7 +1345,7 @@ void Renderer::releaseTexture(uint32_t name) {
     }
     if (!r->ready_) return;
     for (int i = 0; i < r->runCount_; ++i)
-        if (r->runs_[i].batch.texture == name) r->flush();
+        if (r->runs_[i].batch.texture == name || r->runs_[i].batch.mask == name) r->flush();
     if (r->batch_.texture == name) {
         r->batch_.texture = 0;
         r->batchTexture_ = nullptr;
@@ -1267,6 +1360,8 @@ void Renderer::releaseTexture(uint32_t name) {
     r->textureBytes_ -= it->second.bytes;
     r->uploaded_.erase(it);
     if (r->applied_.texture == name) r->applied_.texture = std::numeric_limits<uint32_t>::max();
+    if (r->applied_.mask == name) r->applied_.mask = std::numeric_limits<uint32_t>::max();
+    if (r->maskTexture_ == name) r->maskTexture_ = 0;
     glDeleteTextures(1, &name);
 }
 
@@ -1537,6 +1632,108 @@ void Renderer::endClip() {
         glDisable(GL_SCISSOR_TEST);
     }
     applyClipTest();
+}
+
+// --- masked content ---------------------------------------------------------------------
+//
+// A clipping level whose mask is one quad costs a flush before its mask, one after it and one after its
+// content, so levels side by side (a jigsaw's pieces) draw three times each. Drawn instead with the mask
+// sampled in the content's own shader, the content joins the runs of its texture and mask texture like
+// any other quad, and the stencil is not touched.
+
+bool Renderer::beginMaskedContent(const AffineTransform& maskWorld, Texture2D* maskTexture, const Quad& q,
+                                  float alphaThreshold) {
+    if (!maskedContentOn_ || !ready_ || targets_.empty() || maskPass_ || masking_ || !maskTexture ||
+        !(alphaThreshold < 1))
+        return false;
+    // The vertex alpha enters as one factor: a mask whose corners differ in it goes through the stencil.
+    if (q.bl.a != q.br.a || q.bl.a != q.tl.a || q.bl.a != q.tr.a) return false;
+    const AffineTransform m = projected(maskWorld);
+    const Vec2 bl = m.apply(Vec2{q.bl.x, q.bl.y}), br = m.apply(Vec2{q.br.x, q.br.y});
+    const Vec2 tl = m.apply(Vec2{q.tl.x, q.tl.y}), tr = m.apply(Vec2{q.tr.x, q.tr.y});
+    // (s, t) across the quad: s along bl→br, t along bl→tl; a quad that is no parallelogram (or has no
+    // area) is left to the stencil.
+    const AffineTransform quadToClip{br.x - bl.x, br.y - bl.y, tl.x - bl.x, tl.y - bl.y, bl.x, bl.y};
+    const float det = quadToClip.a * quadToClip.d - quadToClip.b * quadToClip.c;
+    const float extent = std::fabs(quadToClip.a) + std::fabs(quadToClip.b) + std::fabs(quadToClip.c) +
+                         std::fabs(quadToClip.d);
+    if (!(std::fabs(det) > 1e-6f * extent * extent)) return false;
+    const Vec2 far = quadToClip.apply(Vec2{1, 1});
+    if (std::fabs(far.x - tr.x) > 1e-4f * extent || std::fabs(far.y - tr.y) > 1e-4f * extent) return false;
+    const uint32_t name = prepareTexture(maskTexture);
+    if (!name) return false;
+    clipToMaskQuad_ = quadToClip.inverse();
+    // A sheet frame's coordinates (turned or not) are affine across its quad, as the mask pass
+    // interpolates them.
+    maskQuadToUv_ = {q.br.u - q.bl.u, q.br.v - q.bl.v, q.tl.u - q.bl.u, q.tl.v - q.bl.v, q.bl.u, q.bl.v};
+    maskCorners_[0] = bl, maskCorners_[1] = br, maskCorners_[2] = tl, maskCorners_[3] = tr;
+    if (!maskVertices_) maskVertices_ = std::make_unique<MaskVertex[]>(kMaxVertices);
+    maskTexture_ = name;
+    maskedThreshold_ = alphaThreshold;
+    maskAlpha_ = float(q.bl.a) / 255.f;
+    masking_ = true;
+    batchTexture_ = nullptr;  // the next quads pick the masked shader
+    return true;
+}
+
+void Renderer::endMaskedContent() {
+    if (!masking_) return;
+    masking_ = false;
+    batchTexture_ = nullptr;
+}
+
+const Quad* Renderer::fitToMask(const AffineTransform& m, const Quad* quads, size_t& count) {
+    if (m.a * m.d - m.b * m.c == 0) return quads;
+    const AffineTransform toLocal = m.inverse();
+    // The mask's bounds in the quads' own space.
+    float box[4];
+    emptyBox(box);
+    for (const Vec2& corner : maskCorners_) {
+        const Vec2 p = toLocal.apply(corner);
+        const float point[4] = {p.x, p.y, p.x, p.y};
+        growBox(box, point);
+    }
+    fittedQuads_.clear();  // keeps its room: it grows only to the most quads one piece of content has
+    for (size_t i = 0; i < count; ++i) {
+        const Quad& q = quads[i];
+        uint32_t colors[4];
+        std::memcpy(&colors[0], &q.bl.r, 4), std::memcpy(&colors[1], &q.br.r, 4);
+        std::memcpy(&colors[2], &q.tl.r, 4), std::memcpy(&colors[3], &q.tr.r, 4);
+        const bool upright = q.bl.x == q.tl.x && q.br.x == q.tr.x && q.bl.y == q.br.y && q.tl.y == q.tr.y &&
+                             q.bl.x != q.br.x && q.bl.y != q.tl.y;
+        if (!upright || colors[0] != colors[1] || colors[0] != colors[2] || colors[0] != colors[3]) {
+            fittedQuads_.push_back(q);  // drawn whole: the shader still keeps only what is inside the mask
+            continue;
+        }
+        const float x0 = std::max(std::min(q.bl.x, q.br.x), box[0]), x1 = std::min(std::max(q.bl.x, q.br.x), box[2]);
+        const float y0 = std::max(std::min(q.bl.y, q.tl.y), box[1]), y1 = std::min(std::max(q.bl.y, q.tl.y), box[3]);
+        if (!(x0 < x1 && y0 < y1)) continue;  // wholly outside the mask: nothing of it shows
+        // The corners keep their sides (a quad may run right to left or top to bottom) and their texture
+        // coordinates follow, affine across the quad.
+        const float left = q.bl.x < q.br.x ? x0 : x1, right = q.bl.x < q.br.x ? x1 : x0;
+        const float bottom = q.bl.y < q.tl.y ? y0 : y1, top = q.bl.y < q.tl.y ? y1 : y0;
+        const auto at = [&](float x, float y) {
+            const float fx = (x - q.bl.x) / (q.br.x - q.bl.x), fy = (y - q.bl.y) / (q.tl.y - q.bl.y);
+            QuadVertex v = q.bl;
+            v.x = x, v.y = y;
+            v.u = q.bl.u + fx * (q.br.u - q.bl.u) + fy * (q.tl.u - q.bl.u);
+            v.v = q.bl.v + fx * (q.br.v - q.bl.v) + fy * (q.tl.v - q.bl.v);
+            return v;
+        };
+        fittedQuads_.push_back({at(left, bottom), at(right, bottom), at(left, top), at(right, top)});
+    }
+    count = fittedQuads_.size();
+    return fittedQuads_.data();
+}
+
+void Renderer::writeMaskVertices(size_t first) {
+    const AffineTransform& st = clipToMaskQuad_;
+    const AffineTransform& uv = maskQuadToUv_;
+    for (size_t i = first; i < vertexCount_; ++i) {
+        const Vec2 p = st.apply(Vec2{vertices_[i].x, vertices_[i].y});
+        const Vec2 t = uv.apply(p);
+        maskVertices_[i] = {t.x, t.y, p.x, p.y, maskAlpha_};
+    }
 }
 
 }  // namespace engine

@@ -181,6 +181,17 @@ public:
     void endClip();
     /// True between beginClip() and endClipMask().
     bool isDrawingMask() const { return maskPass_; }
+    /// Content clipped by one quad of a mask texture (a sprite as a clipping node's stencil) without the
+    /// stencil: until endMaskedContent() every quad drawn keeps only the fragments inside the mask quad
+    /// (mask corners in node space, drawn with maskWorld) whose mask alpha (times the quad's vertex alpha)
+    /// is above alphaThreshold (< 1), the same fragments the stencil would keep. Such quads batch by their
+    /// texture and the mask's, so clipping levels of one mask sheet need no flush between them. False
+    /// (nothing started) where it cannot be: then the caller clips through beginClip().
+    bool beginMaskedContent(const AffineTransform& maskWorld, Texture2D* maskTexture, const Quad& maskQuad,
+                            float alphaThreshold);
+    void endMaskedContent();
+    /// Whether beginMaskedContent() may start (on by default; off, clipping nodes use the stencil).
+    void setMaskedContent(bool on) { maskedContentOn_ = on; }
 
     // --- leaving out what cannot be seen (engine/scene/CullPass.h) -------------------
     /// The cull pass whose findings apply to what is drawn now: render()'s own, on the screen's target
@@ -234,6 +245,7 @@ private:
         const Program* program = nullptr;
         BlendFunc blend;
         float threshold = 1;
+        uint32_t mask = 0;  // the mask texture of masked content (texture unit 1)
         bool operator==(const Batch&) const = default;
     };
     /// A run of the pending draws: one draw call when flushed. Runs are drawn in the order they were
@@ -312,6 +324,12 @@ private:
     /// The 32-bit quad pattern for vertexCapacity_ vertices, in bigIndexBuffer_.
     bool makeBigIndexBuffer();
     void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
+    /// Masked content: the quads cut down to the mask quad's bounds (in their own space, where they are
+    /// upright rectangles of one colour), so that they cover no more than the mask and leave the pieces
+    /// beside them free to join their runs; count becomes how many are left.
+    const Quad* fitToMask(const AffineTransform& m, const Quad* quads, size_t& count);
+    /// The mask attributes of the vertices from first on, from their clip-space positions.
+    void writeMaskVertices(size_t first);
     /// drawQuads() in every case, where the quick path for one quad does not apply.
     void drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                              const BlendFunc& blend);
@@ -328,7 +346,7 @@ private:
     Surface default_;
     std::vector<Target> targets_;
 
-    std::unique_ptr<Program> textured_, plain_, alphaTest_, twoColor_;
+    std::unique_ptr<Program> textured_, plain_, alphaTest_, twoColor_, masked_;
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     std::unique_ptr<QuadVertex[]> vertices_;
     size_t vertexCount_ = 0;
@@ -368,6 +386,26 @@ private:
     // path relies on it.
     Texture2D* batchTexture_ = nullptr;
     AffineTransform projection_;
+
+    // Masked content (beginMaskedContent): a second attribute array beside vertices_, index for index, filled
+    // only for masked vertices and uploaded only when a flush holds some.
+    struct MaskVertex {
+        float u, v;    // in the mask texture
+        float s, t;    // across the mask quad: 0..1 inside it
+        float alpha;   // the mask quad's vertex alpha
+    };
+    bool maskedContentOn_ = true;
+    bool masking_ = false;
+    bool batchMasked_ = false;   // masked vertices are pending
+    bool maskArrays_ = false;    // the mask attribute arrays are enabled
+    uint32_t maskBuffer_ = 0;
+    std::unique_ptr<MaskVertex[]> maskVertices_;
+    uint32_t maskTexture_ = 0;
+    float maskedThreshold_ = 0, maskAlpha_ = 1;
+    AffineTransform clipToMaskQuad_;  // clip space to (s, t)
+    AffineTransform maskQuadToUv_;    // (s, t) to the mask texture
+    Vec2 maskCorners_[4];             // the mask quad in clip space
+    std::vector<Quad> fittedQuads_;
 
     // While a mask is drawn: its bounds in clip space, so the stencil bit is cleared only there after.
     bool maskPass_ = false;

@@ -4,7 +4,10 @@
 // node's coordinates into the stencil buffer, never on screen; with an alpha
 // threshold below 1 only its pixels with alpha above the threshold count, so
 // a sprite with a shaped picture makes a shaped window. Without a stencil,
-// or where the surface has no stencil buffer, children draw unclipped.
+// or where the surface has no stencil buffer, children draw unclipped. A
+// stencil that is one sprite, over children that are sprites alone, clips in
+// the children's shader instead (the same pixels, batched with the clipping
+// nodes beside it).
 
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Node.h"
@@ -42,6 +45,10 @@ public:
     ~ClippingNode() override;
 
 private:
+    /// Draws the children clipped by a stencil that is one sprite without the stencil buffer; false
+    /// (nothing drawn) where that does not apply.
+    bool drawMasked(Renderer& renderer, const AffineTransform& parentToWorld);
+
     RefPtr<Node> stencil_;
     float alphaThreshold_ = 1;
     bool inverted_ = false;
