@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/assets/SpriteFrame.h"
 #include "engine/render/DrawHooks.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/ClippingNode.h"
@@ -310,3 +315,136 @@ TEST_F(ClippingTest, AFramesMasksDoNotClipTheNextFrame) {
 }
 
 }  // namespace
+
+// A clipping node whose stencil is one sprite, over sprites alone, clips in the sprites' own shader: the
+// same pixels as the stencil, whatever the transforms and however the mask's frame lies on its sheet, in
+// fewer draw calls; any other clipping node still takes the stencil.
+namespace {
+
+/// A sheet whose alpha rises and falls in bands (zero in places), mask frames cut from it with pixels of
+/// the sheet beside them that must not leak in, and a face frame beside the masks.
+Texture2D* maskSheet() {
+    return rendertest::makeTexture(256, 256, [](int x, int y) {
+        const float wave = std::sin(x * 0.15f) * std::cos(y * 0.11f);
+        const auto a = uint8_t(std::clamp(300.f * wave, 0.f, 255.f));
+        return Color4B{a, a, a, a};
+    });
+}
+
+struct MaskedCase {
+    const char* name;
+    bool rotatedFrame;  // stored turned on the sheet
+    bool trimmed;       // the frame's picture is a trimmed part of a bigger original
+    float clipRotation, clipScale, maskRotation, maskScale;
+    uint8_t maskOpacity;
+    float threshold;
+};
+
+/// Six pieces in a row, each a clipping node at the given rotation and scale with the whole picture inside
+/// (far bigger than its mask), and an upright face from the sheet above each.
+Scene* maskedRow(Texture2D* sheet, Texture2D* picture, const MaskedCase& c) {
+    Scene* scene = Scene::create();
+    for (int i = 0; i < 6; ++i) {
+        SpriteFrame* frame =
+            c.trimmed ? SpriteFrame::create(sheet, {20, 30, 70, 60}, c.rotatedFrame, {6, -4}, {90, 80})
+                      : SpriteFrame::create(sheet, {20, 30, 70, 60}, c.rotatedFrame, {0, 0}, {70, 60});
+        Sprite* mask = Sprite::createWithSpriteFrame(frame);
+        mask->setPosition(50, 50);
+        mask->setRotation(c.maskRotation);
+        mask->setScale(c.maskScale);
+        mask->setOpacity(c.maskOpacity);
+        ClippingNode* clip = ClippingNode::create(mask);
+        clip->setContentSize({100, 100});
+        clip->setAnchorPoint({0.5f, 0.5f});
+        const Vec2 home{140.f + i * 150, 300.f + (i % 2) * 40};
+        clip->setPosition(home);
+        clip->setRotation(c.clipRotation);
+        clip->setScale(c.clipScale);
+        clip->setAlphaThreshold(c.threshold);
+        Sprite* inside = Sprite::createWithTexture(picture);
+        inside->setPosition(Vec2{512, 307} - home + Vec2{50, 50});
+        clip->addChild(inside);
+        scene->addChild(clip);
+        Sprite* face = Sprite::createWithSpriteFrame(SpriteFrame::create(sheet, {150, 150, 40, 30}));
+        face->setPosition(home + Vec2{0, 90});
+        scene->addChild(face);
+    }
+    return scene;
+}
+
+/// Pixels of a and b more than two levels apart.
+int pixelsApart(const Picture& a, const Picture& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) n += !rendertest::near(a.at(x, y), b.at(x, y), 2);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ClippingTest, ASpriteMaskClipsInTheShaderLikeTheStencilInFewerDraws) {
+    Texture2D* sheet = maskSheet();
+    Texture2D* picture = rendertest::gradientTexture(1024, 614);
+    const MaskedCase cases[] = {
+        {"upright frame, clip turned and scaled", false, false, 30, 1.3f, 0, 1, 255, 0},
+        {"turned frame, mask turned and scaled", true, false, 0, 1, -20, 1.2f, 255, 0},
+        {"trimmed turned frame, both turned", true, true, 15, 0.9f, 40, 1.1f, 255, 0},
+        {"trimmed upright frame, faded mask, threshold", false, true, -10, 1, 0, 0.8f, 160, 0.3f},
+    };
+    for (const MaskedCase& c : cases) {
+        Scene* scene = maskedRow(sheet, picture, c);
+        renderer().setMaskedContent(false);
+        const Picture stencil = draw(scene);
+        const int stencilDraws = renderer().getFrameStats().drawCalls;
+        renderer().setMaskedContent(true);
+        const Picture masked = draw(scene);
+        const int maskedDraws = renderer().getFrameStats().drawCalls;
+        rendertest::savePicture(masked, std::string("clipping_masked_") + c.name);
+        // The pieces show a good part of the picture. Where the mask's alpha rises from zero, a fragment
+        // right at the rise may go either way (the two paths' mask coordinates differ in their last bits):
+        // a few such pixels, nothing more.
+        const int shown = 1024 * 614 - rendertest::countNear(stencil, {0, 0, 1024, 614}, kBackground, 0);
+        EXPECT_GT(shown, 6 * 800) << c.name;
+        EXPECT_LE(pixelsApart(stencil, masked), shown / 200) << c.name;
+        EXPECT_EQ(stencilDraws, 18) << c.name;  // mask, content and face of each piece
+        EXPECT_EQ(maskedDraws, 2) << c.name;    // the pieces' content, then the faces
+    }
+}
+
+TEST_F(ClippingTest, OtherClippingNodesStillTakeTheStencil) {
+    Texture2D* sheet = maskSheet();
+    Texture2D* picture = rendertest::gradientTexture(1024, 614);
+    const MaskedCase plain{"plain", false, false, 0, 1, 0, 1, 255, 0};
+    const auto nested = [&](Scene* scene) {
+        // A clipping node inside the first piece's content.
+        ClippingNode* piece = static_cast<ClippingNode*>(scene->getChildren()[0]);
+        ClippingNode* inner = ClippingNode::create(Sprite::createWithTexture(rendertest::pieceMaskTexture(kPiece)));
+        inner->getStencil()->setPosition(50, 50);
+        inner->setAlphaThreshold(0);
+        inner->addChild(Sprite::createWithTexture(picture));
+        piece->addChild(inner);
+    };
+    const auto inverted = [](Scene* scene) {
+        for (Node* n : scene->getChildren())
+            if (auto* clip = dynamic_cast<ClippingNode*>(n)) clip->setInverted(true);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Scene*)> change;
+        int stencilPieces;  // pieces that must still draw their mask, content and face apart
+    } cases[] = {{"nested clip", nested, 1}, {"inverted", inverted, 6}};
+    for (const auto& c : cases) {
+        Scene* scene = maskedRow(sheet, picture, plain);
+        c.change(scene);
+        renderer().setMaskedContent(false);
+        const Picture stencil = draw(scene);
+        const int stencilDraws = renderer().getFrameStats().drawCalls;
+        renderer().setMaskedContent(true);
+        const Picture masked = draw(scene);
+        EXPECT_EQ(pixelsApart(stencil, masked), 0) << c.name;
+        EXPECT_GE(renderer().getFrameStats().drawCalls, c.stencilPieces * 3) << c.name;
+        if (c.stencilPieces == 6) {
+            EXPECT_EQ(renderer().getFrameStats().drawCalls, stencilDraws) << c.name;
+        }
+    }
+}
