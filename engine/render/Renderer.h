@@ -9,7 +9,9 @@
 // earlier run of its kind when nothing queued after that run overlaps it on
 // the screen (so drawing it earlier shows the same picture), which keeps a
 // screen whose pictures alternate between two pages at one call per page.
-// Anything else that changes GL state (clipping, targets) flushes every run.
+// Anything else that changes GL state (clipping, targets) flushes every run;
+// content clipped by one sprite's mask is masked in its own shader instead
+// (beginMaskedContent), so it batches like any other quad.
 // Colour rectangles use a 1x1 white texture so they batch with sprites. Every colour
 // is premultiplied alpha, like every texture. On a target cleared opaque,
 // additive quads go into the premultiplied batch with alpha 0 (the same sum).
