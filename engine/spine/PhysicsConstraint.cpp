@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/base/Log.h"
 #include "engine/spine/Skeleton.h"
@@ -103,6 +104,36 @@ void PhysicsConstraint::update(Skeleton& skeleton, float delta) {
         }
     }
     bone.appliedValid = false;
+}
+
+void PhysicsConstraint::translate(float x, float y) {
+    if (!started_) return;  // the first update starts from rest wherever the skeleton is
+    // Where the bone was, seen from where the skeleton is now.
+    lastX_ -= x, lastY_ -= y, lastTipX_ -= x, lastTipY_ -= y;
+}
+
+void PhysicsConstraint::rotate(float x, float y, float degrees) {
+    if (!started_) return;
+    // What stayed put in the world turned the other way in the skeleton's space: the last positions about
+    // the centre, the offsets and velocities of the masses (their motion is the world's) with them.
+    const float r = -degrees / kRadToDeg, cs = std::cos(r), sn = std::sin(r);
+    auto turn = [cs, sn](float& u, float& v) {
+        const float tu = cs * u - sn * v;
+        v = sn * u + cs * v;
+        u = tu;
+    };
+    auto turnAbout = [&](float& u, float& v) {
+        u -= x, v -= y;
+        turn(u, v);
+        u += x, v += y;
+    };
+    turnAbout(lastX_, lastY_);
+    turnAbout(lastTipX_, lastTipY_);
+    for (Mass* m : {&origin_, &tip_}) {
+        turn(m->x, m->y);
+        turn(m->px, m->py);
+        turn(m->vx, m->vy);
+    }
 }
 
 }  // namespace engine::spine

@@ -21,7 +21,9 @@
 // Inertia: when the animated pose moves a mass by d in one frame, the mass
 // stays behind by inertia·d (1 = it stays where it was, 0 = it moves along).
 // A move faster than limit (units per second) is taken as the skeleton being
-// placed somewhere new: the masses start again from rest there.
+// placed somewhere new: the masses start again from rest there. Moves of the
+// skeleton's own space (its node carried through the world, see translate()
+// and rotate()) count like moves of the pose.
 //
 // Time: the frame's time (the skeleton's update delta) is added to what is
 // left over from earlier frames and spent in fixed steps of 1/fps, so the
@@ -54,6 +56,11 @@ public:
     /// Spends delta seconds in steps and moves the bone by the result; the bone's world transform must be
     /// up to date (the update order sees to it).
     void update(Skeleton& skeleton, float delta);
+    /// The skeleton was carried by (x, y) of its own space since the last update (its node moved): the next
+    /// update measures the move as it measures one of the pose, so the bone lags, or is placed past the limit.
+    void translate(float x, float y);
+    /// The skeleton turned by degrees (counter-clockwise) about (x, y) of its own space since the last update.
+    void rotate(float x, float y, float degrees);
 
     float& value(PhysicsProperty p) { return values[int(p)]; }
     float value(PhysicsProperty p) const { return values[int(p)]; }

@@ -50,6 +50,16 @@ public:
     /// Time passes for the physics constraints: the next updateWorldTransform() simulates delta more seconds
     /// (deltas add up until then). Without it a world update re-poses without moving time.
     void update(float delta) { physicsDelta_ += delta; }
+    /// The skeleton's own space was carried through the world by (x, y) since the last world update (its node
+    /// moved): physics bones lag behind as behind a change of x/y, and a move past a constraint's limit
+    /// places them.
+    void physicsTranslate(float x, float y) {
+        for (PhysicsConstraint& c : physics_) c.translate(x, y);
+    }
+    /// The same for a turn by degrees (counter-clockwise) about (x, y) of the skeleton's space.
+    void physicsRotate(float x, float y, float degrees) {
+        for (PhysicsConstraint& c : physics_) c.rotate(x, y, degrees);
+    }
     /// Bones and constraints in the update order (see above).
     void updateWorldTransform();
     std::vector<IkConstraint>& getIkConstraints() { return ik_; }

@@ -251,14 +251,46 @@ void SkeletonAnimation::onStateEvent(spine::EventType type, spine::TrackEntry* e
 void SkeletonAnimation::onEnter() {
     Node::onEnter();
     scheduleUpdate();
+    placed_ = false;  // where it was before it left is no move
 }
 
 void SkeletonAnimation::update(float dt) {
     RefPtr<SkeletonAnimation> keep(this);
     state_->update(dt * timeScale_);
     state_->apply(*skeleton_);
+    if (movesPhysics_ && !skeleton_->getPhysicsConstraints().empty()) feedMovementToPhysics();
     skeleton_->update(dt * timeScale_);
     skeleton_->updateWorldTransform();
+}
+
+// The world, not the parent, is what the bones swing in: a friend riding in something that moves is carried
+// through the world too, and the parents' turns and scales are in the conversion.
+void SkeletonAnimation::feedMovementToPhysics() {
+    const AffineTransform world = getNodeToWorldTransform();
+    const Vec2 origin = world.apply(skeletonToNodeSpace({0, 0}));
+    const float det = world.a * world.d - world.b * world.c;
+    const AffineTransform before = lastWorld_;
+    const Vec2 from = lastOrigin_;
+    const bool wasPlaced = placed_;
+    const bool turned = world.a != before.a || world.b != before.b || world.c != before.c || world.d != before.d;
+    lastWorld_ = world, lastOrigin_ = origin;
+    // A node scaled to nothing (or to no finite transform) has no skeleton units to measure a move in.
+    placed_ = std::fabs(det) > 1e-12f && std::isfinite(det + origin.x + origin.y);
+    if (!wasPlaced || !placed_ || (!turned && origin == from)) return;
+    // World vectors into skeleton units: the inverse of the node's linear part (node and skeleton space
+    // differ by a shift alone).
+    auto toSkeleton = [&world, det](float x, float y) {
+        return Vec2{(world.d * x - world.c * y) / det, (world.a * y - world.b * x) / det};
+    };
+    if (turned) {
+        // The last frame's x axis seen from this frame's node: the turn, without the change of scale. The
+        // world turned by it in the skeleton's space, so the skeleton turned the other way.
+        const Vec2 axis = toSkeleton(before.a, before.b);
+        if (const float turn = std::atan2(axis.y, axis.x); turn != 0)
+            skeleton_->physicsRotate(0, 0, -turn * 57.29577951308232f);
+    }
+    const Vec2 move = toSkeleton(origin.x - from.x, origin.y - from.y);
+    if (move.x != 0 || move.y != 0) skeleton_->physicsTranslate(move.x, move.y);
 }
 
 bool SkeletonAnimation::joinsLastRun(bool triangles, bool twoColor, Texture2D* texture, const BlendFunc& blend,

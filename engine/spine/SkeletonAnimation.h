@@ -7,6 +7,13 @@
 // Node space: the content rectangle is the setup pose's bounds, and the
 // anchor point sits on the skeleton's origin, so setPosition() places the
 // origin and getBoundingBox() covers the setup pose.
+//
+// Moving the node moves its physics bones: each frame the node's move
+// through the world (its parents' moves too) since the last frame is given to
+// the skeleton's physics, in skeleton units, as a move of the skeleton's
+// space and a turn about its origin, so hair and ears lag behind and swing
+// back as they do behind the skeleton's own x/y; a move past a constraint's
+// limit is a placement. Changes of scale are not a move.
 
 #include <functional>
 #include <memory>
@@ -57,6 +64,10 @@ public:
     /// Speed of the whole skeleton (1 = normal).
     void setTimeScale(float scale) { timeScale_ = scale; }
     float getTimeScale() const { return timeScale_; }
+    /// Whether moving the node through the world moves its physics bones (default true); false for a node
+    /// whose moves are a camera's, such as a viewer's pan and zoom.
+    void setMovesPhysics(bool moves) { movesPhysics_ = moves, placed_ = false; }
+    bool getMovesPhysics() const { return movesPhysics_; }
 
     // --- pose --------------------------------------------------------------------------
     /// Bones and slots back to the setup pose (world transforms updated); physics bones come to rest there.
@@ -128,6 +139,8 @@ public:
 
 private:
     void onStateEvent(spine::EventType type, spine::TrackEntry* entry, const spine::Event* event);
+    /// Gives the physics the node's move through the world since the last frame (see the top).
+    void feedMovementToPhysics();
     void fitContentToSetupPose();
     /// The slot showing an attachment of that kind named (or keyed) name, or null.
     const spine::Slot* findShown(spine::AttachmentType type, const std::string& name) const;
@@ -153,6 +166,12 @@ private:
     std::string jsonFile_;
     Vec2 origin_;  // skeleton-space point at the node's content origin
     float timeScale_ = 1;
+    bool movesPhysics_ = true;
+    // The node's world transform at the last frame, and the skeleton's origin in the world then; placed_ is
+    // false until there is a last frame to measure from.
+    bool placed_ = false;
+    AffineTransform lastWorld_;
+    Vec2 lastOrigin_;
     std::vector<Quad> quads_;
     std::vector<QuadVertex> vertices_;
     std::vector<TwoColorVertex> darkVertices_;

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/scene/Node.h"
 #include "engine/spine/Animation.h"
 #include "engine/spine/Skeleton.h"
 #include "engine/spine/SkeletonAnimation.h"
@@ -201,6 +203,91 @@ TEST_F(SpinePhysics, MotionRestartsOnSetupPoseResetKeysAndFarJumps) {
         // One step of the spring pulls back by at most k/m · |lag| · h² (1.4 %).
         EXPECT_NEAR(lag, m.lagAfter, std::fabs(m.lagAfter) * 0.02f + 1e-4f);
     }
+}
+
+// Moving the node carries the skeleton through the world: the spring lags behind and swings back exactly as
+// when the skeleton's own x/y move the same way in its units (the node's scale and turn converted), a move
+// of a parent counts too, and a move past the limit places the bone; a turn of the node turns the arm's tip
+// behind it.
+TEST_F(SpinePhysics, MovingTheNodeSwingsThePhysicsBonesAsMovingTheSkeletonDoes) {
+    RefPtr<SkeletonData> data = parse(rigJson(R"(,"gravity":0)"));
+    ASSERT_TRUE(data);
+    constexpr float kDt = 1.f / 60;
+    struct Case {
+        const char* what;
+        float scale, rotation;
+        std::function<void(Node& node, Node& parent)> move;
+        float dx, dy;  // the same move in skeleton units
+        bool placed;
+    };
+    const Case cases[] = {
+        {"a step to the right", 1, 0, [](Node& n, Node&) { n.setPosition(n.getPosition() + Vec2{10, 0}); }, 10, 0,
+         false},
+        // Turned 90° clockwise on screen, the skeleton's +x points down it; scaled 2, 20 px are 10 units.
+        {"down the screen, scaled 2 and turned 90 degrees", 2, 90,
+         [](Node& n, Node&) { n.setPosition(n.getPosition() + Vec2{0, -20}); }, 10, 0, false},
+        {"carried up by its parent", 1, 0, [](Node&, Node& p) { p.setPosition(p.getPosition() + Vec2{0, 15}); }, 0,
+         15, false},
+        {"placed far away (past the limit)", 1, 0,
+         [](Node& n, Node&) { n.setPosition(n.getPosition() + Vec2{1000, 0}); }, 1000, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefPtr<Node> parent(Node::create());
+        RefPtr<SkeletonAnimation> moved = SkeletonAnimation::createWithData(data.get());
+        parent->addChild(moved.get());
+        parent->setPosition(300, 200);
+        moved->setPosition(40, 50);
+        moved->setScale(c.scale);
+        moved->setRotation(c.rotation);
+        RefPtr<SkeletonAnimation> still = SkeletonAnimation::createWithData(data.get());
+        for (int i = 0; i < 60; ++i) moved->update(kDt), still->update(kDt);
+        c.move(*moved, *parent);
+        Skeleton& skeleton = still->getSkeleton();
+        skeleton.x += c.dx, skeleton.y += c.dy;
+        float worst = 0, first = 0, swungBack = 0, last = 0;
+        for (int i = 0; i < 60 * 30; ++i) {
+            moved->update(kDt), still->update(kDt);
+            const Bone& a = *moved->getSkeleton().findBone("bob");
+            const Bone& b = *skeleton.findBone("bob");
+            // Bob's lag along the move (its animated place is the skeleton's x/y).
+            const float lag = (a.worldX * c.dx + a.worldY * c.dy) / std::hypot(c.dx, c.dy);
+            const float lagOfStill = ((b.worldX - skeleton.x) * c.dx + (b.worldY - skeleton.y) * c.dy) /
+                                     std::hypot(c.dx, c.dy);
+            worst = std::max(worst, std::fabs(lag - lagOfStill));
+            if (i == 0) first = lag;
+            if (i < 60) swungBack = std::max(swungBack, lag);
+            last = lag;
+        }
+        EXPECT_LT(worst, 1e-3f) << "the node's move and the skeleton's part by " << worst;
+        const float step = std::hypot(c.dx, c.dy);
+        if (c.placed) {
+            EXPECT_NEAR(first, 0, 1e-3f) << "a placement is no swing";
+        } else {
+            // Inertia 1: it stays where it was (one step of the spring pulls it back by 1.4 % at most), swings
+            // past its place within half a period and comes back to rest (the swing shrinks by e^-7.5).
+            EXPECT_NEAR(first, -step, step * 0.02f);
+            EXPECT_GT(swungBack, step * 0.8f);
+            EXPECT_NEAR(last, 0, step * 0.01f);
+        }
+    }
+    // A turn of 10 degrees clockwise on screen in one frame: the arm's tip stays behind, so the arm points 10
+    // degrees counter-clockwise of where it hung in the skeleton's space, then hangs there again.
+    RefPtr<SkeletonAnimation> node = SkeletonAnimation::createWithData(data.get());
+    for (int i = 0; i < 60 * 30; ++i) node->update(kDt);
+    const Bone& arm = *node->getSkeleton().findBone("arm");
+    ASSERT_NEAR(worldRotation(arm), kArmTurn, std::fabs(kArmTurn) * 0.02f);
+    node->setRotation(10);
+    node->update(kDt);
+    EXPECT_NEAR(worldRotation(arm), kArmTurn + 10, 0.5f);
+    EXPECT_NEAR(node->getSkeleton().findBone("bob")->worldX, 0, 1e-4f) << "bob sits on the turn's centre";
+    for (int i = 0; i < 60 * 30; ++i) node->update(kDt);
+    EXPECT_NEAR(worldRotation(arm), kArmTurn, std::fabs(kArmTurn) * 0.02f);
+    // A node that says its moves are a camera's swings nothing.
+    node->setMovesPhysics(false);
+    node->setPosition(30, 0);
+    node->update(kDt);
+    EXPECT_NEAR(node->getSkeleton().findBone("bob")->worldX, 0, 1e-4f);
 }
 
 TEST_F(SpinePhysics, OddSettingsAreLoggedAndReplaced) {
