@@ -31,6 +31,11 @@ constexpr float kMargin = 12;
 constexpr int kMaxCanvasSide = 8192;
 constexpr float kMinZoom = 1 / 64.f, kMaxZoom = 64;
 constexpr float kZoomStep = 1.25f;
+// An animation shown from a time is stepped there from its start at the frame rate of a playing viewer, so
+// physics bones swing there as they would have; at most the last few minutes before it (physics forgets its
+// start long before, and a time of hours would take long to step).
+constexpr float kStepRate = 60;
+constexpr float kMaxStepped = 300;
 
 /// The checked form of ViewerArgs.
 struct ViewerOptions {
@@ -301,6 +306,8 @@ SkeletonViewer* SkeletonViewer::create(SkeletonAnimation* skeleton) {
 bool SkeletonViewer::init(SkeletonAnimation* skeleton) {
     if (!skeleton || !Layer::init()) return false;
     skeleton_ = skeleton;
+    // Pan and zoom move the viewer's camera, not the skeleton through a world: no swing from them.
+    skeleton->setMovesPhysics(false);
     addChild(skeleton);
     const spine::SkeletonData& data = skeleton->getSkeleton().getData();
     for (const auto& a : data.getAnimations()) animations_.push_back(a->getName());
@@ -336,9 +343,22 @@ bool SkeletonViewer::showAnimation(const std::string& name, bool loop, float at)
     if (!skeleton_->setAnimation(0, name, loop)) return false;
     animation_ = int(it - animations_.begin());
     spine::AnimationState& state = skeleton_->getState();
-    state.update(at);
+    float stepped = at;
+    if (at > kMaxStepped) {
+        stepped = kMaxStepped;
+        log("tamiro: view: %g s is long to step through: the animation jumps to %g s and steps the last %g s",
+            double(at), double(at - kMaxStepped), double(kMaxStepped));
+        state.update(at - kMaxStepped);
+    }
+    // Posed where the stepping starts, the physics bones at rest there.
     state.apply(skeleton_->getSkeleton());
     skeleton_->getSkeleton().updateWorldTransform();
+    const float timeScale = skeleton_->getTimeScale();  // a paused viewer steps too
+    skeleton_->setTimeScale(1);
+    const int frames = int(stepped * kStepRate);
+    for (int i = 0; i < frames; ++i) skeleton_->update(1 / kStepRate);
+    if (const float rest = stepped - float(frames) / kStepRate; rest > 0) skeleton_->update(rest);
+    skeleton_->setTimeScale(timeScale);
     refreshText();
     return true;
 }

@@ -8,8 +8,10 @@
 // Escape closes. The animation's name and time and whatever part of the file
 // the runtime could not use are written over it.
 //
-// Headless it draws one frame on a canvas of its own size (not the game's
-// design area) with the skeleton's origin at the centre, writes it as a PNG
+// Headless it draws one frame (at --at seconds, stepped there from the
+// animation's start as a playing viewer would) on a canvas of its own size
+// (not the game's design area) with the skeleton's origin at the centre,
+// writes it as a PNG
 // and prints one JSON line: the drawn geometry's bounds in skeleton units,
 // the triangles and draw calls of the frame, and what was skipped.
 
@@ -48,7 +50,8 @@ public:
 
     /// Shows a skin by name ("" = the default skin alone) from its setup attachments; false if unknown.
     bool showSkin(const std::string& name);
-    /// Plays an animation by name from `at` seconds (looping or held at its end); false if unknown.
+    /// Plays an animation by name from `at` seconds (looping or held at its end), stepped there from its start
+    /// at 60 frames a second as a playing viewer would show it (physics bones swinging); false if unknown.
     bool showAnimation(const std::string& name, bool loop, float at = 0);
     /// The next (+1) or previous (-1) animation or skin of the file, wrapping around.
     void stepAnimation(int delta);

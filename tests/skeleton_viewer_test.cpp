@@ -72,6 +72,25 @@ std::string skeleton42() {
     return json;
 }
 
+// A 4.2 skeleton with physics: "run" moves bone "mover" 40 to the right in half a second (80 units a second);
+// the red body hangs on "tail" below it, on an x spring of strength k = 10, mass m = 1, no damping, no gravity.
+// Inertia 1 leaves the body behind: its lag o obeys o'' = -(k/m)·o from rest while its place moves at v = 80,
+// so o(t) = -(v/ω)·sin(ωt) with ω = sqrt(10) = 3.1623 rad/s: at 0.5 s o = -25.30 · sin(1.5811) = -25.3, the
+// body centred at x = 40 - 25.3 = 14.7 (x 6.7..22.7) where the pose without physics has it at x 32..48.
+std::string physicsSkeleton(bool physics) {
+    return std::string(R"({
+  "skeleton": {"spine": "4.2.22"},
+  "bones": [{"name": "root"}, {"name": "mover", "parent": "root"}, {"name": "tail", "parent": "mover"}],
+  "slots": [{"name": "body", "bone": "tail", "attachment": "body"}],
+  "skins": [{"name": "default", "attachments": {"body": {"body": {"name": "red", "width": 16, "height": 16}}}}],)") +
+           (physics ? R"(
+  "physics": [{"name": "tail", "bone": "tail", "x": 1, "strength": 10, "mass": 1, "damping": 0}],)"
+                    : "") +
+           R"(
+  "animations": {"run": {"bones": {"mover": {"translatex": [{"time": 0, "value": 0}, {"time": 0.5, "value": 40}]}}}}
+})";
+}
+
 using Outcome = ProgramRun;
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -97,6 +116,10 @@ protected:
         writeText(dir_ / "fixture.json", kSkeleton);
         writeText(dir_ / "fixture42.json", skeleton42());
         fs::copy_file(dir_ / "fixture.atlas", dir_ / "fixture42.atlas");
+        writeText(dir_ / "springy.json", physicsSkeleton(true));
+        writeText(dir_ / "stiff.json", physicsSkeleton(false));
+        fs::copy_file(dir_ / "fixture.atlas", dir_ / "springy.atlas");
+        fs::copy_file(dir_ / "fixture.atlas", dir_ / "stiff.atlas");
     }
 
     /// The program with these arguments after --headless; its status, stdout and stderr.
@@ -220,6 +243,45 @@ TEST_F(SkeletonViewerTest, ShowsA42FileLikeIts38TwinAndSaysWhichVersion) {
         EXPECT_EQ(shot.at(100 + 30, 50), kBlue) << "the moved arm";
     }
     EXPECT_TRUE(pixels[0] == pixels[1]) << "the two files draw the same picture";
+}
+
+TEST_F(SkeletonViewerTest, StepsToTheTimeSoPhysicsBonesSwingAsWhenPlaying) {
+    struct Shown {
+        const char* file;
+        float left;  // the body's left edge at 0.5 s, skeleton units
+        float x;     // a point on the body, skeleton units
+        float gone;  // where it is not
+    };
+    // Behind by 25.3 on its spring (within a step's worth of the worked-out value), at rest without one.
+    const Shown cases[] = {{"springy.json", 6.7f, 15, 40}, {"stiff.json", 32, 40, 15}};
+    std::vector<uint8_t> pixels[2];
+    for (int i = 0; i < 2; ++i) {
+        const Shown& c = cases[i];
+        SCOPED_TRACE(c.file);
+        const Outcome run =
+            view({"--view", c.file, "--animation", "run", "--at", "0.5", "--size", "200x100", "--screenshot", "shot.png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        rapidjson::Document line;
+        line.Parse(run.out.c_str());
+        ASSERT_TRUE(line.IsObject()) << run.out;
+        EXPECT_EQ(line["skipped"].Size(), 0u);
+        EXPECT_NEAR(line["bounds"]["x"].GetDouble(), c.left, 1.5);
+        EXPECT_NEAR(line["bounds"]["width"].GetDouble(), 16, 1e-3);
+        const Picture shot(dir_ / "shot.png");
+        ASSERT_TRUE(shot.image);
+        EXPECT_EQ(shot.at(100 + int(c.x), 50), kRed);
+        EXPECT_EQ(shot.at(100 + int(c.gone), 50), kClear);
+        pixels[i] = shot.image->getPixels();
+    }
+    EXPECT_FALSE(pixels[0] == pixels[1]) << "the swinging bone shows where the rest pose does not";
+    // A time far past anything an artist plays is stepped through its last minutes only, and says so.
+    const Outcome run = view({"--view", "springy.json", "--animation", "run", "--at", "100000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("steps the last 300 s"), std::string::npos) << run.err;
+    rapidjson::Document line;
+    line.Parse(run.out.c_str());
+    ASSERT_TRUE(line.IsObject()) << run.out;
+    EXPECT_NEAR(line["bounds"]["width"].GetDouble(), 16, 1e-3);
 }
 
 TEST_F(SkeletonViewerTest, RefusesWhatItCannotUseWithTheReason) {
