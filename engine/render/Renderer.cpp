@@ -974,7 +974,8 @@ void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* text
     if (!selectBatch(texture, blend, false, additiveAsPremultiplied)) return;
     if (dimming(blend)) quads = darken(quads, count, dimQuads_);
     const AffineTransform m = projected(world);
-    if (masking_) quads = fitToMask(m, quads, count);
+    bool maskShaped = false;
+    if (masking_) quads = fitToMask(m, quads, count, maskShaped);
     while (count > 0) {
         // An indexed batch, or several runs, stay within what 16-bit indices reach; one run of quads alone
         // may grow past it, unless masked (the mask attributes have room for what 16-bit indices reach).
@@ -988,8 +989,9 @@ void Renderer::drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* text
         size_t n = std::min(count, (room - vertexCount_) / 4);
         if (batchIndexed_) n = std::min(n, (kMaxIndices - indexCount_) / 6);
         const size_t firstVertex = vertexCount_, firstIndex = indexCount_;
-        appendQuads(m, quads, n, additiveAsPremultiplied);
-        if (masking_) writeMaskVertices(firstVertex);
+        // A quad in the mask's shape is in clip space already (the identity leaves its corners as they are).
+        appendQuads(maskShaped ? AffineTransform::identity() : m, quads, n, additiveAsPremultiplied);
+        if (masking_) writeMaskVertices(firstVertex, maskShaped);
         if (checkPlacement_) placeAppended(firstVertex, firstIndex);
         quads += n;
         count -= n;
@@ -1010,7 +1012,7 @@ void Renderer::drawTriangles(const AffineTransform& world, Texture2D* texture, c
     appendIndices(indices, indexCount, first, vertexCount);
     if (masking_) {
         batchMasked_ = true;
-        writeMaskVertices(first);
+        writeMaskVertices(first, false);
     }
     if (checkPlacement_) placeAppended(first, firstIndex);
 }
@@ -1667,6 +1669,8 @@ bool Renderer::beginMaskedContent(const AffineTransform& maskWorld, Texture2D* m
     // interpolates them.
     maskQuadToUv_ = {q.br.u - q.bl.u, q.br.v - q.bl.v, q.tl.u - q.bl.u, q.tl.v - q.bl.v, q.bl.u, q.bl.v};
     maskCorners_[0] = bl, maskCorners_[1] = br, maskCorners_[2] = tl, maskCorners_[3] = tr;
+    maskUVs_[0] = {q.bl.u, q.bl.v}, maskUVs_[1] = {q.br.u, q.br.v};
+    maskUVs_[2] = {q.tl.u, q.tl.v}, maskUVs_[3] = {q.tr.u, q.tr.v};
     if (!maskVertices_) maskVertices_ = std::make_unique<MaskVertex[]>(kMaxVertices);
     maskTexture_ = name;
     maskedThreshold_ = alphaThreshold;
@@ -1682,7 +1686,8 @@ void Renderer::endMaskedContent() {
     batchTexture_ = nullptr;
 }
 
-const Quad* Renderer::fitToMask(const AffineTransform& m, const Quad* quads, size_t& count) {
+const Quad* Renderer::fitToMask(const AffineTransform& m, const Quad* quads, size_t& count, bool& maskShaped) {
+    maskShaped = false;
     if (m.a * m.d - m.b * m.c == 0) return quads;
     const AffineTransform toLocal = m.inverse();
     // The mask's bounds in the quads' own space.
@@ -1705,13 +1710,7 @@ const Quad* Renderer::fitToMask(const AffineTransform& m, const Quad* quads, siz
             fittedQuads_.push_back(q);  // drawn whole: the shader still keeps only what is inside the mask
             continue;
         }
-        const float x0 = std::max(std::min(q.bl.x, q.br.x), box[0]), x1 = std::min(std::max(q.bl.x, q.br.x), box[2]);
-        const float y0 = std::max(std::min(q.bl.y, q.tl.y), box[1]), y1 = std::min(std::max(q.bl.y, q.tl.y), box[3]);
-        if (!(x0 < x1 && y0 < y1)) continue;  // wholly outside the mask: nothing of it shows
-        // The corners keep their sides (a quad may run right to left or top to bottom) and their texture
-        // coordinates follow, affine across the quad.
-        const float left = q.bl.x < q.br.x ? x0 : x1, right = q.bl.x < q.br.x ? x1 : x0;
-        const float bottom = q.bl.y < q.tl.y ? y0 : y1, top = q.bl.y < q.tl.y ? y1 : y0;
+        // The texture coordinates of a point of the quad's plane (affine across the quad).
         const auto at = [&](float x, float y) {
             const float fx = (x - q.bl.x) / (q.br.x - q.bl.x), fy = (y - q.bl.y) / (q.tl.y - q.bl.y);
             QuadVertex v = q.bl;
@@ -1720,13 +1719,43 @@ const Quad* Renderer::fitToMask(const AffineTransform& m, const Quad* quads, siz
             v.v = q.bl.v + fx * (q.br.v - q.bl.v) + fy * (q.tl.v - q.bl.v);
             return v;
         };
+        const float qx0 = std::min(q.bl.x, q.br.x), qx1 = std::max(q.bl.x, q.br.x);
+        const float qy0 = std::min(q.bl.y, q.tl.y), qy1 = std::max(q.bl.y, q.tl.y);
+        if (count == 1 && box[0] > qx0 && box[2] < qx1 && box[1] > qy0 && box[3] < qy1) {
+            // One quad that covers the whole mask (a picture behind a piece): drawn as the mask quad itself,
+            // the very corners the mask pass would draw, so the rasteriser covers exactly the pixels the
+            // stencil would have marked.
+            Quad shaped;
+            QuadVertex* corners[4] = {&shaped.bl, &shaped.br, &shaped.tl, &shaped.tr};
+            for (int k = 0; k < 4; ++k) {
+                const Vec2 p = toLocal.apply(maskCorners_[k]);
+                *corners[k] = at(p.x, p.y);
+                corners[k]->x = maskCorners_[k].x, corners[k]->y = maskCorners_[k].y;
+            }
+            fittedQuads_.push_back(shaped);
+            maskShaped = true;
+            break;
+        }
+        const float x0 = std::max(qx0, box[0]), x1 = std::min(qx1, box[2]);
+        const float y0 = std::max(qy0, box[1]), y1 = std::min(qy1, box[3]);
+        if (!(x0 < x1 && y0 < y1)) continue;  // wholly outside the mask: nothing of it shows
+        // The corners keep their sides (a quad may run right to left or top to bottom).
+        const float left = q.bl.x < q.br.x ? x0 : x1, right = q.bl.x < q.br.x ? x1 : x0;
+        const float bottom = q.bl.y < q.tl.y ? y0 : y1, top = q.bl.y < q.tl.y ? y1 : y0;
         fittedQuads_.push_back({at(left, bottom), at(right, bottom), at(left, top), at(right, top)});
     }
     count = fittedQuads_.size();
     return fittedQuads_.data();
 }
 
-void Renderer::writeMaskVertices(size_t first) {
+void Renderer::writeMaskVertices(size_t first, bool maskShaped) {
+    if (maskShaped) {
+        // The mask quad's own corners: its own texture coordinates, and inside it by construction (the
+        // test at its edges is the rasteriser's, as in the mask pass).
+        for (int k = 0; k < 4; ++k)
+            maskVertices_[first + k] = {maskUVs_[k].x, maskUVs_[k].y, 0.5f, 0.5f, maskAlpha_};
+        return;
+    }
     const AffineTransform& st = clipToMaskQuad_;
     const AffineTransform& uv = maskQuadToUv_;
     for (size_t i = first; i < vertexCount_; ++i) {

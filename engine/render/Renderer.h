@@ -328,10 +328,12 @@ private:
     void appendQuads(const AffineTransform& m, const Quad* quads, size_t count, bool zeroAlpha);
     /// Masked content: the quads cut down to the mask quad's bounds (in their own space, where they are
     /// upright rectangles of one colour), so that they cover no more than the mask and leave the pieces
-    /// beside them free to join their runs; count becomes how many are left.
-    const Quad* fitToMask(const AffineTransform& m, const Quad* quads, size_t& count);
-    /// The mask attributes of the vertices from first on, from their clip-space positions.
-    void writeMaskVertices(size_t first);
+    /// beside them free to join their runs; count becomes how many are left. One quad that covers the
+    /// whole mask becomes the mask quad itself, in clip space (maskShaped).
+    const Quad* fitToMask(const AffineTransform& m, const Quad* quads, size_t& count, bool& maskShaped);
+    /// The mask attributes of the vertices from first on, from their clip-space positions (or, for a quad
+    /// in the mask's shape, its corners').
+    void writeMaskVertices(size_t first, bool maskShaped);
     /// drawQuads() in every case, where the quick path for one quad does not apply.
     void drawQuadsInAnyBatch(const AffineTransform& world, Texture2D* texture, const Quad* quads, size_t count,
                              const BlendFunc& blend);
@@ -407,6 +409,7 @@ private:
     AffineTransform clipToMaskQuad_;  // clip space to (s, t)
     AffineTransform maskQuadToUv_;    // (s, t) to the mask texture
     Vec2 maskCorners_[4];             // the mask quad in clip space
+    Vec2 maskUVs_[4];                 // and its texture coordinates
     std::vector<Quad> fittedQuads_;
 
     // While a mask is drawn: its bounds in clip space, so the stencil bit is cleared only there after.
