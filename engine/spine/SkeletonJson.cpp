@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -44,6 +45,14 @@ const char* getString(const Value& obj, const char* key, const char* fallback) {
 const Value* getMember(const Value& obj, const char* key) {
     auto it = obj.FindMember(key);
     return it == obj.MemberEnd() ? nullptr : &it->value;
+}
+
+/// The index of the constraint of that name in a list of one kind's, or -1.
+template <class Constraints>
+int constraintIndex(const Constraints& all, std::string_view name) {
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == name) return int(i);
+    return -1;
 }
 
 // A bone's transform mode by its name in the file.
@@ -513,11 +522,7 @@ bool SkeletonJsonReader::readSkinLists(Skin& skin, const Value& map) {
         std::function<int(const std::string&)> find;
     };
     auto findIn = [](const auto& all) {
-        return [&all](const std::string& name) {
-            for (size_t i = 0; i < all.size(); ++i)
-                if (all[i].name == name) return int(i);
-            return -1;
-        };
+        return [&all](const std::string& name) { return constraintIndex(all, name); };
     };
     const List lists[] = {
         {"bones", skin.bones, [this](const std::string& n) { return data_->findBoneIndex(n); }},
@@ -561,11 +566,6 @@ bool SkeletonJsonReader::readKeys(Animation& anim, const Value& keys, std::uniqu
 // its own curve.
 bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& map) {
     const char* animName = anim.getName().c_str();
-    auto index = [](const auto& all, const char* name) {
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].name == name) return int(i);
-        return -1;
-    };
     // fill(key, values) reads a key in the file's layout; the first `curves` values have curves of their own
     // in 4.x files, and scales[k] turns value k into runtime units.
     auto keys = [&](const Value& k, auto timeline, int curves, const float* scales, auto fill) {
@@ -585,7 +585,7 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
         if (!ik->IsObject()) return fail("animation \"%s\": \"ik\" is not an object", animName);
         const float scales[5] = {1, scale_, 1, 1, 1};
         for (auto it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
-            const int c = index(data_->ik_, it->name.GetString());
+            const int c = constraintIndex(data_->ik_, it->name.GetString());
             if (c < 0)
                 return fail("animation \"%s\": unknown IK constraint \"%s\"", animName, it->name.GetString());
             if (!keys(it->value, std::make_unique<IkConstraintTimeline>(c), 2, scales,
@@ -603,7 +603,7 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
     if (const Value* transform = getMember(map, "transform")) {
         if (!transform->IsObject()) return fail("animation \"%s\": \"transform\" is not an object", animName);
         for (auto it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
-            const int c = index(data_->transform_, it->name.GetString());
+            const int c = constraintIndex(data_->transform_, it->name.GetString());
             if (c < 0)
                 return fail("animation \"%s\": unknown transform constraint \"%s\"", animName,
                             it->name.GetString());
@@ -624,7 +624,7 @@ bool SkeletonJsonReader::readConstraintTimelines(Animation& anim, const Value& m
         if (!paths) continue;
         if (!paths->IsObject()) return fail("animation \"%s\": \"%s\" is not an object", animName, kind);
         for (auto it = paths->MemberBegin(); it != paths->MemberEnd(); ++it) {
-            const int c = index(data_->path_, it->name.GetString());
+            const int c = constraintIndex(data_->path_, it->name.GetString());
             if (c < 0 || !it->value.IsObject())
                 return fail("animation \"%s\": unknown path constraint \"%s\"", animName,
                             it->name.GetString());
@@ -675,8 +675,7 @@ bool SkeletonJsonReader::readPhysicsTimelines(Animation& anim, const Value& map)
         const std::string_view name = it->name.GetString();
         int c = -1;
         if (!name.empty()) {
-            for (size_t i = 0; i < data_->physics_.size() && c < 0; ++i)
-                if (data_->physics_[i].name == name) c = int(i);
+            c = constraintIndex(data_->physics_, name);
             if (c < 0)
                 return fail("animation \"%s\": unknown physics constraint \"%s\"", animName, it->name.GetString());
         }
