@@ -5,12 +5,12 @@
 #include <initializer_list>
 
 #include "engine/base/Log.h"
+#include "engine/base/Types.h"
 #include "engine/spine/Skeleton.h"
 
 namespace engine::spine {
 namespace {
 
-constexpr float kRadToDeg = 57.29577951308232f;
 // A mass never weighs nothing: the spring and wind divide by it.
 constexpr float kMinMass = 1e-4f;
 // sqrt(k/m)·h must stay below 2 for the step to stay stable; a little margin below it.
@@ -91,7 +91,8 @@ void PhysicsConstraint::update(Skeleton& skeleton, float delta) {
         // The simulated tip, seen from the origin, against the animated one.
         const float wx = ux + shown(tip_.px, tip_.x), wy = uy + shown(tip_.py, tip_.y);
         const float angle = std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
-        if (const float turn = angle * data_->rotate * mix; turn != 0) bone.rotateWorld(turn * kRadToDeg);
+        if (const float turn = angle * data_->rotate * mix; turn != 0)
+            bone.rotateWorld(radiansToDegrees(turn));
         if (const float shear = angle * data_->shearX * mix; shear != 0) {
             const float cs = std::cos(shear), sn = std::sin(shear), a = bone.a, c = bone.c;
             bone.a = cs * a - sn * c;
@@ -116,7 +117,7 @@ void PhysicsConstraint::rotate(float x, float y, float degrees) {
     if (!started_) return;
     // What stayed put in the world turned the other way in the skeleton's space: the last positions about
     // the centre, the offsets and velocities of the masses (their motion is the world's) with them.
-    const float r = -degrees / kRadToDeg, cs = std::cos(r), sn = std::sin(r);
+    const float r = degreesToRadians(-degrees), cs = std::cos(r), sn = std::sin(r);
     auto turn = [cs, sn](float& u, float& v) {
         const float tu = cs * u - sn * v;
         v = sn * u + cs * v;

@@ -287,7 +287,7 @@ void SkeletonAnimation::feedMovementToPhysics() {
         // world turned by it in the skeleton's space, so the skeleton turned the other way.
         const Vec2 axis = toSkeleton(before.a, before.b);
         if (const float turn = std::atan2(axis.y, axis.x); turn != 0)
-            skeleton_->physicsRotate(0, 0, -turn * 57.29577951308232f);
+            skeleton_->physicsRotate(0, 0, -radiansToDegrees(turn));
     }
     const Vec2 move = toSkeleton(origin.x - from.x, origin.y - from.y);
     if (move.x != 0 || move.y != 0) skeleton_->physicsTranslate(move.x, move.y);
