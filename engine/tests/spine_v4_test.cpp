@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,13 +23,6 @@ namespace {
 class SpineV4 : public spinetest::AtlasTest {};
 
 // ---- The twin rig: one rig the asset generator writes in both layouts ----
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// Everything a pose shows, at 20 times over each animation: the world transform of every bone, the colours
 /// of every slot and the draw order; and every event each animation fires, with its values.
@@ -70,8 +62,9 @@ PoseTable poseTable(SkeletonData& data) {
 TEST_F(SpineV4, TheTwinRigPosesTheSameIn38And42Layouts) {
     spinetest::LogCapture logs;
     const std::string dir = TAMIRO_SPINE_TWIN_DIR;
-    RefPtr<SkeletonData> v3 = parse(readFile(dir + "/twin38.json"), "twin38.json");
-    RefPtr<SkeletonData> v4 = parse(readFile(dir + "/twin42.json"), "twin42.json");
+    const FileUtils& files = FileUtils::getInstance();
+    RefPtr<SkeletonData> v3 = parse(files.getStringFromFile(dir + "/twin38.json"), "twin38.json");
+    RefPtr<SkeletonData> v4 = parse(files.getStringFromFile(dir + "/twin42.json"), "twin42.json");
     ASSERT_TRUE(v3) << (logs.lines.empty() ? "" : logs.lines.back());
     ASSERT_TRUE(v4) << (logs.lines.empty() ? "" : logs.lines.back());
     EXPECT_EQ(v3->getVersion(), "3.8.99");
