@@ -18,11 +18,6 @@ size_t around(const Rect& p, const Rect& hole, Rect* out) {
     return n;
 }
 
-bool meets(const Rect& a, const Rect& b) {
-    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
-           b.getMinY() < a.getMaxY();
-}
-
 }  // namespace
 
 size_t cutHoles(Rect* pieces, size_t count, size_t capacity, const Rect* holes, size_t holeCount) {
@@ -32,13 +27,13 @@ size_t cutHoles(Rect* pieces, size_t count, size_t capacity, const Rect* holes, 
         // Room first: each piece it meets becomes up to four.
         size_t needed = count;
         for (size_t i = 0; i < count; ++i)
-            if (meets(pieces[i], hole)) needed += 3;
+            if (overlaps(pieces[i], hole)) needed += 3;
         if (needed > capacity) continue;
         // The pieces it meets are cut in place, their first remainder taking the piece's slot and the
         // rest going to the end, so the ones not yet looked at stay where they are.
         const size_t before = count;
         for (size_t i = 0; i < before; ++i) {
-            if (!meets(pieces[i], hole)) continue;
+            if (!overlaps(pieces[i], hole)) continue;
             Rect rest[4];
             const size_t n = around(pieces[i], hole, rest);
             pieces[i] = n > 0 ? rest[0] : Rect{};  // wholly covered: left empty, dropped below

@@ -9,6 +9,12 @@
 
 namespace engine {
 
+/// Whether a and b share some area (touching edges do not count).
+inline bool overlaps(const Rect& a, const Rect& b) {
+    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
+           b.getMinY() < a.getMaxY();
+}
+
 /// Cuts holes out of pieces (rectangles that do not overlap, count of them at pieces, room for capacity):
 /// every piece a hole reaches is replaced by the up to four around the part it covers (below, above, left,
 /// right of it). A hole that would need more room than capacity is left out, as are holes of no area.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/RectPieces.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
@@ -24,12 +25,6 @@ std::vector<Rect>& occluderStore() {
 bool axisAligned(const AffineTransform& t) {
     return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
 }
-
-bool intersects(const Rect& a, const Rect& b) {
-    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
-           b.getMinY() < a.getMaxY();
-}
-
 
 }  // namespace
 
@@ -109,7 +104,7 @@ void CullPass::own(Node* node, const AffineTransform& world, bool hides) {
         return;
     }
     const Rect box = world.apply(drawn);
-    if (!intersects(box, screen_) || covered(box)) {
+    if (!overlaps(box, screen_) || covered(box)) {
         node->hiddenInPass_ = result_.pass;
         ++result_.hidden;
         return;
