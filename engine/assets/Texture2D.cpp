@@ -252,14 +252,9 @@ void Texture2D::measureOpacity() const {
         clearCells_.clear();
 }
 
-Rect Texture2D::transparentRectInside(const Rect& rect) const {
-    return clearCells_.empty() ? Rect{} : keptCellRectInside(true, rect);
-}
-
 size_t Texture2D::transparentHolesInside(const Rect& rect, Rect* holes) const {
     if (clearCells_.empty()) return 0;
-    const CellQuery query{rect, true};
-    auto kept = holeAnswers_.find(query);
+    auto kept = holeAnswers_.find(rect);
     if (kept == holeAnswers_.end()) {
         // What is left of rect once the holes found are cut out, in pieces; each hole comes from one of
         // them. The pieces' own answers are not kept: only the rect's is asked for again.
@@ -279,9 +274,8 @@ size_t Texture2D::transparentHolesInside(const Rect& rect, Rect* holes) const {
             found.push_back(best);
             pieces = cutHoles(left, pieces, kRoom, &best, 1);
         }
-        constexpr size_t kMaxKept = 256;  // as for the single answers
-        if (holeAnswers_.size() >= kMaxKept) holeAnswers_.clear();
-        kept = holeAnswers_.emplace(query, std::move(found)).first;
+        if (holeAnswers_.size() >= kMaxKeptAnswers) holeAnswers_.clear();
+        kept = holeAnswers_.emplace(rect, std::move(found)).first;
     }
     std::copy(kept->second.begin(), kept->second.end(), holes);
     return kept->second.size();
@@ -293,7 +287,7 @@ Rect Texture2D::opaqueRectInside(const Rect& rect) const {
         const float x1 = std::min(rect.getMaxX(), float(width_)), y1 = std::min(rect.getMaxY(), float(height_));
         return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
     }
-    return opaqueCells_.empty() ? Rect{} : keptCellRectInside(false, rect);
+    return opaqueCells_.empty() ? Rect{} : keptOpaqueRectInside(rect);
 }
 
 Rect Texture2D::sampledInside(const Rect& rect) const {
@@ -305,21 +299,18 @@ Rect Texture2D::sampledInside(const Rect& rect) const {
     return r > l && b > t ? Rect{l, t, r - l, b - t} : Rect{};
 }
 
-size_t Texture2D::CellQueryHash::operator()(const CellQuery& q) const {
+size_t Texture2D::RectHash::operator()(const Rect& r) const {
     const auto h = [](float v) { return std::hash<float>{}(v); };
-    size_t k = h(q.rect.origin.x);
-    for (float v : {q.rect.origin.y, q.rect.size.width, q.rect.size.height}) k = k * 31 + h(v);
-    return k * 2 + q.clear;
+    size_t k = h(r.origin.x);
+    for (float v : {r.origin.y, r.size.width, r.size.height}) k = k * 31 + h(v);
+    return k;
 }
 
-Rect Texture2D::keptCellRectInside(bool clear, const Rect& rect) const {
-    const CellQuery query{rect, clear};
-    if (auto kept = cellAnswers_.find(query); kept != cellAnswers_.end()) return kept->second;
-    const Rect answer = cellRectInside(clear ? clearCells_ : opaqueCells_, rect);
-    // A rect that changes all the time (a picture scrolled through its rect) must not grow this for ever.
-    constexpr size_t kMaxKept = 256;
-    if (cellAnswers_.size() >= kMaxKept) cellAnswers_.clear();
-    cellAnswers_.emplace(query, answer);
+Rect Texture2D::keptOpaqueRectInside(const Rect& rect) const {
+    if (auto kept = cellAnswers_.find(rect); kept != cellAnswers_.end()) return kept->second;
+    const Rect answer = cellRectInside(opaqueCells_, rect);
+    if (cellAnswers_.size() >= kMaxKeptAnswers) cellAnswers_.clear();
+    cellAnswers_.emplace(rect, answer);
     return answer;
 }
 

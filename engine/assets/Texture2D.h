@@ -106,9 +106,7 @@ public:
     /// a look-up.
     Rect opaqueRectInside(const Rect& rect) const;
     static constexpr int kOpaqueCell = 8;
-    /// The same for pixels that are wholly transparent (alpha 0): the hole in a frame's middle.
-    Rect transparentRectInside(const Rect& rect) const;
-    /// Up to kMaxHoles wholly transparent rectangles inside rect that do not overlap, each of at least
+    /// Up to kMaxHoles wholly transparent (alpha 0) rectangles inside rect that do not overlap, each of at least
     /// kMinHoleArea pixels, biggest first: the biggest there is, then the biggest in what is left around
     /// it, and so on (a frame's windows, the gaps between a scene's cut-out shapes). Returns how many, into
     /// holes (room for kMaxHoles). Kept per rect like the answers above.
@@ -146,8 +144,8 @@ private:
     void measureOpacity() const;
     /// The largest rectangle of marked cells wholly inside rect (texture pixels).
     Rect cellRectInside(const std::vector<bool>& cells, const Rect& rect) const;
-    /// cellRectInside through the kept answers (clear: the transparent cells, else the opaque ones).
-    Rect keptCellRectInside(bool clear, const Rect& rect) const;
+    /// cellRectInside of the opaque cells, through the kept answers.
+    Rect keptOpaqueRectInside(const Rect& rect) const;
 
     int width_ = 0, height_ = 0;
     // Decoding on first use, or making the pixels again, fills pixels_ in a const getter.
@@ -162,17 +160,14 @@ private:
     mutable std::vector<bool> opaqueCells_;
     mutable std::vector<bool> clearCells_;  // every pixel of the cell transparent (empty: none is)
     mutable int cellsWide_ = 0, cellsHigh_ = 0;
+    struct RectHash {
+        size_t operator()(const Rect& r) const;
+    };
+    // A rect that changes all the time (a picture scrolled through its rect) must not grow these for ever.
+    static constexpr size_t kMaxKeptAnswers = 256;
     // Answers given so far (a sprite asks for its frame's rect every frame), dropped when the pixels change.
-    struct CellQuery {
-        Rect rect;
-        bool clear;
-        bool operator==(const CellQuery& o) const { return clear == o.clear && rect == o.rect; }
-    };
-    struct CellQueryHash {
-        size_t operator()(const CellQuery& q) const;
-    };
-    mutable std::unordered_map<CellQuery, Rect, CellQueryHash> cellAnswers_;
-    mutable std::unordered_map<CellQuery, std::vector<Rect>, CellQueryHash> holeAnswers_;
+    mutable std::unordered_map<Rect, Rect, RectHash> cellAnswers_;
+    mutable std::unordered_map<Rect, std::vector<Rect>, RectHash> holeAnswers_;
     mutable bool allOpaque_ = false;
     std::string path_;
     std::string name_;
