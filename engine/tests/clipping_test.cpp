@@ -62,7 +62,25 @@ bool nearEdge(int x, int y, Vec2 home) {
     return false;
 }
 
-class ClippingTest : public GLTest {};
+class ClippingTest : public GLTest {
+protected:
+    /// A scene drawn through the stencil, then again with sprite masks clipped in the shader, and the draw
+    /// calls of each.
+    struct BothWays {
+        Picture stencil, masked;
+        int stencilDraws = 0, maskedDraws = 0;
+    };
+    BothWays drawBothWays(Node* scene) {
+        BothWays w;
+        renderer().setMaskedContent(false);
+        w.stencil = draw(scene);
+        w.stencilDraws = renderer().getFrameStats().drawCalls;
+        renderer().setMaskedContent(true);
+        w.masked = draw(scene);
+        w.maskedDraws = renderer().getFrameStats().drawCalls;
+        return w;
+    }
+};
 
 TEST_F(ClippingTest, PieceMaskShowsThePictureOnlyInsideTheShape) {
     Texture2D* picture = rendertest::gradientTexture(400, 300);
@@ -392,13 +410,7 @@ TEST_F(ClippingTest, ASpriteMaskClipsInTheShaderLikeTheStencilInFewerDraws) {
         {"trimmed upright frame, faded mask, threshold", false, true, -10, 1, 0, 0.8f, 160, 0.3f},
     };
     for (const MaskedCase& c : cases) {
-        Scene* scene = maskedRow(sheet, picture, c);
-        renderer().setMaskedContent(false);
-        const Picture stencil = draw(scene);
-        const int stencilDraws = renderer().getFrameStats().drawCalls;
-        renderer().setMaskedContent(true);
-        const Picture masked = draw(scene);
-        const int maskedDraws = renderer().getFrameStats().drawCalls;
+        const auto [stencil, masked, stencilDraws, maskedDraws] = drawBothWays(maskedRow(sheet, picture, c));
         rendertest::savePicture(masked, std::string("clipping_masked_") + c.name);
         // The pieces show a good part of the picture. Where the mask's alpha rises from zero, a fragment
         // right at the rise may go either way (the two paths' mask coordinates differ in their last bits):
@@ -436,15 +448,11 @@ TEST_F(ClippingTest, OtherClippingNodesStillTakeTheStencil) {
     for (const auto& c : cases) {
         Scene* scene = maskedRow(sheet, picture, plain);
         c.change(scene);
-        renderer().setMaskedContent(false);
-        const Picture stencil = draw(scene);
-        const int stencilDraws = renderer().getFrameStats().drawCalls;
-        renderer().setMaskedContent(true);
-        const Picture masked = draw(scene);
+        const auto [stencil, masked, stencilDraws, maskedDraws] = drawBothWays(scene);
         EXPECT_EQ(pixelsApart(stencil, masked), 0) << c.name;
-        EXPECT_GE(renderer().getFrameStats().drawCalls, c.stencilPieces * 3) << c.name;
+        EXPECT_GE(maskedDraws, c.stencilPieces * 3) << c.name;
         if (c.stencilPieces == 6) {
-            EXPECT_EQ(renderer().getFrameStats().drawCalls, stencilDraws) << c.name;
+            EXPECT_EQ(maskedDraws, stencilDraws) << c.name;
         }
     }
 }
